@@ -1,0 +1,96 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+
+#include "engine/physics/PhysicsSystem.h"
+
+namespace engine {
+
+namespace {
+std::map<int, std::string> WithBuiltInLayers(std::map<int, std::string> layers) {
+    layers.emplace(0, "Default");
+    layers.emplace(1, "TransparentFX");
+    layers.emplace(2, "Ignore Raycast");
+    layers.emplace(4, "Water");
+    layers.emplace(5, "UI");
+    return layers;
+}
+}  // namespace
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      settings_(config_.settingsFile, &log_),
+      random_(config_.seed),
+      app_(config_.appVersion, config_.appIdentifier),
+      lifecycle_(log_),
+      routines_(clock_, lifecycle_),
+      scene_(*this, config_.catalog) {
+    lifecycle_.SetRoutines(&routines_);
+    physics_ = std::make_unique<PhysicsSystem>(*this, WithBuiltInLayers(config_.layers));
+}
+
+Engine::~Engine() {
+    platform::CurrentEngineScope current(*this);
+    // Objects go first (their OnDestroy may still call the network and physics), then the rest.
+    scene_.Clear();
+    network_.reset();
+}
+
+platform::PhysicsWorld& Engine::Physics() { return *physics_; }
+
+platform::NetworkService& Engine::Network() {
+    if (!network_) throw platform::MissingObjectError("this peer has no networking service");
+    return *network_;
+}
+
+void Engine::SetNetwork(std::shared_ptr<platform::NetworkService> service, NetworkPump pump) {
+    network_ = std::move(service);
+    pump_ = std::move(pump);
+}
+
+void Engine::RegisterComponentType(std::type_index type, std::function<std::shared_ptr<platform::Component>()> make) {
+    factories_[type] = std::move(make);
+}
+
+std::shared_ptr<platform::Component> Engine::MakeComponent(std::type_index type) const {
+    auto it = factories_.find(type);
+    return it == factories_.end() ? nullptr : it->second();
+}
+
+platform::RoutineHandle Engine::StartRoutine(platform::Component& owner, platform::Routine routine) {
+    return routines_.Start(owner, std::move(routine));
+}
+
+void Engine::StepPhysics(float seconds) {
+    const float step = clock_.FixedDeltaTime();
+    physicsAccumulator_ += seconds;
+    while (physicsAccumulator_ >= step - 1e-6f) {
+        physicsAccumulator_ -= step;
+        clock_.SetInPhysicsStep(true);
+        lifecycle_.ForEachRunning("OnPhysicsStep", [](platform::Component& c) { platform::ComponentHooks::PhysicsStep(c); });
+        physics_->Step(step);
+        clock_.SetInPhysicsStep(false);
+    }
+}
+
+void Engine::Frame(float seconds) {
+    platform::CurrentEngineScope current(*this);
+    seconds = std::clamp(seconds, 0.0f, config_.maxFrameSeconds);
+    clock_.BeginFrame(seconds);
+    input_.BeginFrame();
+
+    if (pump_.deliverDue) lifecycle_.GuardCall("network delivery", pump_.deliverDue);
+    lifecycle_.RunStartPass();
+    StepPhysics(seconds * clock_.TimeScale());
+    lifecycle_.ForEachRunning("OnFrame", [](platform::Component& c) { platform::ComponentHooks::Frame(c); });
+    routines_.ResumeDue();
+    lifecycle_.ForEachRunning("OnLateFrame", [](platform::Component& c) { platform::ComponentHooks::LateFrame(c); });
+    if (pump_.sendQueued) lifecycle_.GuardCall("network send", pump_.sendQueued);
+
+    scene_.FlushDestroyed();
+    scene_.ApplyPendingLoad();
+    input_.EndFrame();
+    settings_.SaveIfChanged();
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/Catalog.h"
+
+namespace engine {
+
+/// Everything an engine (one peer) is made from.
+struct EngineConfig {
+    /// Shown in log lines and traces to tell peers apart.
+    std::string peerName = "peer";
+    std::uint64_t seed = 1;
+    /// The device profile's stored settings; empty keeps them in memory only.
+    std::filesystem::path settingsFile;
+    /// Named layers by index (0 to 31). The engine always has "Default" (0),
+    /// "TransparentFX" (1), "Ignore Raycast" (2), "Water" (4) and "UI" (5); these add to them.
+    std::map<int, std::string> layers;
+    std::string appVersion = "0.0.1";
+    std::string appIdentifier = "chase";
+    std::shared_ptr<const Catalog> catalog = std::make_shared<Catalog>();
+    /// Frames longer than this are cut to it for game time and physics (seconds), so one stall
+    /// does not run hundreds of physics steps.
+    float maxFrameSeconds = 0.333f;
+};
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+#pragma once
+// The objects of one engine and the scene they belong to: creation from templates, lookups,
+// end-of-frame destruction and scene loading.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/Catalog.h"
+#include "engine/SceneNode.h"
+#include "platform/SceneDirectory.h"
+
+namespace engine {
+
+class Engine;
+
+class Scene : public platform::SceneDirectory {
+public:
+    Scene(Engine& engine, std::shared_ptr<const Catalog> catalog);
+    ~Scene();
+
+    platform::Handle<platform::SceneObject> CreateObject(std::string name) override;
+    platform::Handle<platform::SceneObject> Instantiate(std::string_view templateName, platform::Vec3 position,
+                                                        platform::Quat rotation) override;
+    platform::Handle<platform::SceneObject> Instantiate(
+        std::string_view templateName, platform::Vec3 position, platform::Quat rotation,
+        const std::function<void(platform::SceneObject&)>& prepare) override;
+    bool HasTemplate(std::string_view templateName) const override;
+    platform::Handle<platform::SceneObject> Clone(const platform::SceneObject& original,
+                                                  platform::Handle<platform::SceneObject> parent) override;
+    void Destroy(platform::SceneObject& object) override;
+    void Destroy(platform::Component& component) override;
+    void DontDestroyOnLoad(platform::SceneObject& object) override;
+
+    std::vector<platform::Handle<platform::SceneObject>> FindWithTag(std::string_view tag) const override;
+    platform::Handle<platform::SceneObject> FindByName(std::string_view name) const override;
+    std::vector<platform::Handle<platform::SceneObject>> RootObjects() const override;
+
+    void RegisterAsset(const std::shared_ptr<platform::DataAsset>& asset) override;
+    std::vector<std::shared_ptr<platform::DataAsset>> LoadedAssets() const override;
+
+    void LoadScene(int index) override;
+    void LoadScene(std::string_view name) override;
+    int ActiveSceneIndex() const override { return activeIndex_; }
+    std::string ActiveSceneName() const override { return activeName_; }
+    int SceneCount() const override { return catalog_->SceneCount(); }
+    platform::Handle<platform::Camera> MainCamera() const override;
+
+    // Engine side.
+    /// A new node; not yet created as far as its components go (see ComponentLifecycle).
+    SceneNode& NewNode(std::string name);
+    /// Removes what was destroyed during the frame (repeatedly, since OnDestroy may destroy more).
+    void FlushDestroyed();
+    /// Loads the scene asked for during the frame, if any.
+    void ApplyPendingLoad();
+    /// Loads a scene now (outside any frame pass).
+    bool LoadSceneNow(int index);
+    const std::vector<std::shared_ptr<SceneNode>>& Nodes() const { return nodes_; }
+    const Catalog& GetCatalog() const { return *catalog_; }
+    /// Destroys every object now, kept ones included (engine shutdown).
+    void Clear();
+
+private:
+    void MarkTree(SceneNode& node);
+    void RemoveNow(const std::vector<SceneNode*>& doomed);
+
+    Engine& engine_;
+    std::shared_ptr<const Catalog> catalog_;
+    std::vector<std::shared_ptr<SceneNode>> nodes_;  ///< creation order
+    std::vector<SceneNode*> doomed_;
+    std::vector<std::weak_ptr<platform::Component>> doomedComponents_;
+    std::vector<std::weak_ptr<platform::DataAsset>> assets_;
+    std::optional<int> pendingLoad_;
+    int activeIndex_ = -1;
+    std::string activeName_;
+    std::uint64_t nextId_ = 1;
+};
+
+}  // namespace engine

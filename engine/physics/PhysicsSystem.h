@@ -1,0 +1,47 @@
+#pragma once
+// Physics of one engine on Bullet: the colliders and rigid bodies of the scene, the queries of
+// PhysicsWorld, and the trigger and collision reports of each step.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/PhysicsWorld.h"
+
+namespace engine {
+
+class Engine;
+
+class PhysicsSystem : public platform::PhysicsWorld {
+public:
+    /// `layers`: index → name, the engine's built-in layers included.
+    PhysicsSystem(Engine& engine, std::map<int, std::string> layers);
+    ~PhysicsSystem() override;
+
+    /// One fixed step of `seconds`: takes the scene's poses of colliders and kinematic bodies,
+    /// simulates, writes dynamic bodies' poses back to their objects, and calls the trigger
+    /// enter / stay / exit and collision enter hooks on the components of both objects.
+    void Step(float seconds);
+
+    std::optional<platform::RaycastHit> Raycast(platform::Vec3 origin, platform::Vec3 direction, float maxDistance,
+                                                platform::LayerMask mask, platform::TriggerQuery triggers) override;
+    std::vector<platform::Handle<platform::Collider>> OverlapSphere(platform::Vec3 center, float radius,
+                                                                    platform::LayerMask mask,
+                                                                    platform::TriggerQuery triggers) override;
+    std::optional<platform::RaycastHit> SphereCast(platform::Vec3 origin, float radius, platform::Vec3 direction,
+                                                   float maxDistance, platform::LayerMask mask,
+                                                   platform::TriggerQuery triggers) override;
+    int LayerIndex(std::string_view name) const override;
+    std::string LayerName(int index) const override;
+    platform::Vec3 Gravity() const override;
+    void SetGravity(platform::Vec3 gravity) override;
+
+    struct World;  ///< the Bullet side, private to the implementation
+
+private:
+    Engine& engine_;
+    std::map<int, std::string> layers_;
+    std::unique_ptr<World> world_;
+};
+
+}  // namespace engine

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "tests/support/Recorder.h"
+
+namespace {
+
+using platform::Component;
+using platform::Handle;
+using platform::SceneObject;
+using testsupport::Recorder;
+
+// Records every hook it gets under its label.
+class Probe : public Component {
+public:
+    Recorder* log = nullptr;
+    std::string label = "probe";
+    std::function<void(Probe&)> onFrame;
+
+protected:
+    void OnCreate() override { Note("create"); }
+    void OnEnable() override { Note("enable"); }
+    void OnStart() override { Note("start"); }
+    void OnFrame() override {
+        Note("frame");
+        if (onFrame) onFrame(*this);
+    }
+    void OnLateFrame() override { Note("late"); }
+    void OnDisable() override { Note("disable"); }
+    void OnDestroy() override { Note("destroy"); }
+
+private:
+    void Note(const std::string& hook) {
+        if (log) log->Add(label + ":" + hook);
+    }
+};
+
+// A component whose creation hook reads a field its template sets.
+class ConfiguredAtBuild : public Component {
+public:
+    int configured = 0;
+    int seenAtCreate = -1;
+
+protected:
+    void OnCreate() override { seenAtCreate = configured; }
+};
+
+class Thrower : public Component {
+protected:
+    void OnFrame() override { throw std::runtime_error("broken frame hook"); }
+};
+
+struct Fixture : ::testing::Test {
+    std::shared_ptr<engine::Catalog> catalog = std::make_shared<engine::Catalog>();
+    std::unique_ptr<engine::Engine> eng;
+    Recorder rec;
+
+    void Boot() {
+        engine::EngineConfig config;
+        config.catalog = catalog;
+        eng = std::make_unique<engine::Engine>(config);
+    }
+    Probe& AddProbe(SceneObject& o, std::string label) {
+        auto& p = o.AddComponent<Probe>();
+        p.log = &rec;
+        p.label = std::move(label);
+        return p;
+    }
+};
+
+TEST_F(Fixture, HooksRunInFrameOrder) {
+    Boot();
+    auto obj = eng->Scenes().CreateObject("a");
+    AddProbe(*obj, "a");
+    eng->Frame();
+    eng->Frame();
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"a:create", "a:enable", "a:start", "a:frame", "a:late",
+                                                      "a:frame", "a:late"}));
+    rec.Clear();
+    eng->Scenes().Destroy(*obj);
+    EXPECT_TRUE(obj) << "destruction waits for the end of the frame";
+    eng->Frame();
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"a:frame", "a:late", "a:disable", "a:destroy"}));
+    EXPECT_FALSE(obj);
+}
+
+TEST_F(Fixture, ObjectCreatedDuringFrameStartsNextFrame) {
+    Boot();
+    auto host = eng->Scenes().CreateObject("host");
+    auto& spawner = AddProbe(*host, "host");
+    Handle<SceneObject> spawned;
+    spawner.onFrame = [&](Probe& self) {
+        if (spawned) return;
+        spawned = self.Scenes().CreateObject("child");
+        AddProbe(*spawned, "child");
+    };
+    eng->Frame();
+    EXPECT_EQ(rec.IndexOf("child:start"), -1);
+    EXPECT_EQ(rec.Count("child:frame"), 0u);
+    EXPECT_GE(rec.IndexOf("child:create"), 0);
+    EXPECT_LT(rec.IndexOf("child:create"), rec.IndexOf("host:late"));
+    EXPECT_EQ(rec.Count("child:late"), 0u) << "not started, so no after-frame hook either";
+    rec.Clear();
+    eng->Frame();
+    EXPECT_LT(rec.IndexOf("child:start"), rec.IndexOf("child:frame"));
+}
+
+TEST_F(Fixture, ObjectDestroyedDuringFrameGoesAtItsEnd) {
+    Boot();
+    auto victim = eng->Scenes().CreateObject("victim");
+    AddProbe(*victim, "victim");
+    auto killer = eng->Scenes().CreateObject("killer");
+    auto& k = AddProbe(*killer, "killer");
+    eng->Frame();
+    rec.Clear();
+    Handle<Probe> victimProbe = victim->GetComponent<Probe>();
+    k.onFrame = [&](Probe& self) {
+        if (victim) self.Scenes().Destroy(*victim);
+    };
+    eng->Frame();
+    EXPECT_FALSE(victim);
+    EXPECT_FALSE(victimProbe);
+    EXPECT_EQ(rec.Count("victim:destroy"), 1u);
+    EXPECT_GT(rec.IndexOf("victim:destroy"), rec.IndexOf("killer:late"));
+}
+
+TEST_F(Fixture, DestroyingAParentTakesItsChildren) {
+    Boot();
+    auto parent = eng->Scenes().CreateObject("parent");
+    auto child = eng->Scenes().CreateObject("child");
+    child->SetParent(parent);
+    AddProbe(*child, "child");
+    eng->Frame();
+    eng->Scenes().Destroy(*parent);
+    eng->Frame();
+    EXPECT_FALSE(child);
+    EXPECT_EQ(rec.Count("child:destroy"), 1u);
+}
+
+TEST_F(Fixture, DeactivationDisablesTreeAndReactivationDoesNotRestart) {
+    Boot();
+    auto parent = eng->Scenes().CreateObject("parent");
+    auto child = eng->Scenes().CreateObject("child");
+    child->SetParent(parent);
+    AddProbe(*child, "child");
+    eng->Frame();
+    rec.Clear();
+    parent->SetActive(false);
+    eng->Frame();
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"child:disable"}));
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    rec.Clear();
+    parent->SetActive(true);
+    eng->Frame();
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"child:enable", "child:frame", "child:late"}));
+}
+
+TEST_F(Fixture, TemplateFieldsAreSetBeforeCreation) {
+    catalog->AddTemplate("Configured", [](SceneObject& root) {
+        root.AddComponent<ConfiguredAtBuild>().configured = 7;
+        EXPECT_EQ(root.GetComponent<ConfiguredAtBuild>()->seenAtCreate, -1) << "not created while building";
+    });
+    Boot();
+    auto made = eng->Scenes().Instantiate("Configured", {1, 2, 3}, {});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Position(), (platform::Vec3{1, 2, 3}));
+    EXPECT_EQ(made->GetComponent<ConfiguredAtBuild>()->seenAtCreate, 7);
+}
+
+TEST_F(Fixture, CloneRebuildsFromTemplateUnderNewParent) {
+    catalog->AddTemplate("Line", [](SceneObject& root) { root.AddComponent<ConfiguredAtBuild>().configured = 3; });
+    Boot();
+    auto panel = eng->Scenes().CreateObject("panel");
+    auto original = eng->Scenes().Instantiate("Line", {}, {});
+    original->SetName("line template");
+    original->SetActive(false);
+    auto copy = eng->Scenes().Clone(*original, panel);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Name(), "line template");
+    EXPECT_EQ(copy->Parent(), panel);
+    EXPECT_FALSE(copy->ActiveSelf());
+    EXPECT_EQ(copy->GetComponent<ConfiguredAtBuild>()->seenAtCreate, 3);
+}
+
+TEST_F(Fixture, FailingHookIsLoggedAndOthersRun) {
+    Boot();
+    auto a = eng->Scenes().CreateObject("a");
+    a->AddComponent<Thrower>();
+    AddProbe(*a, "a");
+    eng->Frame();
+    eng->Frame();
+    EXPECT_EQ(rec.Count("a:frame"), 2u);
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "broken frame hook"), 2u);
+}
+
+TEST_F(Fixture, StaleHandleIsAbsentAndReachingThroughItIsLogged) {
+    Boot();
+    auto gone = eng->Scenes().CreateObject("gone");
+    eng->Scenes().Destroy(*gone);
+    eng->Frame();
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(gone.Get(), nullptr);
+    EXPECT_THROW(gone->Name(), platform::MissingObjectError);
+
+    auto user = eng->Scenes().CreateObject("user");
+    auto& p = AddProbe(*user, "user");
+    int framesAfter = 0;
+    p.onFrame = [&](Probe&) {
+        ++framesAfter;
+        gone->SetPosition({1, 1, 1});  // throws: the engine logs it and goes on
+    };
+    eng->Frame();
+    eng->Frame();
+    EXPECT_EQ(framesAfter, 2);
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "destroyed"), 2u);
+}
+
+TEST_F(Fixture, BadNamesLogAnErrorAndChangeNothing) {
+    catalog->AddScene(0, "Start", [](platform::Engine& e) { e.Scenes().CreateObject("start marker"); });
+    Boot();
+    ASSERT_TRUE(eng->LoadSceneNow(0));
+    auto before = eng->Scenes().RootObjects().size();
+
+    EXPECT_FALSE(eng->Scenes().Instantiate("NoSuchTemplate", {}, {}));
+    eng->Scenes().LoadScene(7);
+    eng->Frame();
+
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "NoSuchTemplate"), 1u);
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "scene number 7"), 1u);
+    EXPECT_EQ(eng->Scenes().ActiveSceneIndex(), 0);
+    EXPECT_EQ(eng->Scenes().RootObjects().size(), before);
+    EXPECT_TRUE(eng->Scenes().FindByName("start marker"));
+}
+
+TEST_F(Fixture, SceneLoadReplacesObjectsButKeepsMarkedOnes) {
+    catalog->AddScene(0, "Start", [](platform::Engine& e) { e.Scenes().CreateObject("in start"); });
+    catalog->AddScene(1, "Match", [](platform::Engine& e) { e.Scenes().CreateObject("in match"); });
+    Boot();
+    eng->LoadSceneNow(0);
+    auto kept = eng->Scenes().CreateObject("kept");
+    eng->Scenes().DontDestroyOnLoad(*kept);
+    auto startObject = eng->Scenes().FindByName("in start");
+    eng->Scenes().LoadScene("Match");
+    EXPECT_TRUE(startObject) << "the load waits for the end of the frame";
+    eng->Frame();
+    EXPECT_FALSE(startObject);
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(eng->Scenes().FindByName("in match"));
+    EXPECT_EQ(eng->Scenes().ActiveSceneIndex(), 1);
+    EXPECT_EQ(eng->Scenes().ActiveSceneName(), "Match");
+}
+
+TEST_F(Fixture, LookupsByTagTypeAndChildren) {
+    Boot();
+    auto a = eng->Scenes().CreateObject("a");
+    a->SetTag("Respawn");
+    auto b = eng->Scenes().CreateObject("b");
+    b->SetTag("Respawn");
+    b->SetActive(false);
+    auto child = eng->Scenes().CreateObject("child");
+    child->SetParent(a);
+    AddProbe(*child, "child");
+    AddProbe(*b, "b");
+
+    auto tagged = eng->Scenes().FindWithTag("Respawn");
+    ASSERT_EQ(tagged.size(), 1u);
+    EXPECT_EQ(tagged[0], a);
+    EXPECT_TRUE(a->GetComponentInChildren<Probe>());
+    EXPECT_FALSE(a->GetComponent<Probe>());
+    EXPECT_EQ(child->GetComponentInParent<Probe>(), child->GetComponent<Probe>());
+    EXPECT_EQ(eng->Scenes().FindComponentsOfType<Probe>().size(), 1u);
+    EXPECT_EQ(eng->Scenes().FindComponentsOfType<Probe>(true).size(), 2u);
+    EXPECT_EQ(eng->Scenes().FindActiveComponent<Probe>()->label, "child");
+    child->GetComponent<Probe>()->SetEnabled(false);
+    EXPECT_FALSE(eng->Scenes().FindActiveComponent<Probe>());
+}
+
+TEST_F(Fixture, WorldAndLocalFramesFollowTheParent) {
+    Boot();
+    auto parent = eng->Scenes().CreateObject("parent");
+    parent->SetPosition({10, 0, 0});
+    parent->SetRotation(platform::Quat::Euler(0, 90, 0));
+    auto child = eng->Scenes().CreateObject("child");
+    child->SetPosition({10, 0, 5});
+    child->SetParent(parent, true);
+    EXPECT_NEAR(child->Position().z, 5, 1e-4);
+    EXPECT_NEAR(child->LocalPosition().x, -5, 1e-4) << "a quarter turn maps world +z to local -x";
+    parent->SetPosition({0, 0, 0});
+    EXPECT_NEAR(child->Position().x, 0, 1e-4);
+    EXPECT_NEAR(child->Position().z, 5, 1e-4);
+}
+
+}  // namespace

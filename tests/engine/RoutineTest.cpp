@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+
+namespace {
+
+using platform::Routine;
+
+// Counts its steps through a routine chosen by the test.
+class Stepper : public platform::Component {
+public:
+    std::vector<double> wokeAt;  ///< game time at each resume
+    std::vector<std::int64_t> wokeInFrame;
+
+    Routine WaitTwice(double seconds) {
+        co_await platform::Wait(seconds);
+        Mark();
+        co_await platform::Wait(seconds);
+        Mark();
+    }
+    Routine FramesApart() {
+        co_await platform::NextFrame();
+        Mark();
+        co_await platform::WaitFrames(3);
+        Mark();
+    }
+    Routine Forever() {
+        while (true) {
+            co_await platform::NextFrame();
+            Mark();
+        }
+    }
+    Routine StopsItself(platform::RoutineHandle* self) {
+        co_await platform::NextFrame();
+        Mark();
+        StopRoutine(*self);
+        co_await platform::NextFrame();
+        Mark();  // never reached
+    }
+    Routine Fails() {
+        co_await platform::NextFrame();
+        throw std::runtime_error("routine went wrong");
+    }
+
+private:
+    void Mark() {
+        wokeAt.push_back(Clock().Time());
+        wokeInFrame.push_back(Clock().FrameCount());
+    }
+};
+
+struct RoutineFixture : ::testing::Test {
+    engine::Engine eng;
+    platform::Handle<platform::SceneObject> obj = eng.Scenes().CreateObject("stepper");
+    Stepper& stepper = obj->AddComponent<Stepper>();
+
+    void Frames(int n, float seconds = 1.0f / 60) {
+        for (int i = 0; i < n; ++i) eng.Frame(seconds);
+    }
+};
+
+TEST_F(RoutineFixture, WaitSecondsResumesAtFirstFrameAtOrAfterTheTime) {
+    auto h = stepper.StartRoutine(stepper.WaitTwice(0.5));
+    EXPECT_TRUE(h.IsRunning());
+    Frames(29, 1.0f / 60);  // 0.483 s
+    EXPECT_TRUE(stepper.wokeAt.empty());
+    Frames(2, 1.0f / 60);
+    ASSERT_EQ(stepper.wokeAt.size(), 1u);
+    EXPECT_NEAR(stepper.wokeAt[0], 0.5, 1.0 / 60 + 1e-6);
+    Frames(31);
+    EXPECT_EQ(stepper.wokeAt.size(), 2u);
+    EXPECT_FALSE(h.IsRunning());
+}
+
+TEST_F(RoutineFixture, WaitZeroStillWaitsForTheNextFrame) {
+    eng.Frame();
+    stepper.StartRoutine(stepper.WaitTwice(0));
+    EXPECT_TRUE(stepper.wokeAt.empty());
+    eng.Frame();
+    EXPECT_EQ(stepper.wokeInFrame, (std::vector<std::int64_t>{2}));
+}
+
+TEST_F(RoutineFixture, FramesAreCountedNotTimed) {
+    eng.Frame();  // frame 1
+    stepper.StartRoutine(stepper.FramesApart());
+    Frames(5, 0.25f);
+    EXPECT_EQ(stepper.wokeInFrame, (std::vector<std::int64_t>{2, 5}));
+}
+
+TEST_F(RoutineFixture, StoppedByHandleAndByItself) {
+    auto forever = stepper.StartRoutine(stepper.Forever());
+    Frames(3);
+    stepper.StopRoutine(forever);
+    EXPECT_FALSE(forever.IsRunning());
+    Frames(3);
+    EXPECT_EQ(stepper.wokeAt.size(), 3u);
+
+    stepper.wokeAt.clear();
+    platform::RoutineHandle self;
+    self = stepper.StartRoutine(stepper.StopsItself(&self));
+    Frames(4);
+    EXPECT_EQ(stepper.wokeAt.size(), 1u);
+    EXPECT_FALSE(self.IsRunning());
+    stepper.StopRoutine(self);  // a finished handle is ignored
+    stepper.StopRoutine({});
+}
+
+TEST_F(RoutineFixture, EndWhenTheObjectIsDestroyedOrDeactivated) {
+    auto a = stepper.StartRoutine(stepper.Forever());
+    Frames(2);
+    obj->SetActive(false);
+    EXPECT_FALSE(a.IsRunning());
+    obj->SetActive(true);
+    auto b = stepper.StartRoutine(stepper.Forever());
+    Frames(1);
+    const auto woke = stepper.wokeAt.size();
+    eng.Scenes().Destroy(*obj);
+    Frames(3);
+    EXPECT_FALSE(b.IsRunning());
+    EXPECT_FALSE(obj);
+    EXPECT_EQ(eng.Routines().Count(), 0u);
+    EXPECT_GE(woke, 3u);
+}
+
+TEST_F(RoutineFixture, RoutineOnInactiveObjectIsRefused) {
+    obj->SetActive(false);
+    auto h = stepper.StartRoutine(stepper.Forever());
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_EQ(eng.Log().Count(engine::RecordingLog::Level::Error, "inactive"), 1u);
+}
+
+TEST_F(RoutineFixture, DelayedCallAndFailingRoutine) {
+    int calls = 0;
+    stepper.Invoke([&] { ++calls; }, 1.0);
+    stepper.StartRoutine(stepper.Fails());
+    Frames(59);
+    EXPECT_EQ(calls, 0);
+    Frames(2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(eng.Log().Count(engine::RecordingLog::Level::Error, "routine went wrong"), 1u);
+}
+
+TEST_F(RoutineFixture, GameTimeScaleSlowsWaitsButNotRealTimeWaits) {
+    eng.Clock().SetTimeScale(0.5f);
+    stepper.StartRoutine(stepper.WaitTwice(0.5));
+    Frames(60);  // one real second = half a game second
+    EXPECT_EQ(stepper.wokeAt.size(), 1u);
+    EXPECT_NEAR(eng.Clock().RealTime(), 1.0, 1e-4);
+    EXPECT_NEAR(eng.Clock().Time(), 0.5, 1e-4);
+}
+
+}  // namespace

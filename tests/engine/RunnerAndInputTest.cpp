@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "engine/VirtualRunner.h"
+
+namespace {
+
+class KeyWatcher : public platform::Component {
+public:
+    std::vector<std::int64_t> pFrames, escapeFrames;
+    float horizontal = 0;
+
+protected:
+    void OnFrame() override {
+        if (Input().GetKeyDown(platform::KeyCode::P)) pFrames.push_back(Clock().FrameCount());
+        if (Input().GetKeyDown("Escape")) escapeFrames.push_back(Clock().FrameCount());
+        horizontal = Input().GetAxis("Horizontal");
+    }
+};
+
+TEST(HeadlessInput, APressIsDownForExactlyOneFrame) {
+    engine::Engine eng;
+    auto& w = eng.Scenes().CreateObject("w")->AddComponent<KeyWatcher>();
+    eng.Frame();
+    eng.Input().Press(platform::KeyCode::P);
+    eng.Input().Press(platform::KeyCodeFromName("escape"));
+    eng.Input().SetAxis("Horizontal", 3.0f);
+    eng.Frame();
+    eng.Frame();
+    EXPECT_EQ(w.pFrames, (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(w.escapeFrames, (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(static_cast<int>(platform::KeyCode::Escape), 27);
+    EXPECT_FLOAT_EQ(w.horizontal, 1.0f) << "axes are clamped";
+    EXPECT_EQ(platform::KeyCodeFromName("P"), platform::KeyCode::P);
+    EXPECT_EQ(platform::KeyCodeFromName("no such key"), platform::KeyCode::None);
+}
+
+TEST(VirtualRunner, EnginesRunAtTheirOwnRatesInTimeOrder) {
+    engine::Engine fast, slow;
+    fast.Clock().SetTargetFrameRate(60);
+    slow.Clock().SetTargetFrameRate(20);
+    engine::VirtualRunner runner;
+    runner.Add(fast);
+    runner.Add(slow);
+    std::vector<double> times;
+    runner.OnTime([&](double now) { times.push_back(now); });
+    runner.Advance(1.0);
+    EXPECT_EQ(fast.Clock().FrameCount(), 60);
+    EXPECT_EQ(slow.Clock().FrameCount(), 20);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_DOUBLE_EQ(runner.Now(), 1.0);
+    EXPECT_NEAR(fast.Clock().Time(), 1.0, 1e-4);
+
+    bool reached = runner.RunUntil([&] { return slow.Clock().FrameCount() >= 30; }, 5.0);
+    EXPECT_TRUE(reached);
+    EXPECT_NEAR(runner.Now(), 1.45, 1e-6);
+    EXPECT_FALSE(runner.RunUntil([] { return false; }, 0.5));
+}
+
+TEST(Engine, PeerStaticsAreSeparatePerEngine) {
+    struct Counter {
+        int value = 0;
+    };
+    engine::Engine a, b;
+    platform::PeerStatic<Counter>(a).value = 5;
+    EXPECT_EQ(platform::PeerStatic<Counter>(b).value, 0);
+    {
+        platform::CurrentEngineScope scope(a);
+        EXPECT_EQ(platform::PeerStatic<Counter>().value, 5);
+        EXPECT_EQ(&platform::CurrentEngine(), &a);
+    }
+    EXPECT_FALSE(platform::HasCurrentEngine());
+    EXPECT_THROW(platform::CurrentEngine(), platform::MissingObjectError);
+}
+
+TEST(SeededRandom, SameSeedSameDrawsAndRangesHold) {
+    engine::SeededRandom a(7), b(7);
+    bool sawLow = false, sawHigh = false;
+    for (int i = 0; i < 2000; ++i) {
+        int x = a.Range(1, 4);
+        EXPECT_EQ(x, b.Range(1, 4));
+        EXPECT_GE(x, 1);
+        EXPECT_LT(x, 4);
+        float f = a.Range(0.0f, 1.0f);
+        EXPECT_EQ(f, b.Range(0.0f, 1.0f));
+        EXPECT_GE(f, 0.0f);
+        EXPECT_LE(f, 1.0f);
+        sawLow |= x == 1;
+        sawHigh |= x == 3;
+    }
+    EXPECT_TRUE(sawLow && sawHigh);
+    EXPECT_EQ(a.Range(5, 5), 5);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#include "match/MatchClock.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace match {
+
+std::string FormatClock(float seconds) {
+    const float shown = seconds + 1;
+    const int minutes = static_cast<int>(std::floor(shown / 60));
+    const int secs = static_cast<int>(std::floor(std::fmod(shown, 60.0f)));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d", minutes, secs);
+    return text;
+}
+
+}  // namespace match

@@ -1,0 +1,37 @@
+#include "match/PickUpNotice.h"
+
+#include "match/MatchEvents.h"
+
+namespace match {
+
+std::string_view ColourWord(int colour) {
+    switch (colour) {
+        case 1: return "Blue";
+        case 2: return "Red";
+        case 3: return "Green";
+        default: return "";
+    }
+}
+
+std::optional<PickUp> ReadPickUp(std::string_view notice) {
+    const std::string_view marker = texts::kPickedUpMarker;
+    const std::size_t at = notice.rfind(marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view what = notice.substr(at + marker.size());
+    for (PickUpKind kind : {PickUpKind::Key, PickUpKind::Item}) {
+        for (int colour = 1; colour <= 3; ++colour) {
+            std::string phrase(ColourWord(colour));
+            phrase += kind == PickUpKind::Key ? " key" : " item";
+            if (what.find(phrase) != std::string_view::npos) return PickUp{kind, colour};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string RemoveEvery(std::string text, std::string_view word) {
+    if (word.empty()) return text;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) text.erase(at, word.size());
+    return text;
+}
+
+}  // namespace match

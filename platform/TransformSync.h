@@ -1,0 +1,47 @@
+#pragma once
+// The transform synchroniser: shows a networked object where its driving peer has it. On the
+// copy that IsMine, it sends the position and rotation several times a second while they change;
+// on every other copy, it glides the object towards the latest pose over one send interval, so
+// motion looks smooth between updates. Teleport() makes the other copies jump instead.
+// Needs a NetworkView on the same object.
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace platform {
+
+class NetworkView;
+
+class TransformSync : public Component {
+public:
+    /// Seconds between the driving copy's updates (10 per second unless set).
+    float sendInterval = 0.1f;
+
+    /// The driving copy's current pose goes out at once, and the other copies jump to it.
+    void Teleport();
+
+    // Engine side.
+    /// A pose that arrived from the driving copy.
+    void ReceivePose(Vec3 position, Quat rotation, bool teleport);
+
+protected:
+    void OnFrame() override;
+    void OnLateFrame() override;
+
+private:
+    NetworkView* FindView() const;
+    void SendPose(NetworkView& view, bool teleport);
+
+    // Driving copy.
+    float sinceSent_ = 0;
+    bool sentOnce_ = false;
+    Vec3 sentPosition_;
+    Quat sentRotation_;
+    // Other copies.
+    bool hasTarget_ = false;
+    Vec3 fromPosition_, targetPosition_;
+    Quat fromRotation_, targetRotation_;
+    float glide_ = 1;  ///< 0 at a new pose, 1 once there
+};
+
+}  // namespace platform

@@ -11,6 +11,8 @@
 namespace engine {
 
 class Engine;
+class ColliderLink;
+class RigidBodyImpl;
 
 class PhysicsSystem : public platform::PhysicsWorld {
 public:
@@ -35,6 +37,17 @@ public:
     std::string LayerName(int index) const override;
     platform::Vec3 Gravity() const override;
     void SetGravity(platform::Vec3 gravity) override;
+
+    // Engine side: the physics components join and leave the world through these.
+    void AddCollider(ColliderLink& collider);
+    /// Leaves the world; the trigger pairs it was in get their exit hooks at the next step.
+    void RemoveCollider(ColliderLink& collider);
+    /// Leaves the world without any hook (the component is being dropped).
+    void ForgetCollider(ColliderLink& collider);
+    void AddBody(RigidBodyImpl& body);
+    void RemoveBody(RigidBodyImpl& body);
+    /// The enabled rigid body that moves `object`: on it or on its nearest ancestor with one.
+    RigidBodyImpl* BodyMoving(const platform::SceneObject& object) const;
 
     struct World;  ///< the Bullet side, private to the implementation
 

@@ -1,0 +1,90 @@
+#include "engine/physics/ColliderIndex.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include "engine/physics/BulletConversions.h"
+
+namespace engine {
+
+using bullet::ToBullet;
+using platform::Bounds;
+using platform::Vec3;
+
+namespace {
+
+constexpr int kMovingGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kFixedGroup = btBroadphaseProxy::StaticFilter;
+
+struct Collect : btBroadphaseRayCallback {
+    std::vector<void*> found;
+    bool process(const btBroadphaseProxy* proxy) override {
+        found.push_back(proxy->m_clientObject);
+        return true;
+    }
+};
+
+bool SameBounds(const Bounds& a, const Bounds& b) { return a.min == b.min && a.max == b.max; }
+
+}  // namespace
+
+ColliderIndex::ColliderIndex(btDispatcher& dispatcher)
+    : dispatcher_(dispatcher), broadphase_(std::make_unique<btDbvtBroadphase>()) {}
+
+ColliderIndex::~ColliderIndex() = default;
+
+void ColliderIndex::Place(Entry& entry, const Bounds& bounds, bool moving, void* user) {
+    if (entry.proxy && entry.moving != moving) Remove(entry);
+    if (!entry.proxy) {
+        const int group = moving ? kMovingGroup : kFixedGroup;
+        const int mask = moving ? btBroadphaseProxy::AllFilter : btBroadphaseProxy::AllFilter ^ kFixedGroup;
+        entry.proxy = broadphase_->createProxy(ToBullet(bounds.min), ToBullet(bounds.max), BOX_SHAPE_PROXYTYPE, user,
+                                               group, mask, &dispatcher_);
+        entry.moving = moving;
+        entry.bounds = bounds;
+        return;
+    }
+    if (SameBounds(entry.bounds, bounds)) return;
+    broadphase_->setAabb(entry.proxy, ToBullet(bounds.min), ToBullet(bounds.max), &dispatcher_);
+    entry.bounds = bounds;
+}
+
+void ColliderIndex::Remove(Entry& entry) {
+    if (!entry.proxy) return;
+    broadphase_->destroyProxy(entry.proxy, &dispatcher_);
+    entry.proxy = nullptr;
+}
+
+std::vector<void*> ColliderIndex::InBox(const Bounds& box) {
+    Collect collect;
+    broadphase_->aabbTest(ToBullet(box.min), ToBullet(box.max), collect);
+    return std::move(collect.found);
+}
+
+std::vector<void*> ColliderIndex::AlongRay(Vec3 origin, Vec3 direction, float length, float inflate) {
+    Collect collect;
+    const btVector3 from = ToBullet(origin);
+    const btVector3 to = ToBullet(origin + direction * length);
+    const btVector3 d = ToBullet(direction);
+    for (int i = 0; i < 3; ++i) {
+        collect.m_rayDirectionInverse[i] = d[i] == 0 ? BT_LARGE_FLOAT : 1 / d[i];
+        collect.m_signs[i] = collect.m_rayDirectionInverse[i] < 0;
+    }
+    collect.m_lambda_max = length;
+    const btVector3 grow(inflate, inflate, inflate);
+    broadphase_->rayTest(from, to, collect, -grow, grow);
+    return std::move(collect.found);
+}
+
+std::vector<std::pair<void*, void*>> ColliderIndex::Pairs() {
+    broadphase_->calculateOverlappingPairs(&dispatcher_);
+    std::vector<std::pair<void*, void*>> out;
+    const auto& pairs = broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
+    out.reserve(static_cast<std::size_t>(pairs.size()));
+    for (int i = 0; i < pairs.size(); ++i) {
+        const btBroadphasePair& p = pairs[i];
+        out.emplace_back(p.m_pProxy0->m_clientObject, p.m_pProxy1->m_clientObject);
+    }
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+// A spatial index of every enabled collider's world bounds (a Bullet broadphase): it narrows
+// queries and contact checks down to the colliders worth testing exactly. It hands back the
+// user pointers it was given, in no particular order; callers sort. Only physics sources include
+// this.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+
+#include "platform/Math.h"
+
+namespace engine {
+
+class ColliderIndex {
+public:
+    /// `dispatcher` only receives the index's pair bookkeeping; it outlives the index.
+    explicit ColliderIndex(btDispatcher& dispatcher);
+    ~ColliderIndex();
+    ColliderIndex(const ColliderIndex&) = delete;
+    ColliderIndex& operator=(const ColliderIndex&) = delete;
+
+    /// An entry of the index. `moving`: the collider has a rigid body; two entries that are not
+    /// moving never form a pair.
+    struct Entry {
+        btBroadphaseProxy* proxy = nullptr;
+        bool moving = false;
+        platform::Bounds bounds;
+    };
+    /// Adds, moves or regroups `entry` to match `bounds` and `moving`.
+    void Place(Entry& entry, const platform::Bounds& bounds, bool moving, void* user);
+    void Remove(Entry& entry);
+
+    /// Entries whose bounds overlap the box.
+    std::vector<void*> InBox(const platform::Bounds& box);
+    /// Entries whose bounds, grown by `inflate`, a ray from `origin` along the unit `direction`
+    /// passes within `length`.
+    std::vector<void*> AlongRay(platform::Vec3 origin, platform::Vec3 direction, float length, float inflate);
+    /// Pairs of overlapping bounds where at least one entry is moving.
+    std::vector<std::pair<void*, void*>> Pairs();
+
+private:
+    btDispatcher& dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+};
+
+}  // namespace engine

@@ -1,0 +1,429 @@
+#include "engine/physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <typeindex>
+#include <unordered_map>
+
+#include "engine/Engine.h"
+#include "engine/SceneNode.h"
+#include "engine/physics/BoxColliderImpl.h"
+#include "engine/physics/CapsuleColliderImpl.h"
+#include "engine/physics/ColliderIndex.h"
+#include "engine/physics/ContactTracker.h"
+#include "engine/physics/RigidBodyImpl.h"
+#include "engine/physics/SimBody.h"
+#include "engine/physics/Simulation.h"
+#include "engine/physics/SphereColliderImpl.h"
+
+namespace engine {
+
+using platform::Collider;
+using platform::Handle;
+using platform::LayerMask;
+using platform::RaycastHit;
+using platform::SceneObject;
+using platform::TriggerQuery;
+using platform::Vec3;
+
+namespace {
+
+// How near two shapes must come to count as touching. A pair that touches is let go only a
+// little further apart, so that a body resting on a surface, which the solver keeps within a
+// hair of it, does not flicker between touching and not.
+constexpr float kTriggerEnterGap = 0.0f;
+constexpr float kTriggerKeepGap = 0.01f;
+constexpr float kCollisionEnterGap = 0.01f;
+constexpr float kCollisionKeepGap = 0.03f;
+/// Queries reach no further than this, so that an "endless" ray stays a number Bullet can use.
+constexpr float kFarthestQuery = 1e6f;
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool InMask(int layer, LayerMask mask) {
+    return layer >= 0 && layer < 32 && ((static_cast<std::uint32_t>(mask) >> layer) & 1u) != 0;
+}
+
+struct ColliderRecord {
+    ColliderLink* link = nullptr;
+    ColliderIndex::Entry entry;
+    geometry::Shape world;        ///< as of the last sync
+    RigidBodyImpl* body = nullptr;  ///< the body moving it, as of the last sync
+    std::unique_ptr<SimStatic> obstacle;  ///< a solid that is not part of its own object's body
+    std::uint64_t obstacleRevision = 0;
+};
+
+enum class HookKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+
+/// One contact to report, holding both sides alive until every hook of the step has run.
+struct ContactEvent {
+    HookKind kind;
+    std::shared_ptr<Collider> a, b;
+    std::shared_ptr<SceneObject> objectA, objectB;
+    Vec3 point;
+    Vec3 velocityA, velocityB;
+};
+
+ContactEvent MakeEvent(HookKind kind, std::shared_ptr<Collider> a, std::shared_ptr<Collider> b) {
+    ContactEvent e{kind, std::move(a), std::move(b), nullptr, nullptr, {}, {}, {}};
+    e.objectA = e.a->Object().shared_from_this();
+    e.objectB = e.b->Object().shared_from_this();
+    return e;
+}
+
+std::shared_ptr<Collider> AsCollider(const std::weak_ptr<platform::Component>& weak) {
+    return std::static_pointer_cast<Collider>(weak.lock());
+}
+
+}  // namespace
+
+struct PhysicsSystem::World {
+    explicit World(Engine& e) : engine(e), index(sim.Dispatcher()) {}
+    ~World();
+
+    void Sync();
+    void Report();
+    void Dispatch(const std::vector<ContactEvent>& events);
+    void Deliver(HookKind kind, Collider& self, Collider& other, const ContactEvent& event, bool selfIsA);
+    void Leave(ColliderLink& link, bool reportExits);
+    bool Passes(const ColliderRecord& rec, LayerMask mask, TriggerQuery triggers) const;
+    std::optional<RaycastHit> Cast(Vec3 origin, float radius, Vec3 direction, float maxDistance, LayerMask mask,
+                                   TriggerQuery triggers);
+    RigidBodyImpl* BodyMoving(const SceneObject& object) const;
+
+    Engine& engine;
+    Simulation sim;
+    ColliderIndex index;
+    ContactTracker contacts;
+    std::map<std::uint64_t, ColliderRecord> colliders;  ///< by order
+    std::map<std::uint64_t, RigidBodyImpl*> bodies;     ///< by joining order
+    std::unordered_map<const RigidBodyImpl*, std::uint64_t> bodyOrder;
+    std::unordered_map<const SceneObject*, RigidBodyImpl*> bodyOn;
+    std::vector<ContactEvent> departures;  ///< exits of colliders that left since the last step
+    std::uint64_t nextOrder = 1;
+};
+
+PhysicsSystem::World::~World() {
+    for (auto& [order, body] : bodies) body->Detach();
+    for (auto& [order, rec] : colliders) rec.link->joined = false;
+    bodies.clear();
+    departures.clear();
+}
+
+RigidBodyImpl* PhysicsSystem::World::BodyMoving(const SceneObject& object) const {
+    for (const auto* node = static_cast<const SceneNode*>(&object); node; node = node->ParentNode())
+        if (auto it = bodyOn.find(node); it != bodyOn.end()) return it->second;
+    return nullptr;
+}
+
+void PhysicsSystem::World::Sync() {
+    std::unordered_map<const RigidBodyImpl*, std::vector<const ColliderRecord*>> parts;
+    for (auto& [order, rec] : colliders) {
+        const Collider& collider = rec.link->Self();
+        const SceneObject& object = collider.Object();
+        rec.world = geometry::Placed(rec.link->LocalShape(), object.Position(), object.Rotation());
+        rec.body = BodyMoving(object);
+        index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
+        const bool solid = !collider.IsTrigger();
+        if (solid && rec.body && &rec.body->Object() == &object) {
+            parts[rec.body].push_back(&rec);
+            rec.obstacle.reset();
+            continue;
+        }
+        if (!solid) {
+            rec.obstacle.reset();
+            continue;
+        }
+        if (!rec.obstacle || rec.obstacleRevision != rec.link->Revision()) {
+            rec.obstacle = std::make_unique<SimStatic>(sim, rec.world);
+            rec.obstacleRevision = rec.link->Revision();
+        }
+        SimBody* carrier = rec.body ? rec.body->Sim() : nullptr;
+        rec.obstacle->Exempt(carrier ? carrier->Serial() : 0, carrier ? &carrier->Body() : nullptr);
+        rec.obstacle->Place(rec.world);
+    }
+    for (auto& [order, body] : bodies) {
+        SimBody& simBody = *body->Sim();
+        SimBody::PartsKey key;
+        std::vector<geometry::Shape> shapes;
+        if (auto it = parts.find(body); it != parts.end()) {
+            for (const ColliderRecord* rec : it->second) {
+                key.emplace_back(rec->link->order, rec->link->Revision());
+                shapes.push_back(rec->link->LocalShape());
+            }
+        }
+        if (key != simBody.Parts()) simBody.SetParts(std::move(key), shapes);
+        const SceneObject& object = body->Object();
+        simBody.FollowObject(object.Position(), object.Rotation());
+    }
+}
+
+void PhysicsSystem::World::Report() {
+    struct Candidate {
+        ContactTracker::Key key;
+        ColliderRecord* a;
+        ColliderRecord* b;
+    };
+    std::vector<Candidate> candidates;
+    for (auto [ua, ub] : index.Pairs()) {
+        auto* a = static_cast<ColliderRecord*>(ua);
+        auto* b = static_cast<ColliderRecord*>(ub);
+        if (a->link->order > b->link->order) std::swap(a, b);
+        if (!a->body && !b->body) continue;  // nothing moves either: they never report
+        if (a->body == b->body) continue;    // parts of one body do not touch each other
+        const bool trigger = a->link->Self().IsTrigger() || b->link->Self().IsTrigger();
+        candidates.push_back({{a->link->order, b->link->order, trigger}, a, b});
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
+
+    std::vector<ContactEvent> touches;
+    for (const Candidate& c : candidates) {
+        const bool was = contacts.Touching(c.key);
+        const float gap = c.key.trigger ? (was ? kTriggerKeepGap : kTriggerEnterGap)
+                                        : (was ? kCollisionKeepGap : kCollisionEnterGap);
+        const auto point = geometry::Contact(c.a->world, c.b->world, gap);
+        if (!point) continue;
+        auto a = std::static_pointer_cast<Collider>(c.a->link->Self().shared_from_this());
+        auto b = std::static_pointer_cast<Collider>(c.b->link->Self().shared_from_this());
+        const bool entered = contacts.Touch(c.key, a, b);
+        if (c.key.trigger) {
+            touches.push_back(MakeEvent(entered ? HookKind::TriggerEnter : HookKind::TriggerStay, a, b));
+        } else if (entered) {
+            ContactEvent e = MakeEvent(HookKind::CollisionEnter, a, b);
+            e.point = *point;
+            e.velocityA = c.a->body ? c.a->body->Velocity() : Vec3{};
+            e.velocityB = c.b->body ? c.b->body->Velocity() : Vec3{};
+            touches.push_back(std::move(e));
+        }
+    }
+
+    // Leaving comes before arriving: first those that left the world, then pairs that parted.
+    std::vector<ContactEvent> events = std::move(departures);
+    departures.clear();
+    for (const auto& gone : contacts.EndStep()) {
+        if (!gone.key.trigger) continue;
+        auto a = AsCollider(gone.a), b = AsCollider(gone.b);
+        if (a && b) events.push_back(MakeEvent(HookKind::TriggerExit, a, b));
+    }
+    events.insert(events.end(), std::make_move_iterator(touches.begin()), std::make_move_iterator(touches.end()));
+    Dispatch(events);
+}
+
+void PhysicsSystem::World::Dispatch(const std::vector<ContactEvent>& events) {
+    for (const ContactEvent& e : events) {
+        Deliver(e.kind, *e.a, *e.b, e, true);
+        Deliver(e.kind, *e.b, *e.a, e, false);
+    }
+}
+
+void PhysicsSystem::World::Deliver(HookKind kind, Collider& self, Collider& other, const ContactEvent& event,
+                                   bool selfIsA) {
+    SceneObject& object = self.Object();
+    if (object.IsDestroyed()) return;
+    std::vector<SceneNode*> recipients{static_cast<SceneNode*>(&object)};
+    if (RigidBodyImpl* body = BodyMoving(object); body && &body->Object() != &object && !body->Object().IsDestroyed())
+        recipients.push_back(static_cast<SceneNode*>(&body->Object()));
+
+    platform::Collision collision;
+    if (kind == HookKind::CollisionEnter) {
+        collision.collider = Handle<Collider>(selfIsA ? event.b : event.a);
+        collision.object = Handle<SceneObject>(selfIsA ? event.objectB : event.objectA);
+        collision.point = event.point;
+        collision.relativeVelocity =
+            selfIsA ? event.velocityB - event.velocityA : event.velocityA - event.velocityB;
+    }
+    static constexpr const char* kHookNames[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit",
+                                                 "OnCollisionEnter"};
+    const char* hookName = kHookNames[static_cast<int>(kind)];
+    auto& lifecycle = engine.Lifecycle();
+    for (SceneNode* node : recipients) {
+        const auto components = node->Components();  // hooks may add or remove components
+        for (const auto& c : components) {
+            if (!ComponentLifecycle::IsRunning(*c) || !platform::ComponentHooks::Started(*c)) continue;
+            lifecycle.Guard(*c, hookName, [&] {
+                switch (kind) {
+                    case HookKind::TriggerEnter: platform::ComponentHooks::TriggerEnter(*c, other); break;
+                    case HookKind::TriggerStay: platform::ComponentHooks::TriggerStay(*c, other); break;
+                    case HookKind::TriggerExit: platform::ComponentHooks::TriggerExit(*c, other); break;
+                    case HookKind::CollisionEnter: platform::ComponentHooks::CollisionEnter(*c, collision); break;
+                }
+            });
+        }
+    }
+}
+
+void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
+    if (auto it = colliders.find(link.order); it != colliders.end()) {
+        index.Remove(it->second.entry);
+        colliders.erase(it);
+    }
+    link.joined = false;
+    for (const auto& pair : contacts.Forget(link.order)) {
+        if (!reportExits || !pair.key.trigger) continue;
+        auto a = AsCollider(pair.a), b = AsCollider(pair.b);
+        if (a && b) departures.push_back(MakeEvent(HookKind::TriggerExit, a, b));
+    }
+}
+
+bool PhysicsSystem::World::Passes(const ColliderRecord& rec, LayerMask mask, TriggerQuery triggers) const {
+    const Collider& collider = rec.link->Self();
+    if (triggers == TriggerQuery::Ignore && collider.IsTrigger()) return false;
+    return InMask(collider.Object().Layer(), mask);
+}
+
+std::optional<RaycastHit> PhysicsSystem::World::Cast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
+                                                     LayerMask mask, TriggerQuery triggers) {
+    const float length = direction.Length();
+    if (!Finite(origin) || !Finite(direction) || !(length > 1e-6f) || !std::isfinite(radius) || radius < 0 ||
+        std::isnan(maxDistance) || maxDistance < 0)
+        return std::nullopt;
+    const Vec3 dir = direction / length;
+    const float reach = std::min(maxDistance, kFarthestQuery);
+    Sync();
+    std::optional<RaycastHit> best;
+    std::uint64_t bestOrder = 0;
+    for (void* user : index.AlongRay(origin, dir, reach, radius)) {
+        const auto& rec = *static_cast<const ColliderRecord*>(user);
+        if (!Passes(rec, mask, triggers)) continue;
+        const auto hit = geometry::SphereCast(rec.world, origin, dir, reach, radius);
+        if (!hit) continue;
+        const std::uint64_t order = rec.link->order;
+        if (best && (hit->distance > best->distance || (hit->distance == best->distance && order > bestOrder)))
+            continue;
+        best = RaycastHit{Handle<Collider>(&rec.link->Self()), hit->point, hit->normal, hit->distance};
+        bestOrder = order;
+    }
+    return best;
+}
+
+PhysicsSystem::PhysicsSystem(Engine& engine, std::map<int, std::string> layers)
+    : engine_(engine), layers_(std::move(layers)), world_(std::make_unique<World>(engine)) {
+    engine.RegisterComponentType(std::type_index(typeid(platform::BoxCollider)),
+                                 [] { return std::make_shared<BoxColliderImpl>(); });
+    engine.RegisterComponentType(std::type_index(typeid(platform::SphereCollider)),
+                                 [] { return std::make_shared<SphereColliderImpl>(); });
+    engine.RegisterComponentType(std::type_index(typeid(platform::CapsuleCollider)),
+                                 [] { return std::make_shared<CapsuleColliderImpl>(); });
+    engine.RegisterComponentType(std::type_index(typeid(platform::RigidBody)),
+                                 [] { return std::make_shared<RigidBodyImpl>(); });
+}
+
+PhysicsSystem::~PhysicsSystem() = default;
+
+void PhysicsSystem::Step(float seconds) {
+    World& w = *world_;
+    w.Sync();
+    for (auto& [order, body] : w.bodies) body->Sim()->ApplyForces(body->TakePendingForces(), seconds);
+    w.sim.Step(seconds);
+    for (auto& [order, body] : w.bodies) {
+        SimBody& simBody = *body->Sim();
+        if (simBody.IsKinematic()) continue;
+        const auto [position, rotation] = simBody.ObjectPose();
+        SceneObject& object = body->Object();
+        object.SetPosition(position);
+        object.SetRotation(rotation);
+        simBody.MarkWritten(object.Position(), object.Rotation());
+    }
+    w.Sync();
+    w.Report();
+}
+
+std::optional<RaycastHit> PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                                                 TriggerQuery triggers) {
+    return world_->Cast(origin, 0, direction, maxDistance, mask, triggers);
+}
+
+std::vector<Handle<Collider>> PhysicsSystem::OverlapSphere(Vec3 center, float radius, LayerMask mask,
+                                                           TriggerQuery triggers) {
+    if (!Finite(center) || !std::isfinite(radius) || radius < 0) return {};
+    World& w = *world_;
+    w.Sync();
+    const Vec3 reach{radius, radius, radius};
+    std::vector<const ColliderRecord*> found;
+    for (void* user : w.index.InBox({center - reach, center + reach})) {
+        const auto* rec = static_cast<const ColliderRecord*>(user);
+        if (w.Passes(*rec, mask, triggers) && geometry::Distance(rec->world, center) <= radius) found.push_back(rec);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const ColliderRecord* x, const ColliderRecord* y) { return x->link->order < y->link->order; });
+    std::vector<Handle<Collider>> out;
+    out.reserve(found.size());
+    for (const auto* rec : found) out.emplace_back(&rec->link->Self());
+    return out;
+}
+
+std::optional<RaycastHit> PhysicsSystem::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
+                                                    LayerMask mask, TriggerQuery triggers) {
+    return world_->Cast(origin, radius, direction, maxDistance, mask, triggers);
+}
+
+int PhysicsSystem::LayerIndex(std::string_view name) const {
+    for (const auto& [index, layer] : layers_)
+        if (layer == name) return index;
+    return -1;
+}
+
+std::string PhysicsSystem::LayerName(int index) const {
+    auto it = layers_.find(index);
+    return it == layers_.end() ? std::string() : it->second;
+}
+
+Vec3 PhysicsSystem::Gravity() const { return world_->sim.Gravity(); }
+
+void PhysicsSystem::SetGravity(Vec3 gravity) {
+    if (!Finite(gravity)) {
+        engine_.Log().Error("gravity must be finite; kept the old one");
+        return;
+    }
+    world_->sim.SetGravity(gravity);
+    for (auto& [order, body] : world_->bodies) body->Sim()->Configure(body->Settings());
+}
+
+void PhysicsSystem::AddCollider(ColliderLink& collider) {
+    World& w = *world_;
+    if (collider.joined) return;
+    if (collider.order == 0) collider.order = w.nextOrder++;
+    collider.joined = true;
+    w.colliders[collider.order].link = &collider;
+}
+
+void PhysicsSystem::RemoveCollider(ColliderLink& collider) {
+    if (collider.joined) world_->Leave(collider, true);
+}
+
+void PhysicsSystem::ForgetCollider(ColliderLink& collider) {
+    if (collider.joined) world_->Leave(collider, false);
+}
+
+void PhysicsSystem::AddBody(RigidBodyImpl& body) {
+    World& w = *world_;
+    if (body.Sim()) return;
+    SceneObject& object = body.Object();
+    if (w.bodyOn.contains(&object)) {
+        engine_.Log().Error(object.Name() + " already has a rigid body; only the first one moves it");
+        return;
+    }
+    body.Attach(std::make_unique<SimBody>(w.sim, body.Settings(), object.Position(), object.Rotation(),
+                                          body.KeptVelocity(), body.KeptAngularVelocity()));
+    const std::uint64_t order = w.nextOrder++;
+    w.bodies[order] = &body;
+    w.bodyOrder[&body] = order;
+    w.bodyOn[&object] = &body;
+}
+
+void PhysicsSystem::RemoveBody(RigidBodyImpl& body) {
+    World& w = *world_;
+    if (!body.Sim()) return;
+    body.Detach();
+    if (auto it = w.bodyOrder.find(&body); it != w.bodyOrder.end()) {
+        w.bodies.erase(it->second);
+        w.bodyOrder.erase(it);
+    }
+    w.bodyOn.erase(&body.Object());
+}
+
+RigidBodyImpl* PhysicsSystem::BodyMoving(const SceneObject& object) const { return world_->BodyMoving(object); }
+
+}  // namespace engine

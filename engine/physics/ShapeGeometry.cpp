@@ -1,0 +1,384 @@
+#include "engine/physics/ShapeGeometry.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace engine::geometry {
+
+using platform::Bounds;
+using platform::Quat;
+using platform::Vec3;
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kParallel = 1e-9f;
+
+float Component(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+void SetComponent(Vec3& v, int axis, float value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }
+Vec3 Axis(int axis) { return axis == 0 ? Vec3::Right() : axis == 1 ? Vec3::Up() : Vec3::Forward(); }
+
+Vec3 Clamp(Vec3 p, Vec3 halfExtents) {
+    return {std::clamp(p.x, -halfExtents.x, halfExtents.x), std::clamp(p.y, -halfExtents.y, halfExtents.y),
+            std::clamp(p.z, -halfExtents.z, halfExtents.z)};
+}
+
+Vec3 ToLocal(const Shape& s, Vec3 world) { return s.rotation.Inverse() * (world - s.centre); }
+Vec3 ToWorld(const Shape& s, Vec3 local) { return s.centre + s.rotation * local; }
+
+struct Segment {
+    Vec3 a, b;
+};
+
+Segment SegmentOf(const Shape& s) {
+    const Vec3 half = s.rotation * Vec3{0, s.halfSegment, 0};
+    return {s.centre + half, s.centre - half};
+}
+
+Vec3 ClosestOnSegment(Segment seg, Vec3 p) {
+    const Vec3 ab = seg.b - seg.a;
+    const float len2 = ab.SquaredLength();
+    if (len2 <= kParallel) return seg.a;
+    const float t = std::clamp(Dot(p - seg.a, ab) / len2, 0.0f, 1.0f);
+    return seg.a + ab * t;
+}
+
+/// Closest points of two segments (p on the first, q on the second).
+std::pair<Vec3, Vec3> ClosestSegmentPoints(Segment s1, Segment s2) {
+    const Vec3 d1 = s1.b - s1.a, d2 = s2.b - s2.a, r = s1.a - s2.a;
+    const float a = d1.SquaredLength(), e = d2.SquaredLength(), f = Dot(d2, r);
+    float s = 0, t = 0;
+    if (a <= kParallel && e <= kParallel) {
+        // both are points
+    } else if (a <= kParallel) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = Dot(d1, r);
+        if (e <= kParallel) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = Dot(d1, d2);
+            const float denom = a * e - b * b;
+            s = denom > kParallel ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    return {s1.a + d1 * s, s2.a + d2 * t};
+}
+
+/// Entry of a ray into a sphere; nothing when it misses or starts inside.
+std::optional<float> RaySphere(Vec3 o, Vec3 d, Vec3 c, float r) {
+    const Vec3 m = o - c;
+    const float b = Dot(m, d);
+    const float cc = m.SquaredLength() - r * r;
+    if (cc > 0 && b > 0) return std::nullopt;
+    const float disc = b * b - cc;
+    if (disc < 0) return std::nullopt;
+    const float t = -b - std::sqrt(disc);
+    if (t < 0) return std::nullopt;
+    return t;
+}
+
+/// Entry of a ray into a capsule (the union of its two end spheres and the cylinder between).
+std::optional<float> RayCapsule(Vec3 o, Vec3 d, Segment seg, float r) {
+    float best = kInf;
+    if (auto t = RaySphere(o, d, seg.a, r)) best = std::min(best, *t);
+    if (auto t = RaySphere(o, d, seg.b, r)) best = std::min(best, *t);
+    const Vec3 axis = seg.b - seg.a;
+    const float length = axis.Length();
+    if (length > 1e-6f) {
+        const Vec3 u = axis / length;
+        const Vec3 m = o - seg.a;
+        const Vec3 dPerp = d - u * Dot(d, u);
+        const Vec3 mPerp = m - u * Dot(m, u);
+        const float a = dPerp.SquaredLength();
+        if (a > kParallel) {
+            const float b = Dot(mPerp, dPerp);
+            const float c = mPerp.SquaredLength() - r * r;
+            const float disc = b * b - a * c;
+            if (disc >= 0) {
+                const float t = (-b - std::sqrt(disc)) / a;
+                const float along = Dot(m + d * t, u);
+                if (t >= 0 && along >= 0 && along <= length) best = std::min(best, t);
+            }
+        }
+    }
+    if (best == kInf) return std::nullopt;
+    return best;
+}
+
+struct SlabHit {
+    float t;
+    int axis;
+    float sign;
+};
+
+/// Entry of a ray into an axis-aligned box around the origin; nothing when it misses or the
+/// ray starts inside.
+std::optional<SlabHit> RayBox(Vec3 o, Vec3 d, Vec3 halfExtents) {
+    float tEnter = -kInf, tExit = kInf;
+    int enterAxis = -1;
+    float enterSign = 0;
+    for (int i = 0; i < 3; ++i) {
+        const float oi = Component(o, i), di = Component(d, i), hi = Component(halfExtents, i);
+        if (std::fabs(di) < 1e-12f) {
+            if (oi < -hi || oi > hi) return std::nullopt;
+            continue;
+        }
+        float t0 = (-hi - oi) / di, t1 = (hi - oi) / di;
+        float sign = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            sign = 1;
+        }
+        if (t0 > tEnter) {
+            tEnter = t0;
+            enterAxis = i;
+            enterSign = sign;
+        }
+        tExit = std::min(tExit, t1);
+        if (tEnter > tExit) return std::nullopt;
+    }
+    if (enterAxis < 0 || tEnter < 0) return std::nullopt;
+    return SlabHit{tEnter, enterAxis, enterSign};
+}
+
+/// Entry of a ray into a box grown by `r` in every direction with rounded edges (the set of
+/// points within `r` of the box): the union of three slabs and twelve edge capsules.
+std::optional<float> RayRoundedBox(Vec3 o, Vec3 d, Vec3 he, float r) {
+    float best = kInf;
+    for (int i = 0; i < 3; ++i) {
+        Vec3 grown = he;
+        SetComponent(grown, i, Component(he, i) + r);
+        if (auto hit = RayBox(o, d, grown)) best = std::min(best, hit->t);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        for (float sj : {-1.0f, 1.0f}) {
+            for (float sk : {-1.0f, 1.0f}) {
+                Vec3 base;
+                SetComponent(base, j, sj * Component(he, j));
+                SetComponent(base, k, sk * Component(he, k));
+                const Vec3 along = Axis(i) * Component(he, i);
+                if (auto t = RayCapsule(o, d, {base - along, base + along}, r)) best = std::min(best, *t);
+            }
+        }
+    }
+    if (best == kInf) return std::nullopt;
+    return best;
+}
+
+bool StrictlyInsideBox(Vec3 local, Vec3 he) {
+    return std::fabs(local.x) < he.x && std::fabs(local.y) < he.y && std::fabs(local.z) < he.z;
+}
+
+/// The part of a segment inside an axis-aligned box around the origin: the entry parameter.
+std::optional<float> SegmentEntersBox(Segment seg, Vec3 he) {
+    const Vec3 d = seg.b - seg.a;
+    float tMin = 0, tMax = 1;
+    for (int i = 0; i < 3; ++i) {
+        const float ai = Component(seg.a, i), di = Component(d, i), hi = Component(he, i);
+        if (std::fabs(di) < 1e-12f) {
+            if (ai < -hi || ai > hi) return std::nullopt;
+            continue;
+        }
+        float t0 = (-hi - ai) / di, t1 = (hi - ai) / di;
+        if (t0 > t1) std::swap(t0, t1);
+        tMin = std::max(tMin, t0);
+        tMax = std::min(tMax, t1);
+        if (tMin > tMax) return std::nullopt;
+    }
+    return tMin;
+}
+
+std::optional<Vec3> BoxRoundedContact(const Shape& box, const Shape& rounded, float slop) {
+    const Segment world = SegmentOf(rounded);
+    const Segment local{ToLocal(box, world.a), ToLocal(box, world.b)};
+    const Vec3 d = local.b - local.a;
+    if (auto t = SegmentEntersBox(local, box.halfExtents)) return ToWorld(box, local.a + d * *t);
+    // Outside the box, the distance from a point moving along the segment is convex in its
+    // parameter, so a golden-section search finds the nearest place exactly.
+    auto gap = [&](double t) {
+        const Vec3 p = local.a + d * static_cast<float>(t);
+        return static_cast<double>((Clamp(p, box.halfExtents) - p).Length());
+    };
+    constexpr double kRatio = 0.6180339887498949;
+    double lo = 0, hi = 1;
+    double x1 = hi - kRatio * (hi - lo), x2 = lo + kRatio * (hi - lo);
+    double f1 = gap(x1), f2 = gap(x2);
+    for (int i = 0; i < 48; ++i) {
+        if (f1 <= f2) {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - kRatio * (hi - lo);
+            f1 = gap(x1);
+        } else {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + kRatio * (hi - lo);
+            f2 = gap(x2);
+        }
+    }
+    double best = 0.5 * (lo + hi);
+    for (double end : {0.0, 1.0})
+        if (gap(end) < gap(best)) best = end;
+    if (gap(best) - rounded.radius > slop) return std::nullopt;
+    const Vec3 p = local.a + d * static_cast<float>(best);
+    return ToWorld(box, Clamp(p, box.halfExtents));
+}
+
+std::array<Vec3, 3> AxesOf(Quat q) { return {q * Vec3::Right(), q * Vec3::Up(), q * Vec3::Forward()}; }
+
+/// Separating-axis test of two boxes, each grown by `grow` along its own axes.
+bool BoxesOverlap(const Shape& a, const Shape& b, float grow) {
+    const auto ua = AxesOf(a.rotation), ub = AxesOf(b.rotation);
+    const float ea[3] = {a.halfExtents.x + grow, a.halfExtents.y + grow, a.halfExtents.z + grow};
+    const float eb[3] = {b.halfExtents.x + grow, b.halfExtents.y + grow, b.halfExtents.z + grow};
+    float R[3][3], absR[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            R[i][j] = Dot(ua[i], ub[j]);
+            absR[i][j] = std::fabs(R[i][j]) + 1e-6f;  // keeps near-parallel edge axes from lying
+        }
+    const Vec3 tw = b.centre - a.centre;
+    const float t[3] = {Dot(tw, ua[0]), Dot(tw, ua[1]), Dot(tw, ua[2])};
+    for (int i = 0; i < 3; ++i) {
+        const float rb = eb[0] * absR[i][0] + eb[1] * absR[i][1] + eb[2] * absR[i][2];
+        if (std::fabs(t[i]) > ea[i] + rb) return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const float ra = ea[0] * absR[0][j] + ea[1] * absR[1][j] + ea[2] * absR[2][j];
+        if (std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) > ra + eb[j]) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const float ra = ea[i1] * absR[i2][j] + ea[i2] * absR[i1][j];
+            const float rb = eb[j1] * absR[i][j2] + eb[j2] * absR[i][j1];
+            if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) > ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Shape Shape::Box(Vec3 centre, Vec3 halfExtents, Quat rotation) {
+    Shape s;
+    s.kind = ShapeKind::Box;
+    s.centre = centre;
+    s.rotation = rotation;
+    s.halfExtents = halfExtents;
+    return s;
+}
+
+Shape Shape::Sphere(Vec3 centre, float radius) {
+    Shape s;
+    s.centre = centre;
+    s.radius = radius;
+    return s;
+}
+
+Shape Shape::Capsule(Vec3 centre, float radius, float height, Quat rotation) {
+    Shape s = Sphere(centre, radius);
+    s.rotation = rotation;
+    s.halfSegment = std::max(0.0f, height * 0.5f - radius);
+    return s;
+}
+
+Shape Placed(const Shape& local, Vec3 position, Quat rotation) {
+    Shape s = local;
+    s.centre = position + rotation * local.centre;
+    s.rotation = (rotation * local.rotation).Normalized();
+    return s;
+}
+
+Vec3 ClosestPoint(const Shape& s, Vec3 p) {
+    if (s.kind == ShapeKind::Box) {
+        const Vec3 local = ToLocal(s, p);
+        const Vec3 clamped = Clamp(local, s.halfExtents);
+        return clamped == local ? p : ToWorld(s, clamped);
+    }
+    const Vec3 q = ClosestOnSegment(SegmentOf(s), p);
+    const Vec3 v = p - q;
+    const float len = v.Length();
+    return len <= s.radius ? p : q + v * (s.radius / len);
+}
+
+float Distance(const Shape& s, Vec3 p) { return (ClosestPoint(s, p) - p).Length(); }
+
+Bounds BoundsOf(const Shape& s) {
+    if (s.kind == ShapeKind::Box) {
+        const auto axes = AxesOf(s.rotation);
+        const Vec3 he = s.halfExtents;
+        const Vec3 extent{
+            std::fabs(axes[0].x) * he.x + std::fabs(axes[1].x) * he.y + std::fabs(axes[2].x) * he.z,
+            std::fabs(axes[0].y) * he.x + std::fabs(axes[1].y) * he.y + std::fabs(axes[2].y) * he.z,
+            std::fabs(axes[0].z) * he.x + std::fabs(axes[1].z) * he.y + std::fabs(axes[2].z) * he.z};
+        return {s.centre - extent, s.centre + extent};
+    }
+    const Segment seg = SegmentOf(s);
+    const Vec3 r{s.radius, s.radius, s.radius};
+    return {Min(seg.a, seg.b) - r, Max(seg.a, seg.b) + r};
+}
+
+std::optional<CastHit> SphereCast(const Shape& s, Vec3 origin, Vec3 direction, float maxDistance, float radius) {
+    if (s.kind == ShapeKind::Box) {
+        const Vec3 o = ToLocal(s, origin);
+        const Vec3 d = s.rotation.Inverse() * direction;
+        if (radius <= 0) {
+            if (StrictlyInsideBox(o, s.halfExtents)) return std::nullopt;
+            auto hit = RayBox(o, d, s.halfExtents);
+            if (!hit || hit->t > maxDistance) return std::nullopt;
+            Vec3 n;
+            SetComponent(n, hit->axis, hit->sign);
+            return CastHit{hit->t, origin + direction * hit->t, s.rotation * n};
+        }
+        if ((Clamp(o, s.halfExtents) - o).Length() < radius) return std::nullopt;
+        auto t = RayRoundedBox(o, d, s.halfExtents, radius);
+        if (!t || *t > maxDistance) return std::nullopt;
+        const Vec3 centre = o + d * *t;
+        const Vec3 onBox = Clamp(centre, s.halfExtents);
+        const Vec3 n = (centre - onBox).Normalized();
+        return CastHit{*t, ToWorld(s, onBox), s.rotation * n};
+    }
+    const Segment seg = SegmentOf(s);
+    if ((origin - ClosestOnSegment(seg, origin)).Length() < s.radius + radius) return std::nullopt;
+    auto t = RayCapsule(origin, direction, seg, s.radius + radius);
+    if (!t || *t > maxDistance) return std::nullopt;
+    const Vec3 centre = origin + direction * *t;
+    const Vec3 axisPoint = ClosestOnSegment(seg, centre);
+    const Vec3 n = (centre - axisPoint).Normalized();
+    return CastHit{*t, axisPoint + n * s.radius, n};
+}
+
+std::optional<Vec3> Contact(const Shape& a, const Shape& b, float slop) {
+    if (a.kind == ShapeKind::Rounded && b.kind == ShapeKind::Rounded) {
+        const auto [p, q] = ClosestSegmentPoints(SegmentOf(a), SegmentOf(b));
+        const Vec3 between = q - p;
+        const float dist = between.Length();
+        const float gap = dist - a.radius - b.radius;
+        if (gap > slop) return std::nullopt;
+        const Vec3 dir = dist > 1e-6f ? between / dist : Vec3::Up();
+        return p + dir * (a.radius + gap * 0.5f);
+    }
+    if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Rounded) return BoxRoundedContact(a, b, slop);
+    if (a.kind == ShapeKind::Rounded) return BoxRoundedContact(b, a, slop);
+    if (!BoxesOverlap(a, b, slop * 0.5f)) return std::nullopt;
+    const Vec3 onA = ClosestPoint(a, b.centre);
+    return (onA + ClosestPoint(b, onA)) * 0.5f;
+}
+
+}  // namespace engine::geometry

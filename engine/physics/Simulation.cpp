@@ -1,0 +1,98 @@
+#include "engine/physics/Simulation.h"
+
+#include <algorithm>
+
+#include "engine/physics/BulletConversions.h"
+
+namespace engine {
+
+using bullet::ToBullet;
+
+Simulation::Simulation()
+    : config_(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
+      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                       config_.get())) {
+    world_->setGravity(ToBullet(gravity_));
+    // Obstacles report their own moves (SimStatic::Place); only moving bodies need a refresh.
+    world_->setForceUpdateAllAabbs(false);
+}
+
+Simulation::~Simulation() = default;
+
+void Simulation::SetGravity(platform::Vec3 gravity) {
+    gravity_ = gravity;
+    world_->setGravity(ToBullet(gravity));
+}
+
+void Simulation::Step(float seconds) {
+    // No sub-steps and no interpolation: the engine already runs physics at its fixed step.
+    world_->stepSimulation(seconds, 0, seconds);
+}
+
+void Simulation::WakeBodiesIn(const btVector3& min, const btVector3& max) {
+    auto& objects = world_->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        btCollisionObject* o = objects[i];
+        if (o->isStaticOrKinematicObject() || o->getActivationState() != ISLAND_SLEEPING) continue;
+        btVector3 oMin, oMax;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), oMin, oMax);
+        if (TestAabbAgainstAabb2(min, max, oMin, oMax)) o->activate(true);
+    }
+}
+
+std::unique_ptr<btConvexShape> MakeBulletShape(const geometry::Shape& shape) {
+    // Bullet dislikes degenerate shapes; a hair of thickness keeps the solver sane.
+    constexpr float kThinnest = 1e-3f;
+    if (shape.kind == geometry::ShapeKind::Box) {
+        const btVector3 he(std::max(shape.halfExtents.x, kThinnest), std::max(shape.halfExtents.y, kThinnest),
+                           std::max(shape.halfExtents.z, kThinnest));
+        auto box = std::make_unique<btBoxShape>(he);
+        // The margin lies inside the extents; keep it small against thin boxes.
+        box->setMargin(std::min<btScalar>(0.04f, 0.2f * he[he.minAxis()]));
+        return box;
+    }
+    const float radius = std::max(shape.radius, kThinnest);
+    if (shape.halfSegment <= 0) return std::make_unique<btSphereShape>(radius);
+    return std::make_unique<btCapsuleShape>(radius, 2 * shape.halfSegment);
+}
+
+SimStatic::SimStatic(Simulation& sim, const geometry::Shape& shape) : sim_(sim), shape_(MakeBulletShape(shape)) {
+    object_.setCollisionShape(shape_.get());
+    object_.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    sim_.World().addCollisionObject(&object_, simgroup::Static,
+                                    simgroup::All ^ (simgroup::Static | simgroup::Kinematic));
+}
+
+SimStatic::~SimStatic() { sim_.World().removeCollisionObject(&object_); }
+
+void SimStatic::Place(const geometry::Shape& world) {
+    const btTransform pose = ToBullet(world.centre, world.rotation);
+    if (placed_ && pose == object_.getWorldTransform()) return;
+    btVector3 oldMin, oldMax;
+    object_.getCollisionShape()->getAabb(object_.getWorldTransform(), oldMin, oldMax);
+    object_.setWorldTransform(pose);
+    sim_.World().updateSingleAabb(&object_);
+    btVector3 newMin, newMax;
+    object_.getCollisionShape()->getAabb(pose, newMin, newMax);
+    if (placed_) {
+        oldMin.setMin(newMin);
+        oldMax.setMax(newMax);
+        sim_.WakeBodiesIn(oldMin, oldMax);
+    } else {
+        sim_.WakeBodiesIn(newMin, newMax);
+    }
+    placed_ = true;
+}
+
+void SimStatic::Exempt(std::uint64_t serial, btCollisionObject* body) {
+    if (serial == exemptSerial_) return;
+    if (exempt_) object_.setIgnoreCollisionCheck(exempt_, false);
+    exemptSerial_ = serial;
+    exempt_ = body;
+    if (exempt_) object_.setIgnoreCollisionCheck(exempt_, true);
+}
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+// The Bullet dynamics world of one engine, and the solid colliders it treats as immovable (those
+// without a rigid body of their own): the simulation side of physics. Only physics sources
+// include this.
+
+#include <cstdint>
+#include <memory>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/physics/ShapeGeometry.h"
+#include "platform/Math.h"
+
+namespace engine {
+
+/// Collision groups in the simulation: immovable and kinematic things never meet each other.
+namespace simgroup {
+constexpr int Dynamic = btBroadphaseProxy::DefaultFilter;
+constexpr int Static = btBroadphaseProxy::StaticFilter;
+constexpr int Kinematic = btBroadphaseProxy::KinematicFilter;
+constexpr int All = btBroadphaseProxy::AllFilter;
+}  // namespace simgroup
+
+class Simulation {
+public:
+    Simulation();
+    ~Simulation();
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+
+    btDiscreteDynamicsWorld& World() { return *world_; }
+    btDispatcher& Dispatcher() { return *dispatcher_; }
+    platform::Vec3 Gravity() const { return gravity_; }
+    /// The world's gravity; bodies take it through SimBody::Configure.
+    void SetGravity(platform::Vec3 gravity);
+    /// One step of exactly `seconds`.
+    void Step(float seconds);
+    /// Wakes sleeping bodies whose bounds overlap the box: something moved there that the solver
+    /// did not move, so it would not wake them itself.
+    void WakeBodiesIn(const btVector3& min, const btVector3& max);
+    /// A number never handed out before in this world, to tell bodies apart across their lives.
+    std::uint64_t NextSerial() { return nextSerial_++; }
+
+private:
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    platform::Vec3 gravity_{0, -9.81f, 0};
+    std::uint64_t nextSerial_ = 1;
+};
+
+/// The Bullet shape of a collider shape, without its placement (centre and rotation).
+std::unique_ptr<btConvexShape> MakeBulletShape(const geometry::Shape& shape);
+
+/// A solid collider that no body of its own object carries: an immovable obstacle, placed where
+/// its object is before every step.
+class SimStatic {
+public:
+    SimStatic(Simulation& sim, const geometry::Shape& shape);
+    ~SimStatic();
+    SimStatic(const SimStatic&) = delete;
+    SimStatic& operator=(const SimStatic&) = delete;
+
+    /// Moves to the world placement of the shape; wakes the bodies around when it moved.
+    void Place(const geometry::Shape& world);
+    /// A collider on a child of a body must not push that body: `body` (with its serial, 0 for
+    /// none) is exempt from collisions with this one.
+    void Exempt(std::uint64_t serial, btCollisionObject* body);
+
+private:
+    Simulation& sim_;
+    std::unique_ptr<btConvexShape> shape_;
+    btCollisionObject object_;
+    bool placed_ = false;
+    std::uint64_t exemptSerial_ = 0;
+    btCollisionObject* exempt_ = nullptr;
+};
+
+}  // namespace engine

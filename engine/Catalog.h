@@ -13,7 +13,8 @@
 
 namespace engine {
 
-/// Adds components and children to a fresh object; their OnCreate runs once it returns.
+/// Adds components and children to a fresh object; their OnCreate runs once it returns. The
+/// object's engine is current while it runs.
 using TemplateBuilder = std::function<void(platform::SceneObject& root)>;
 /// Creates a scene's objects in the engine it is handed; OnCreate runs once it returns.
 using SceneBuilder = std::function<void(platform::Engine& engine)>;

@@ -51,6 +51,7 @@ Handle<SceneObject> Scene::Instantiate(std::string_view templateName, platform::
         engine_.Log().Error("no object template named \"" + std::string(templateName) + "\"");
         return {};
     }
+    platform::CurrentEngineScope current(engine_);  // first in, last out: creation hooks see it too
     BuildScope scope(engine_.Lifecycle());
     SceneNode& node = NewNode(std::string(templateName));
     node.templateName = std::string(templateName);
@@ -218,6 +219,7 @@ bool Scene::LoadSceneNow(int index) {
     FlushDestroyed();
     activeIndex_ = entry->index;
     activeName_ = entry->name;
+    platform::CurrentEngineScope current(engine_);
     BuildScope scope(engine_.Lifecycle());
     engine_.Lifecycle().GuardCall("scene " + entry->name, [&] { entry->build(engine_); });
     return true;

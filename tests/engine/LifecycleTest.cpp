@@ -13,8 +13,11 @@ using testsupport::Recorder;
 // Records every hook it gets under its label.
 class Probe : public Component {
 public:
-    Recorder* log = nullptr;
-    std::string label = "probe";
+    // Creation hooks run inside AddComponent, so the recorder and label are taken from here.
+    static inline Recorder* nextLog = nullptr;
+    static inline std::string nextLabel = "probe";
+    Recorder* log = nextLog;
+    std::string label = nextLabel;
     std::function<void(Probe&)> onFrame;
 
 protected:
@@ -51,9 +54,9 @@ protected:
 };
 
 struct Fixture : ::testing::Test {
+    Recorder rec;  // outlives the engine, whose shutdown still reports OnDestroy
     std::shared_ptr<engine::Catalog> catalog = std::make_shared<engine::Catalog>();
     std::unique_ptr<engine::Engine> eng;
-    Recorder rec;
 
     void Boot() {
         engine::EngineConfig config;
@@ -61,10 +64,9 @@ struct Fixture : ::testing::Test {
         eng = std::make_unique<engine::Engine>(config);
     }
     Probe& AddProbe(SceneObject& o, std::string label) {
-        auto& p = o.AddComponent<Probe>();
-        p.log = &rec;
-        p.label = std::move(label);
-        return p;
+        Probe::nextLog = &rec;
+        Probe::nextLabel = std::move(label);
+        return o.AddComponent<Probe>();
     }
 };
 

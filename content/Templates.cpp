@@ -1,0 +1,69 @@
+#include "content/Templates.h"
+
+#include <string>
+
+#include "content/TemplateNames.h"
+#include "platform/Collider.h"
+#include "platform/Engine.h"
+#include "platform/NetworkView.h"
+#include "platform/RigidBody.h"
+#include "platform/TextLabel.h"
+#include "platform/TransformSync.h"
+
+namespace content {
+
+namespace {
+using platform::SceneObject;
+
+// Characters are upright capsules 2 units tall standing on y = 0; gameplay moves them, so their
+// bodies are kinematic.
+constexpr float kCharacterHeight = 2.0f;
+constexpr float kCharacterRadius = 0.5f;
+// Keys and items are small trigger volumes lying on the floor.
+constexpr float kPickUpSize = 0.6f;
+
+// Templates are built with their engine current.
+int LayerOf(const char* name) { return platform::CurrentEngine().Physics().LayerIndex(name); }
+
+void Networked(SceneObject& object) {
+    object.AddComponent<platform::NetworkView>();
+    object.AddComponent<platform::TransformSync>();
+}
+
+void Character(SceneObject& object, const char* tag, const char* layer) {
+    object.SetTag(tag);
+    object.SetLayer(LayerOf(layer));
+    Networked(object);
+    auto& body = object.AddComponent<platform::RigidBody>();
+    body.SetKinematic(true);
+    body.SetFreezeRotation(true);
+    auto& capsule = object.AddComponent<platform::CapsuleCollider>();
+    capsule.SetHeight(kCharacterHeight);
+    capsule.SetRadius(kCharacterRadius);
+    capsule.SetCenter({0, kCharacterHeight / 2, 0});
+}
+
+void PickUp(SceneObject& object, const char* tag) {
+    object.SetTag(tag);
+    object.SetLayer(LayerOf("Interactable"));
+    Networked(object);
+    auto& box = object.AddComponent<platform::BoxCollider>();
+    box.SetTrigger(true);
+    box.SetSize({kPickUpSize, kPickUpSize, kPickUpSize});
+    box.SetCenter({0, kPickUpSize / 2, 0});
+}
+}  // namespace
+
+void RegisterTemplates(engine::Catalog& catalog) {
+    catalog.AddTemplate(templates::kSurvivor, [](SceneObject& o) { Character(o, "Player", "Player"); });
+    catalog.AddTemplate(templates::kSurvivorBot, [](SceneObject& o) { Character(o, "Player", "Player"); });
+    catalog.AddTemplate(templates::kEnemy, [](SceneObject& o) { Character(o, "Enemy", "Enemy"); });
+    catalog.AddTemplate(templates::kEnemyBot, [](SceneObject& o) { Character(o, "Enemy", "Enemy"); });
+    for (const char* key : {templates::kBlueKey, templates::kRedKey, templates::kGreenKey})
+        catalog.AddTemplate(key, [](SceneObject& o) { PickUp(o, "Key"); });
+    for (const char* item : {templates::kBlueItem, templates::kRedItem, templates::kGreenItem})
+        catalog.AddTemplate(item, [](SceneObject& o) { PickUp(o, "Item"); });
+    catalog.AddTemplate(templates::kFeedLine, [](SceneObject& o) { o.AddComponent<platform::TextLabel>(); });
+}
+
+}  // namespace content

@@ -36,7 +36,6 @@ class Field {
 public:
     Field(const json& value, std::string path) : value_(value), path_(std::move(path)) {}
 
-    const std::string& Path() const { return path_; }
     [[noreturn]] void Fail(std::string problem) const { throw MapError(path_, std::move(problem)); }
 
     /// An object whose keys are all among `known`.

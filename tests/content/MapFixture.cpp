@@ -1,0 +1,98 @@
+#include "tests/content/MapFixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "content/MapData.h"
+
+namespace contenttest {
+
+using platform::Collider;
+using platform::Vec3;
+
+WalkGrid::WalkGrid(platform::PhysicsWorld& physics) : blockers_(static_cast<std::size_t>(CellCount())) {
+    for (int cell = 0; cell < CellCount(); ++cell) {
+        const Vec3 c = CentreOf(cell);
+        auto& out = blockers_[static_cast<std::size_t>(cell)];
+        for (float height : {0.55f, 1.45f})
+            for (const auto& h : physics.OverlapSphere({c.x, height, c.z}, 0.45f, platform::AllLayers,
+                                                       platform::TriggerQuery::Ignore))
+                if (const Collider* hit = h.Get(); std::find(out.begin(), out.end(), hit) == out.end())
+                    out.push_back(hit);
+    }
+}
+
+int WalkGrid::CellAt(Vec3 p) const {
+    const int i = static_cast<int>(std::floor((p.x + Half) / Step));
+    const int j = static_cast<int>(std::floor((p.z + Half) / Step));
+    if (i < 0 || j < 0 || i >= Side || j >= Side) return -1;
+    return j * Side + i;
+}
+
+Vec3 WalkGrid::CentreOf(int cell) const {
+    return {-Half + (static_cast<float>(cell % Side) + 0.5f) * Step, 0,
+            -Half + (static_cast<float>(cell / Side) + 0.5f) * Step};
+}
+
+bool WalkGrid::Standable(int cell, const std::set<const Collider*>& passable) const {
+    if (cell < 0) return false;
+    for (const Collider* c : blockers_[static_cast<std::size_t>(cell)])
+        if (!passable.count(c)) return false;
+    return true;
+}
+
+std::vector<bool> WalkGrid::Reach(Vec3 from, const std::set<const Collider*>& passable) const {
+    std::vector<bool> reached(static_cast<std::size_t>(CellCount()), false);
+    const int start = CellAt(from);
+    if (!Standable(start, passable)) return reached;
+    std::deque<int> open{start};
+    reached[static_cast<std::size_t>(start)] = true;
+    while (!open.empty()) {
+        const int cell = open.front();
+        open.pop_front();
+        const int i = cell % Side, j = cell / Side;
+        for (int dj = -1; dj <= 1; ++dj)
+            for (int di = -1; di <= 1; ++di) {
+                const int ni = i + di, nj = j + dj;
+                if (ni < 0 || nj < 0 || ni >= Side || nj >= Side) continue;
+                const int next = nj * Side + ni;
+                // A diagonal step needs both side cells free, so no one slips through a corner.
+                if (reached[static_cast<std::size_t>(next)] || !Standable(next, passable) ||
+                    !Standable(j * Side + ni, passable) || !Standable(nj * Side + i, passable))
+                    continue;
+                reached[static_cast<std::size_t>(next)] = true;
+                open.push_back(next);
+            }
+    }
+    return reached;
+}
+
+MapWorld::MapWorld() {
+    engine::EngineConfig config;
+    config.layers = content::GameLayers();
+    engine = std::make_unique<engine::Engine>(config);
+    map = content::BuildMap(*engine, content::LoadMapData(content::DefaultMapJson()));
+    grid = std::make_unique<WalkGrid>(engine->Physics());
+    openMap = grid->Reach(map.survivorSpawns.front()->WorldBounds().Center());
+}
+
+bool MapWorld::InOpenMap(Vec3 p) const {
+    const int cell = grid->CellAt(p);
+    return cell >= 0 && openMap[static_cast<std::size_t>(cell)];
+}
+
+std::set<const Collider*> MapWorld::DoorColliders(int colour) const {
+    std::set<const Collider*> out;
+    for (const auto& door : map.doors)
+        if (colour == 0 || door.colour == colour)
+            for (const auto& c : door.object->GetComponents<Collider>()) out.insert(c.Get());
+    return out;
+}
+
+MapWorld& World() {
+    static MapWorld world;
+    return world;
+}
+
+}  // namespace contenttest

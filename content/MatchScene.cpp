@@ -1,0 +1,122 @@
+#include "content/MatchScene.h"
+
+#include "content/DefaultMap.h"
+#include "content/Layers.h"
+#include "content/MapBuilder.h"
+#include "content/TemplateNames.h"
+#include "content/Templates.h"
+#include "match/MyGameManager.h"
+#include "platform/AudioSource.h"
+#include "platform/Camera.h"
+#include "platform/Image.h"
+#include "platform/TextLabel.h"
+
+namespace content {
+
+namespace {
+using platform::Handle;
+using platform::SceneObject;
+
+Handle<SceneObject> Child(platform::Engine& engine, const Handle<SceneObject>& parent, std::string name) {
+    auto object = engine.Scenes().CreateObject(std::move(name));
+    object->SetParent(parent, false);
+    return object;
+}
+
+Handle<platform::TextLabel> Label(platform::Engine& engine, const Handle<SceneObject>& parent, std::string name,
+                                  std::string text = "") {
+    auto& label = Child(engine, parent, std::move(name))->AddComponent<platform::TextLabel>();
+    label.SetText(std::move(text));
+    return Handle<platform::TextLabel>(&label);
+}
+
+void BuildStartScene(platform::Engine& engine) {
+    auto camera = engine.Scenes().CreateObject("Main Camera");
+    camera->SetTag("MainCamera");
+    camera->AddComponent<platform::Camera>();
+}
+
+void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSceneValues& values) {
+    const BuiltMap built = BuildMap(engine, map);
+
+    auto camera = engine.Scenes().CreateObject("Main Camera");
+    camera->SetTag("MainCamera");
+    camera->AddComponent<platform::Camera>();
+    camera->SetPosition({0, 30, -30});
+    camera->SetRotation(platform::Quat::Euler(45, 0, 0));
+
+    auto canvas = engine.Scenes().CreateObject("Canvas");
+    auto msgPanel = Child(engine, canvas, "MessagePanel");
+    // The feed's label model stays outside the panel, with no text, so it shows nothing itself.
+    auto feedModel = engine.Scenes().Instantiate(templates::kFeedLine, {}, {});
+    feedModel->SetName("FeedLine");
+    feedModel->SetParent(canvas, false);
+    auto& fade = Child(engine, canvas, "Fade")->AddComponent<platform::Image>();
+    fade.SetTint({0, 0, 0, 0});
+    auto gameOver = Child(engine, canvas, "GameOver");
+    gameOver->SetActive(false);
+    auto music = engine.Scenes().CreateObject("Music");
+    auto& musicSource = music->AddComponent<platform::AudioSource>();
+    musicSource.SetClip(std::make_shared<platform::AudioClip>(platform::AudioClip{"match", 120.0f}));
+    musicSource.SetLoop(true);
+
+    auto& manager = engine.Scenes().CreateObject("MyGameManager")->AddComponent<match::MyGameManager>();
+    manager._AudioSource = Handle<platform::AudioSource>(&musicSource);
+    manager.PlayerTemplate = templates::kSurvivor;
+    manager.EnemyTemplate = templates::kEnemy;
+    manager.EnemyAI = templates::kEnemyBot;
+    manager.PlayerAI = templates::kSurvivorBot;
+    manager.BlueKey = templates::kBlueKey;
+    manager.RedKey = templates::kRedKey;
+    manager.GreenKey = templates::kGreenKey;
+    manager.BlueItem = templates::kBlueItem;
+    manager.RedItem = templates::kRedItem;
+    manager.GreenItem = templates::kGreenItem;
+    manager.noOfPrisonersText = Label(engine, canvas, "Prisoners", "No Of Prisoners : 0");
+    manager.Keytext = Label(engine, canvas, "Keys");
+    manager.ItemText = Label(engine, canvas, "Items", "Items : 0/3");
+    manager.topText = Label(engine, canvas, "TopText");
+    manager.startTimer = Label(engine, canvas, "Timer");
+    manager.msgPanel = msgPanel;
+    manager.textobj = feedModel;
+    manager.FadeImage = Handle<platform::Image>(&fade);
+    manager.GOCanvas = gameOver;
+    manager.maxPlayers = values.maxPlayers;
+    manager.EnemymaxPlayers = values.enemySeats;
+    manager.SurvivormaxPlayers = values.survivorSeats;
+    manager.CountDownTime = values.countDownSeconds;
+    manager.GameTime = values.gameSeconds;
+    manager.SecondsBeforeStart = values.secondsBeforeStart;
+    manager.WayPoints = built.wayPoints;
+    manager.BlueItemSpawnPoints = built.ItemPlaces(1);
+    manager.RedItemSpawnPoints = built.ItemPlaces(2);
+    manager.GreenItemSpawnPoints = built.ItemPlaces(3);
+    manager.PlayerSpawnPoints.assign(built.survivorSpawns.begin(), built.survivorSpawns.end());
+    manager.EnemySpawnPoints.assign(built.enemySpawns.begin(), built.enemySpawns.end());
+    manager.LobbySpawnPoint = built.lobbySpawn;
+}
+}  // namespace
+
+std::shared_ptr<engine::Catalog> MakeGameCatalog(std::shared_ptr<const MapData> map, MatchSceneValues values) {
+    auto catalog = std::make_shared<engine::Catalog>();
+    RegisterTemplates(*catalog);
+    catalog->AddScene(kStartScene, "Start", BuildStartScene);
+    catalog->AddScene(kMatchScene, "Match",
+                      [map, values](platform::Engine& engine) { BuildMatchScene(engine, *map, values); });
+    return catalog;
+}
+
+std::shared_ptr<const MapData> DefaultMap() {
+    static const std::shared_ptr<const MapData> parsed = std::make_shared<const MapData>(LoadMapData(DefaultMapJson()));
+    return parsed;
+}
+
+engine::EngineConfig GameEngineConfig(std::shared_ptr<const engine::Catalog> catalog, std::uint64_t seed) {
+    engine::EngineConfig config;
+    config.catalog = std::move(catalog);
+    config.seed = seed;
+    config.layers = GameLayers();
+    return config;
+}
+
+}  // namespace content

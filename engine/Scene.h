@@ -54,6 +54,8 @@ public:
     void FlushDestroyed();
     /// Loads the scene asked for during the frame, if any.
     void ApplyPendingLoad();
+    /// A scene load has been asked for and not yet applied.
+    bool HasPendingLoad() const { return pendingLoad_.has_value(); }
     /// Loads a scene now (outside any frame pass).
     bool LoadSceneNow(int index);
     const std::vector<std::shared_ptr<SceneNode>>& Nodes() const { return nodes_; }

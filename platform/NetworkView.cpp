@@ -43,6 +43,14 @@ void NetworkView::CallRemoteValuesTo(std::string_view name, const NetworkPlayer&
     Network().SendRemoteCallTo(*this, std::string(name), player, std::move(args));
 }
 
+void NetworkView::SetSceneViewId(int id) {
+    requestedSceneId_ = id;
+    if (!registered_ || !roomOwned_ || viewId_ >= kSceneViewLimit || viewId_ == id) return;
+    Network().UnregisterView(*this);
+    viewId_ = 0;
+    Network().RegisterView(*this);
+}
+
 void NetworkView::AssignIdentity(int viewId, int ownerActor, bool roomOwned) {
     viewId_ = viewId;
     ownerActor_ = ownerActor;

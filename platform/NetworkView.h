@@ -59,8 +59,8 @@ public:
     void CallRemoteValues(std::string_view name, RemoteTarget target, std::vector<NetworkValue> args);
     void CallRemoteValuesTo(std::string_view name, const NetworkPlayer& player, std::vector<NetworkValue> args);
 
-    /// Gives a scene view its number (1 to 999) before the view is created.
-    void SetSceneViewId(int id) { requestedSceneId_ = id; }
+    /// Gives a scene view its number (1 to 999); a view already registered is numbered anew.
+    void SetSceneViewId(int id);
 
     // Engine side.
     /// Sets the identity of a networked object; called while it is being built.

@@ -1,0 +1,453 @@
+#include "net/Codec.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#ifndef MSGPACK_NO_BOOST
+#define MSGPACK_NO_BOOST
+#endif
+#include <msgpack.hpp>
+
+namespace net {
+
+namespace {
+
+// Peer-to-host kinds count from 1 and host-to-peer kinds from 101, so that a message sent the
+// wrong way is refused as an unknown kind instead of being read as something else.
+constexpr int kUpBase = 1;
+constexpr int kDownBase = 101;
+
+template <class E>
+struct EnumLast;
+template <>
+struct EnumLast<platform::EventReceivers> {
+    static constexpr int value = static_cast<int>(platform::EventReceivers::MasterClient);
+};
+template <>
+struct EnumLast<platform::DisconnectCause> {
+    static constexpr int value = static_cast<int>(platform::DisconnectCause::ConnectionLost);
+};
+template <>
+struct EnumLast<CallTarget> {
+    static constexpr int value = static_cast<int>(CallTarget::Player);
+};
+template <>
+struct EnumLast<RoomOperation> {
+    static constexpr int value = static_cast<int>(RoomOperation::JoinRandom);
+};
+
+template <class T>
+concept HasFields = requires(const T& t) { t.Fields(); };
+
+class Writer {
+public:
+    Writer() : packer_(buffer_) {}
+
+    Bytes Take() const {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(buffer_.data());
+        return Bytes(data, data + buffer_.size());
+    }
+    void Array(std::size_t size) { packer_.pack_array(static_cast<std::uint32_t>(size)); }
+
+    void Write(bool v) { v ? packer_.pack_true() : packer_.pack_false(); }
+    void Write(std::int32_t v) { packer_.pack_int32(v); }
+    void Write(std::int64_t v) { packer_.pack_int64(v); }
+    // Written by hand: the packer stores whole-number floats as integers, which would turn a
+    // float32 of 30 into an int on the other side (and lose the sign of -0.0).
+    void Write(float v) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        char out[5] = {static_cast<char>(0xca)};
+        for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<char>(bits >> (24 - 8 * i));
+        buffer_.write(out, sizeof out);
+    }
+    void Write(double v) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        char out[9] = {static_cast<char>(0xcb)};
+        for (int i = 0; i < 8; ++i) out[1 + i] = static_cast<char>(bits >> (56 - 8 * i));
+        buffer_.write(out, sizeof out);
+    }
+    void Write(const std::string& v) {
+        packer_.pack_str(static_cast<std::uint32_t>(v.size()));
+        packer_.pack_str_body(v.data(), static_cast<std::uint32_t>(v.size()));
+    }
+    void Write(Vec3 v) {
+        Array(3);
+        Write(v.x);
+        Write(v.y);
+        Write(v.z);
+    }
+    void Write(Quat q) {
+        Array(4);
+        Write(q.x);
+        Write(q.y);
+        Write(q.z);
+        Write(q.w);
+    }
+    void Write(const platform::RoomInfo& room) {
+        Array(6);
+        Write(room.name);
+        Write(static_cast<std::int32_t>(room.playerCount));
+        Write(static_cast<std::int32_t>(room.maxPlayers));
+        Write(room.open);
+        Write(room.visible);
+        Write(room.removedFromList);
+    }
+    void Write(const NetworkTable& table) {
+        Array(table.Size());
+        for (const auto& [key, value] : table) {
+            Array(2);
+            Write(key);
+            Write(value);
+        }
+    }
+    void Write(const NetworkValue& value) {
+        using Type = NetworkValue::Type;
+        Array(2);
+        Write(static_cast<std::int32_t>(value.GetType()));
+        switch (value.GetType()) {
+            case Type::Bool: Write(value.AsBool()); break;
+            case Type::Int32: Write(value.AsInt32()); break;
+            case Type::Int64: Write(value.AsInt64()); break;
+            case Type::Float32: Write(value.AsFloat32()); break;
+            case Type::Float64: Write(value.AsFloat64()); break;
+            case Type::String: Write(value.AsString()); break;
+            case Type::Array: Write(value.AsArray()); break;
+            case Type::Table: Write(value.AsTable()); break;
+            case Type::Player: Write(static_cast<std::int32_t>(value.AsPlayer())); break;
+            case Type::Vec3: Write(value.AsVec3()); break;
+        }
+    }
+    template <class T>
+    void Write(const std::optional<T>& v) {
+        if (v) {
+            Write(*v);
+        } else {
+            packer_.pack_nil();
+        }
+    }
+    template <class T>
+    void Write(const std::vector<T>& values) {
+        Array(values.size());
+        for (const auto& v : values) Write(v);
+    }
+    template <class E>
+        requires std::is_enum_v<E>
+    void Write(E e) {
+        Write(static_cast<std::int32_t>(e));
+    }
+    template <class S>
+        requires HasFields<S>
+    void Write(const S& s) {
+        auto fields = s.Fields();
+        Array(std::tuple_size_v<decltype(fields)>);
+        WriteFields(fields);
+    }
+    template <class Tuple>
+    void WriteFields(const Tuple& fields) {
+        std::apply([&](const auto&... field) { (Write(field), ...); }, fields);
+    }
+
+private:
+    msgpack::sbuffer buffer_;
+    msgpack::packer<msgpack::sbuffer> packer_;
+};
+
+struct DecodeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Reader {
+public:
+    void Read(const msgpack::object& o, bool& v) {
+        Expect(o, msgpack::type::BOOLEAN, "bool");
+        v = o.via.boolean;
+    }
+    void Read(const msgpack::object& o, std::int64_t& v) {
+        if (o.type == msgpack::type::POSITIVE_INTEGER) {
+            if (o.via.u64 > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                throw DecodeError("integer out of range");
+            v = static_cast<std::int64_t>(o.via.u64);
+        } else if (o.type == msgpack::type::NEGATIVE_INTEGER) {
+            v = o.via.i64;
+        } else {
+            throw DecodeError("expected an integer");
+        }
+    }
+    void Read(const msgpack::object& o, std::int32_t& v) {
+        std::int64_t wide = 0;
+        Read(o, wide);
+        if (wide < std::numeric_limits<std::int32_t>::min() || wide > std::numeric_limits<std::int32_t>::max())
+            throw DecodeError("integer out of 32-bit range");
+        v = static_cast<std::int32_t>(wide);
+    }
+    void Read(const msgpack::object& o, float& v) {
+        Expect(o, msgpack::type::FLOAT32, "float32");
+        v = static_cast<float>(o.via.f64);
+    }
+    void Read(const msgpack::object& o, double& v) {
+        Expect(o, msgpack::type::FLOAT64, "float64");
+        v = o.via.f64;
+    }
+    void Read(const msgpack::object& o, std::string& v) {
+        Expect(o, msgpack::type::STR, "string");
+        v.assign(o.via.str.ptr, o.via.str.size);
+    }
+    void Read(const msgpack::object& o, Vec3& v) {
+        const msgpack::object* e = Elements(o, 3, "vec3");
+        Read(e[0], v.x);
+        Read(e[1], v.y);
+        Read(e[2], v.z);
+    }
+    void Read(const msgpack::object& o, Quat& q) {
+        const msgpack::object* e = Elements(o, 4, "quaternion");
+        Read(e[0], q.x);
+        Read(e[1], q.y);
+        Read(e[2], q.z);
+        Read(e[3], q.w);
+    }
+    void Read(const msgpack::object& o, platform::RoomInfo& room) {
+        const msgpack::object* e = Elements(o, 6, "room entry");
+        std::int32_t count = 0, max = 0;
+        Read(e[0], room.name);
+        Read(e[1], count);
+        Read(e[2], max);
+        Read(e[3], room.open);
+        Read(e[4], room.visible);
+        Read(e[5], room.removedFromList);
+        room.playerCount = count;
+        room.maxPlayers = max;
+    }
+    void Read(const msgpack::object& o, NetworkTable& table) {
+        Expect(o, msgpack::type::ARRAY, "table");
+        DepthGuard guard(*this);
+        table = NetworkTable();
+        for (std::uint32_t i = 0; i < o.via.array.size; ++i) {
+            const msgpack::object* pair = Elements(o.via.array.ptr[i], 2, "table entry");
+            std::string key;
+            Read(pair[0], key);
+            if (table.Contains(key)) throw DecodeError("table key \"" + key + "\" twice");
+            table.Set(std::move(key), ReadValue(pair[1]));
+        }
+    }
+    void Read(const msgpack::object& o, NetworkValue& value) { value = ReadValue(o); }
+    template <class T>
+    void Read(const msgpack::object& o, std::optional<T>& v) {
+        if (o.type == msgpack::type::NIL) {
+            v.reset();
+            return;
+        }
+        T inner{};
+        Read(o, inner);
+        v = std::move(inner);
+    }
+    template <class T>
+    void Read(const msgpack::object& o, std::vector<T>& values) {
+        Expect(o, msgpack::type::ARRAY, "array");
+        values.clear();
+        values.reserve(o.via.array.size);
+        for (std::uint32_t i = 0; i < o.via.array.size; ++i) {
+            if constexpr (std::is_same_v<T, NetworkValue>) {
+                values.push_back(ReadValue(o.via.array.ptr[i]));
+            } else {
+                T item{};
+                Read(o.via.array.ptr[i], item);
+                values.push_back(std::move(item));
+            }
+        }
+    }
+    template <class E>
+        requires std::is_enum_v<E>
+    void Read(const msgpack::object& o, E& e) {
+        std::int32_t raw = 0;
+        Read(o, raw);
+        if (raw < 0 || raw > EnumLast<E>::value) throw DecodeError("enumeration value out of range");
+        e = static_cast<E>(raw);
+    }
+    template <class S>
+        requires HasFields<S>
+    void Read(const msgpack::object& o, S& s) {
+        auto fields = s.Fields();
+        constexpr std::size_t count = std::tuple_size_v<decltype(fields)>;
+        ReadFields(Elements(o, count, "record"), fields);
+    }
+    template <class Tuple>
+    void ReadFields(const msgpack::object* elements, Tuple& fields) {
+        std::size_t i = 0;
+        std::apply([&](auto&... field) { (Read(elements[i++], field), ...); }, fields);
+    }
+
+    NetworkValue ReadValue(const msgpack::object& o) {
+        using Type = NetworkValue::Type;
+        DepthGuard guard(*this);
+        const msgpack::object* e = Elements(o, 2, "value");
+        std::int32_t tag = 0;
+        Read(e[0], tag);
+        const msgpack::object& payload = e[1];
+        switch (static_cast<Type>(tag)) {
+            case Type::Bool: return NetworkValue::Bool(Get<bool>(payload));
+            case Type::Int32: return NetworkValue::Int32(Get<std::int32_t>(payload));
+            case Type::Int64: return NetworkValue::Int64(Get<std::int64_t>(payload));
+            case Type::Float32: return NetworkValue::Float32(Get<float>(payload));
+            case Type::Float64: return NetworkValue::Float64(Get<double>(payload));
+            case Type::String: return NetworkValue::String(Get<std::string>(payload));
+            case Type::Array: return NetworkValue::MakeArray(Get<Values>(payload));
+            case Type::Table: return NetworkValue::MakeTable(Get<NetworkTable>(payload));
+            case Type::Player: return NetworkValue::Player(Get<std::int32_t>(payload));
+            case Type::Vec3: return NetworkValue::Vector(Get<Vec3>(payload));
+        }
+        throw DecodeError("unknown value type " + std::to_string(tag));
+    }
+
+    /// The `count` elements of an array, which must have exactly that many.
+    static const msgpack::object* Elements(const msgpack::object& o, std::size_t count, const char* what) {
+        Expect(o, msgpack::type::ARRAY, what);
+        if (o.via.array.size != count)
+            throw DecodeError(std::string(what) + " has " + std::to_string(o.via.array.size) + " elements, not " +
+                              std::to_string(count));
+        return o.via.array.ptr;
+    }
+
+private:
+    struct DepthGuard {
+        explicit DepthGuard(Reader& r) : reader(r) {
+            if (++reader.depth_ > kMaxValueDepth) throw DecodeError("values nest too deep");
+        }
+        ~DepthGuard() { --reader.depth_; }
+        Reader& reader;
+    };
+
+    template <class T>
+    T Get(const msgpack::object& o) {
+        T v{};
+        Read(o, v);
+        return v;
+    }
+    static void Expect(const msgpack::object& o, msgpack::type::object_type type, const char* what) {
+        if (o.type != type) throw DecodeError(std::string("expected ") + what);
+    }
+
+    int depth_ = 0;
+};
+
+// Counts the elements that array and map headers claim: a well-formed message holds at least one
+// byte per element, so a claim beyond the message's length is refused before the unpacker
+// allocates room for it.
+struct SizeGuard : msgpack::null_visitor {
+    explicit SizeGuard(std::size_t limit) : budget(limit) {}
+    bool start_array(std::uint32_t elements) {
+        claimed += elements;
+        return claimed <= budget;
+    }
+    bool start_map(std::uint32_t pairs) {
+        claimed += 2 * static_cast<std::size_t>(pairs);
+        return claimed <= budget;
+    }
+    std::size_t budget;
+    std::size_t claimed = 0;
+};
+
+/// Unpacks one whole msgpack object from `bytes`, or throws DecodeError.
+msgpack::object_handle UnpackChecked(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) throw DecodeError("empty message");
+    if (bytes.size() > kMaxMessageBytes) throw DecodeError("message longer than the limit");
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    SizeGuard guard(bytes.size());
+    std::size_t end = 0;
+    if (!msgpack::parse(data, bytes.size(), end, guard)) throw DecodeError("not a well-formed msgpack message");
+    if (end != bytes.size()) throw DecodeError("bytes left over after the message");
+    std::size_t offset = 0;
+    const std::size_t n = bytes.size();
+    return msgpack::unpack(data, n, offset, nullptr, nullptr, msgpack::unpack_limit(n, n, n, n, n, 3 * kMaxValueDepth + 8));
+}
+
+template <class Variant>
+Bytes EncodeMessage(const Variant& message, int base) {
+    Writer writer;
+    std::visit(
+        [&](const auto& m) {
+            auto fields = m.Fields();
+            writer.Array(1 + std::tuple_size_v<decltype(fields)>);
+            writer.Write(static_cast<std::int32_t>(base + static_cast<int>(message.index())));
+            writer.WriteFields(fields);
+        },
+        message);
+    return writer.Take();
+}
+
+template <class Variant, std::size_t I>
+Variant ReadAlternative(Reader& reader, const msgpack::object& root) {
+    std::variant_alternative_t<I, Variant> m;
+    auto fields = m.Fields();
+    constexpr std::size_t count = std::tuple_size_v<decltype(fields)>;
+    if (root.via.array.size != 1 + count)
+        throw DecodeError("message kind " + std::to_string(I) + " has " + std::to_string(root.via.array.size - 1) +
+                          " fields, not " + std::to_string(count));
+    reader.ReadFields(root.via.array.ptr + 1, fields);
+    return Variant(std::move(m));
+}
+
+template <class Variant, std::size_t... I>
+Variant ReadKind(Reader& reader, const msgpack::object& root, std::size_t index, std::index_sequence<I...>) {
+    using Read = Variant (*)(Reader&, const msgpack::object&);
+    static constexpr std::array<Read, sizeof...(I)> readers = {&ReadAlternative<Variant, I>...};
+    return readers[index](reader, root);
+}
+
+template <class Variant>
+Decoded<Variant> DecodeMessage(std::span<const std::uint8_t> bytes, int base) {
+    Decoded<Variant> result;
+    try {
+        msgpack::object_handle handle = UnpackChecked(bytes);
+        const msgpack::object& root = handle.get();
+        if (root.type != msgpack::type::ARRAY || root.via.array.size == 0) throw DecodeError("not a message");
+        Reader reader;
+        std::int32_t kind = 0;
+        reader.Read(root.via.array.ptr[0], kind);
+        const long index = static_cast<long>(kind) - base;
+        constexpr std::size_t kinds = std::variant_size_v<Variant>;
+        if (index < 0 || index >= static_cast<long>(kinds))
+            throw DecodeError("unknown message kind " + std::to_string(kind));
+        result.message = ReadKind<Variant>(reader, root, static_cast<std::size_t>(index), std::make_index_sequence<kinds>{});
+    } catch (const std::exception& e) {
+        result.message.reset();
+        result.error = e.what();
+    }
+    return result;
+}
+
+}  // namespace
+
+Bytes Encode(const UpMessage& message) { return EncodeMessage(message, kUpBase); }
+Bytes Encode(const DownMessage& message) { return EncodeMessage(message, kDownBase); }
+Decoded<UpMessage> DecodeUp(std::span<const std::uint8_t> bytes) { return DecodeMessage<UpMessage>(bytes, kUpBase); }
+Decoded<DownMessage> DecodeDown(std::span<const std::uint8_t> bytes) {
+    return DecodeMessage<DownMessage>(bytes, kDownBase);
+}
+
+Bytes EncodeValue(const NetworkValue& value) {
+    Writer writer;
+    writer.Write(value);
+    return writer.Take();
+}
+
+Decoded<NetworkValue> DecodeValue(std::span<const std::uint8_t> bytes) {
+    Decoded<NetworkValue> result;
+    try {
+        msgpack::object_handle handle = UnpackChecked(bytes);
+        Reader reader;
+        result.message = reader.ReadValue(handle.get());
+    } catch (const std::exception& e) {
+        result.message.reset();
+        result.error = e.what();
+    }
+    return result;
+}
+
+}  // namespace net

@@ -1,0 +1,191 @@
+#include <functional>
+
+#include "net/Codec.h"
+#include "tests/net/LoopbackFixture.h"
+
+namespace {
+
+using namespace nettest;
+using platform::EventReceivers;
+using platform::RemoteTarget;
+using Level = engine::RecordingLog::Level;
+
+// One-way latency of the default link; a message to the host and back takes twice that.
+constexpr double kLatency = 0.03;
+
+platform::RoomOptions Named(const char* name) {
+    platform::RoomOptions options;
+    options.name = name;
+    return options;
+}
+
+class Messaging : public LoopbackTest {
+protected:
+    /// Three peers in room "r", ann the master client.
+    void ThreeInARoom() {
+        a = &Hosting("ann", Named("r"));
+        b = &Joining("bob", "r");
+        c = &Joining("cat", "r");
+    }
+    /// A box of ann's that every peer holds, and its view on ann's side.
+    int SharedBox() {
+        auto box = a->Net().Instantiate("Box", {}, {});
+        Advance(0.2);
+        return box->GetComponent<platform::NetworkView>()->ViewId();
+    }
+    platform::NetworkView& ViewOf(Peer& p, int id) { return *p.Object(id)->GetComponent<platform::NetworkView>(); }
+
+    Peer* a = nullptr;
+    Peer* b = nullptr;
+    Peer* c = nullptr;
+};
+
+TEST_F(Messaging, ARaisedEventReachesEveryPeerAndItsSenderAfterTheLatency) {
+    ThreeInARoom();
+    const double sent = runner.Now();
+    a->Net().RaiseEvent(0, {NetworkValue::Int32(2), NetworkValue::Int32(898)});
+    Advance(2 * kLatency - 0.01);
+    for (Peer* p : {a, b, c}) EXPECT_TRUE(p->listener->events.empty()) << p->name << " got it before the round trip";
+    Advance(0.1);
+    for (Peer* p : {a, b, c}) {
+        ASSERT_EQ(p->listener->events.size(), 1u) << p->name;
+        const auto& event = p->listener->events[0];
+        EXPECT_EQ(event.code, 0);
+        EXPECT_EQ(event.senderActor, a->Actor());
+        EXPECT_EQ(event.payload, (std::vector<NetworkValue>{NetworkValue::Int32(2), NetworkValue::Int32(898)}));
+        EXPECT_GE(p->listener->eventTimes[0] - sent, 2 * kLatency - 1e-9) << p->name;
+    }
+}
+
+TEST_F(Messaging, EventReceiversChooseWhoGetsAnEvent) {
+    ThreeInARoom();
+    struct Case {
+        EventReceivers receivers;
+        Peer* sender;
+        std::vector<Peer*> expected;
+    };
+    const std::vector<Case> cases = {
+        {EventReceivers::Others, b, {a, c}},
+        {EventReceivers::MasterClient, c, {a}},
+        {EventReceivers::All, c, {a, b, c}},
+    };
+    int code = 10;
+    for (const auto& test : cases) {
+        test.sender->Net().RaiseEvent(code, {NetworkValue::String("x")}, test.receivers);
+        Advance(0.2);
+        for (Peer* p : {a, b, c}) {
+            bool got = !p->listener->events.empty() && p->listener->events.back().code == code;
+            bool wanted = std::find(test.expected.begin(), test.expected.end(), p) != test.expected.end();
+            EXPECT_EQ(got, wanted) << "code " << code << " at " << p->name;
+        }
+        ++code;
+    }
+}
+
+TEST_F(Messaging, ACallToAllRunsAtOnceOnTheSenderAndLaterOnTheOthersInOrder) {
+    ThreeInARoom();
+    const int id = SharedBox();
+    auto& view = ViewOf(*a, id);
+    const double sent = runner.Now();
+    for (const char* text : {"1", "2", "3"}) view.CallRemote("RPC_Note", RemoteTarget::All, text);
+
+    EXPECT_EQ(a->EchoOf(id)->What(), (std::vector<std::string>{"1", "2", "3"})) << "runs at once on the sender";
+    EXPECT_TRUE(b->EchoOf(id)->What().empty());
+    Advance(0.2);
+    for (Peer* p : {b, c}) {
+        EXPECT_EQ(p->EchoOf(id)->What(), (std::vector<std::string>{"1", "2", "3"})) << p->name;
+        EXPECT_GE(p->EchoOf(id)->calls[0].at - sent, 2 * kLatency - 1e-9);
+    }
+    EXPECT_EQ(a->EchoOf(id)->calls.size(), 3u) << "the sender does not run it a second time";
+}
+
+TEST_F(Messaging, CallsToTheMasterClientOrOnePlayerReachOnlyThem) {
+    ThreeInARoom();
+    const int id = SharedBox();
+    // Typed arguments, a player among them, which arrives as the room's player.
+    ViewOf(*b, id).CallRemote("RPC_Mixed", RemoteTarget::MasterClient, 5, 1.5f, true, b->Net().LocalPlayer());
+    ViewOf(*a, id).CallRemoteTo("RPC_Note", c->Net().LocalPlayer(), "just you");
+    ViewOf(*a, id).CallRemote("RPC_Note", RemoteTarget::MasterClient, "master here");
+    EXPECT_EQ(a->EchoOf(id)->What(), (std::vector<std::string>{"master here"})) << "the master client runs its own at once";
+    Advance(0.2);
+    EXPECT_EQ(a->EchoOf(id)->What(), (std::vector<std::string>{"master here", "mixed 5 1.500000 true 2bob####1"}));
+    EXPECT_TRUE(b->EchoOf(id)->What().empty());
+    EXPECT_EQ(c->EchoOf(id)->What(), (std::vector<std::string>{"just you"}));
+}
+
+TEST_F(Messaging, BufferedCallsReachALateJoinerAndStopOnceTheirObjectIsDestroyed) {
+    a = &Hosting("ann", Named("r"));
+    const int id = SharedBox();
+    auto& view = ViewOf(*a, id);
+    view.CallRemote("RPC_Note", RemoteTarget::AllBuffered, "kept");
+    view.CallRemote("RPC_Note", RemoteTarget::All, "passing");
+    Advance(0.2);
+
+    Peer& late = Joining("cat", "r");
+    ASSERT_NE(late.EchoOf(id), nullptr) << "the late joiner gets the object";
+    EXPECT_EQ(late.EchoOf(id)->What(), (std::vector<std::string>{"kept"}));
+
+    ASSERT_TRUE(a->Net().Destroy(*a->Object(id)));
+    Advance(0.2);
+    EXPECT_EQ(late.Object(id), nullptr);
+    EXPECT_EQ(network.Host().Rooms().at(0).bufferedCalls, 0u);
+    Peer& later = Joining("dan", "r");
+    EXPECT_EQ(later.Object(id), nullptr);
+    EXPECT_EQ(later.Errors(), 0u) << "no call for a gone object reaches the later joiner";
+}
+
+TEST_F(Messaging, BadInputIsLoggedOnceAndDroppedAndNothingElseIsLost) {
+    a = &Hosting("ann", Named("r"));
+    b = &Joining("bob", "r");
+    const int id = SharedBox();
+    auto& view = ViewOf(*a, id);
+    auto toB = [&](net::down::RemoteCall call) { network.InjectToPeer(*b->service, net::Encode(net::DownMessage(call))); };
+    auto toHost = [&](net::UpMessage m) { network.InjectToHost(*b->service, net::Encode(m)); };
+    auto hostErrors = [&](const char* text) { return [this, text] { return network.HostLog().Count(Level::Error, text); }; };
+    auto errorsOf = [](Peer* p, const char* text) { return [p, text] { return p->Errors(text); }; };
+
+    struct Case {
+        const char* name;
+        std::function<void()> inject;
+        std::function<std::size_t()> lines;
+    };
+    const std::vector<Case> cases = {
+        {"bytes that do not decode, to the host", [&] { network.InjectToHost(*b->service, {0xc1, 0x00}); },
+         hostErrors("does not decode")},
+        {"bytes that do not decode, to a peer", [&] { network.InjectToPeer(*b->service, {0x93, 0x01}); },
+         errorsOf(b, "does not decode")},
+        {"a call to an unknown view", [&] { toB({1, 4242, "RPC_Note", {NetworkValue::String("x")}}); },
+         errorsOf(b, "unknown view 4242")},
+        {"an unknown remote-call name", [&] { toB({1, id, "RPC_Nope", {}}); }, errorsOf(b, "no component accepts")},
+        {"a call with the wrong argument types", [&] { toB({1, id, "RPC_Note", {NetworkValue::Int32(5)}}); },
+         errorsOf(b, "RPC_Note(i32)")},
+        {"a wrong-typed call, on its sender", [&] { view.CallRemote("RPC_Note", RemoteTarget::All, 5); },
+         errorsOf(a, "RPC_Note(i32)")},
+        {"an unknown name, on its sender", [&] { view.CallRemote("RPC_Nope", RemoteTarget::All); },
+         errorsOf(a, "no component accepts")},
+        {"a call to an unknown view, at the host",
+         [&] { toHost(net::up::RemoteCall{4242, "RPC_Note", net::CallTarget::All, 0, {NetworkValue::String("x")}}); },
+         hostErrors("unknown view 4242")},
+        {"a destroy by a peer that may not", [&] { toHost(net::up::Despawn{id}); }, hostErrors("only its owner")},
+        {"a spawn outside the sender's numbers", [&] { toHost(net::up::Spawn{1005, "Box", false, {}, {}}); },
+         hostErrors("outside the sender's view numbers")},
+        {"a scene load from a peer that is not the master client", [&] { toHost(net::up::LoadScene{2}); },
+         hostErrors("not the master client")},
+    };
+    int round = 0;
+    for (const auto& test : cases) {
+        const std::size_t before = test.lines();
+        test.inject();
+        const std::string after = "after " + std::to_string(++round);
+        view.CallRemote("RPC_Note", RemoteTarget::All, after);
+        Advance(0.2);
+        EXPECT_EQ(test.lines(), before + 1) << test.name;
+        ASSERT_NE(b->EchoOf(id), nullptr) << test.name;
+        EXPECT_EQ(b->EchoOf(id)->What().back(), after) << test.name << ": a later call still arrives";
+        EXPECT_EQ(b->EchoOf(id)->What().size(), static_cast<std::size_t>(round)) << test.name << ": nothing bad ran";
+    }
+    EXPECT_NE(a->Object(id), nullptr) << "the refused destroy destroyed nothing";
+    EXPECT_EQ(a->engine->Scenes().ActiveSceneIndex(), -1) << "the refused scene load loaded nothing";
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "tests/net/LoopbackFixture.h"
+
+namespace {
+
+using namespace nettest;
+using platform::NetworkView;
+using platform::Vec3;
+
+platform::RoomOptions Named(const char* name) {
+    platform::RoomOptions options;
+    options.name = name;
+    return options;
+}
+
+int ViewIdOf(const platform::Handle<platform::SceneObject>& object) {
+    return object->GetComponent<NetworkView>()->ViewId();
+}
+
+using Objects = LoopbackTest;
+
+TEST_F(Objects, AnInstantiatedObjectAppearsOnEveryPeerWithItsIdentity) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    auto box = b.Net().Instantiate("Box", {1, 2, 3}, platform::Quat::Euler(0, 90, 0));
+    // A template without a view gets one from the service.
+    auto plain = a.Net().Instantiate("Plain", {}, {});
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(plain);
+    const int id = ViewIdOf(box);
+    EXPECT_EQ(id, 2001) << "numbered in the owner's range";
+    EXPECT_EQ(ViewIdOf(plain), 1001);
+    Advance(0.2);
+    ASSERT_NE(a.Object(id), nullptr);
+    const auto& copy = *a.Object(id)->GetComponent<NetworkView>();
+    EXPECT_EQ(copy.OwnerActor(), 2);
+    EXPECT_FALSE(copy.IsRoomOwned());
+    EXPECT_FALSE(copy.IsMine());
+    EXPECT_TRUE(box->GetComponent<NetworkView>()->IsMine());
+    EXPECT_EQ(copy.Owner()->NickName(), "bob####1");
+    EXPECT_EQ(a.Object(id)->Position(), Vec3(1, 2, 3));
+    EXPECT_NE(b.Object(1001), nullptr);
+    EXPECT_FALSE(a.Net().Instantiate("NoSuchTemplate", {}, {}));
+    EXPECT_EQ(a.Errors("NoSuchTemplate"), 1u);
+}
+
+TEST_F(Objects, ARoomOwnedObjectOutlivesItsCreatorAndAPlayersOwnObjectsGoWithIt) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    Peer& c = Joining("cat", "r");
+    const int key = ViewIdOf(a.Net().InstantiateRoomObject("Box", {4, 0, 9}, {}));
+    const int own = ViewIdOf(a.Net().Instantiate("Box", {}, {}));
+    Advance(0.2);
+    for (Peer* p : {&b, &c}) ASSERT_TRUE(p->Object(key) && p->Object(own)) << p->name;
+
+    a.Net().LeaveRoom();
+    Advance(0.3);
+    for (Peer* p : {&b, &c}) {
+        EXPECT_NE(p->Object(key), nullptr) << p->name << ": the room-owned key stays";
+        EXPECT_EQ(p->Object(own), nullptr) << p->name << ": ann's own object went with her";
+    }
+    EXPECT_TRUE(b.Object(key)->GetComponent<NetworkView>()->IsMine()) << "the new master client drives it";
+    EXPECT_FALSE(c.Object(key)->GetComponent<NetworkView>()->IsMine());
+    EXPECT_EQ(a.Object(key), nullptr) << "the leaver's copies are gone on its side";
+    const auto rooms = network.Host().Rooms();
+    ASSERT_EQ(rooms.at(0).objects.size(), 1u);
+    EXPECT_EQ(rooms[0].objects[0].view, key);
+    // And a newcomer still finds it.
+    Peer& d = Joining("dan", "r");
+    EXPECT_NE(d.Object(key), nullptr);
+}
+
+TEST_F(Objects, OnlyTheOwnerOrTheMasterClientMayDestroyForEveryone) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    const int key = ViewIdOf(a.Net().InstantiateRoomObject("Box", {}, {}));
+    const int bobs = ViewIdOf(b.Net().Instantiate("Box", {}, {}));
+    Advance(0.2);
+    EXPECT_FALSE(b.Net().Destroy(*b.Object(key)));
+    EXPECT_EQ(b.Errors("only its owner or the master client"), 1u);
+    EXPECT_FALSE(b.Net().InstantiateRoomObject("Box", {}, {}));
+    EXPECT_EQ(b.Errors("only the master client"), 1u);
+    EXPECT_TRUE(a.Net().Destroy(*a.Object(bobs))) << "the master client may destroy anything";
+    Advance(0.2);
+    EXPECT_EQ(b.Object(bobs), nullptr);
+    EXPECT_NE(b.Object(key), nullptr);
+    EXPECT_EQ(network.HostLog().Lines().size(), 0u);
+}
+
+TEST_F(Objects, OthersGlideTowardsANormalMoveButJumpToATeleport) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    auto box = a.Net().Instantiate("Box", {}, {});
+    const int id = ViewIdOf(box);
+    Advance(0.3);
+    auto copyX = [&] { return b.Object(id)->Position().x; };
+
+    box->SetPosition({10, 0, 0});
+    ASSERT_TRUE(Until([&] { return copyX() > 0; }));
+    EXPECT_LT(copyX(), 5.0f) << "the first frame after the update covers only part of the way";
+    Advance(0.3);
+    EXPECT_NEAR(copyX(), 10.0f, 1e-4f);
+
+    box->SetPosition({50, 0, 0});
+    box->GetComponent<platform::TransformSync>()->Teleport();
+    ASSERT_TRUE(Until([&] { return copyX() > 10.5f; }));
+    EXPECT_FLOAT_EQ(copyX(), 50.0f) << "a teleport lands in one frame";
+    const auto rooms = network.Host().Rooms();
+    EXPECT_EQ(rooms.at(0).objects.at(0).position, Vec3(50, 0, 0)) << "the host keeps the latest pose for late joiners";
+    Peer& c = Joining("cat", "r");
+    EXPECT_EQ(c.Object(id)->Position(), Vec3(50, 0, 0));
+}
+
+TEST_F(Objects, WithSceneSyncEveryPeerFollowsTheMasterClientsSceneLateJoinersToo) {
+    Peer& a = Connected("ann");
+    Peer& b = Connected("bob");
+    Peer& lone = Connected("lon");
+    for (Peer* p : {&a, &b}) p->Net().SetAutomaticallySyncScene(true);
+    a.Net().CreateRoom(Named("r"));
+    Until([&] { return a.Net().InRoom(); });
+    b.Net().JoinRoom("r");
+    lone.Net().JoinRoom("r");
+    Until([&] { return b.Net().InRoom() && lone.Net().InRoom(); });
+
+    a.Net().LoadScene(2);
+    Advance(0.3);
+    EXPECT_EQ(a.engine->Scenes().ActiveSceneIndex(), 2);
+    EXPECT_EQ(b.engine->Scenes().ActiveSceneIndex(), 2);
+    EXPECT_EQ(lone.engine->Scenes().ActiveSceneIndex(), -1) << "a peer without scene sync stays where it is";
+
+    const int id = ViewIdOf(a.Net().Instantiate("Box", {}, {}));
+    Advance(0.2);
+    Peer& c = AddPeer("cat");
+    c.Net().SetAutomaticallySyncScene(true);
+    c.Net().Connect();
+    Until([&] { return c.Net().IsConnected(); });
+    c.Net().JoinRoom("r");
+    Until([&] { return c.Net().InRoom(); });
+    Advance(0.3);
+    EXPECT_EQ(c.engine->Scenes().ActiveSceneIndex(), 2);
+    EXPECT_NE(c.Object(id), nullptr) << "objects that came with the join reach the loaded scene, not the old one";
+}
+
+TEST_F(Objects, SceneViewsAreNumberedTheSameOnEveryPeer) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    for (Peer* p : {&a, &b}) {
+        auto first = p->engine->Scenes().CreateObject("monitor");
+        first->AddComponent<NetworkView>();
+        first->AddComponent<Echo>();
+        auto second = p->engine->Scenes().CreateObject("fixed");
+        second->AddComponent<NetworkView>().SetSceneViewId(7);
+    }
+    ASSERT_NE(b.EchoOf(1), nullptr);
+    EXPECT_TRUE(a.Object(1)->GetComponent<NetworkView>()->IsRoomOwned());
+    EXPECT_NE(b.Object(7), nullptr);
+    a.Object(1)->GetComponent<NetworkView>()->CallRemote("RPC_Note", platform::RemoteTarget::All, "scene");
+    Advance(0.2);
+    EXPECT_EQ(b.EchoOf(1)->What(), (std::vector<std::string>{"scene"}));
+}
+
+}  // namespace

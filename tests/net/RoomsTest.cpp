@@ -1,0 +1,247 @@
+#include <stdexcept>
+
+#include "tests/net/LoopbackFixture.h"
+
+namespace {
+
+using namespace nettest;
+using Level = engine::RecordingLog::Level;
+
+platform::RoomOptions Options(std::optional<std::string> name, int maxPlayers = 0, bool visible = true) {
+    platform::RoomOptions options;
+    options.name = std::move(name);
+    options.maxPlayers = maxPlayers;
+    options.visible = visible;
+    return options;
+}
+
+std::vector<std::string> Keys(const NetworkTable& table) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : table) keys.push_back(key);
+    return keys;
+}
+
+using Rooms = LoopbackTest;
+
+TEST_F(Rooms, QuickPlayCreatesARoomWhenNoneIsOpenAndJoinsItOtherwise) {
+    Peer& a = Connected("ann");
+    a.Net().JoinRandomRoom();
+    Advance(0.2);
+    EXPECT_TRUE(a.listener->Has("random failed " + std::to_string(platform::RoomError::NoMatchFound)));
+
+    auto options = Options(std::nullopt, 2);
+    options.properties = {{"TimeToStart", NetworkValue::Float32(30)}, {"enemySpeed", NetworkValue::Float32(6)}};
+    a.Net().CreateRoom(options);
+    ASSERT_TRUE(Until([&] { return a.Net().InRoom(); }));
+    auto created = std::find(a.listener->notes.begin(), a.listener->notes.end(), "created");
+    ASSERT_NE(created, a.listener->notes.end());
+    EXPECT_EQ(*(created + 1), "joined") << "OnCreatedRoom, then OnJoinedRoom";
+    EXPECT_TRUE(a.Net().IsMasterClient());
+    EXPECT_FALSE(a.Net().Room().Name().empty()) << "the service names a room created without a name";
+
+    Peer& b = Connected("bob");
+    b.Net().JoinRandomRoom();
+    ASSERT_TRUE(Until([&] { return b.Net().InRoom(); }));
+    Advance(0.1);
+    EXPECT_EQ(b.Net().Room().Name(), a.Net().Room().Name());
+    EXPECT_EQ(b.Net().Room().Properties().At("TimeToStart").AsFloat32(), 30.0f);
+    EXPECT_EQ(b.Actor(), 2);
+    EXPECT_TRUE(a.listener->Has("entered 2"));
+    ASSERT_EQ(b.Net().Room().Players().size(), 2u);
+    EXPECT_EQ(b.Net().Room().Players()[0].NickName(), "ann####1");
+
+    // The room is full now: every road in fails with its own code.
+    Peer& c = Connected("cat");
+    const std::string name = a.Net().Room().Name();
+    c.Net().JoinRandomRoom();
+    Advance(0.2);
+    c.Net().JoinRoom(name);
+    Advance(0.2);
+    c.Net().CreateRoom(Options(name));
+    Advance(0.2);
+    c.Net().JoinRoom("no such room");
+    Advance(0.2);
+    EXPECT_EQ(c.listener->notes,
+              (std::vector<std::string>{"connected", "random failed " + std::to_string(platform::RoomError::NoMatchFound),
+                                        "join failed " + std::to_string(platform::RoomError::RoomFull),
+                                        "create failed " + std::to_string(platform::RoomError::NameTaken),
+                                        "join failed " + std::to_string(platform::RoomError::NoSuchRoom)}));
+}
+
+TEST_F(Rooms, OperationsInTheWrongStateFailWithAnErrorAndSendNothing) {
+    Peer& a = AddPeer("ann");
+    EXPECT_FALSE(a.Net().JoinRandomRoom());
+    EXPECT_FALSE(a.Net().RaiseEvent(1, {}));
+    EXPECT_FALSE(a.Net().Instantiate("Box", {}, {}));
+    EXPECT_THROW(a.Net().Room(), platform::MissingObjectError);
+    EXPECT_EQ(a.Net().ServerTime(), 0.0) << "unknown before connecting";
+    a.Net().Connect();
+    EXPECT_FALSE(a.Net().Connect()) << "a second connect while connecting";
+    Until([&] { return a.Net().IsConnected(); });
+    a.Net().CreateRoom({});
+    EXPECT_FALSE(a.Net().JoinRandomRoom()) << "already joining";
+    EXPECT_EQ(a.Errors(), 5u);
+    EXPECT_EQ(network.HostLog().Lines().size(), 0u);
+}
+
+TEST_F(Rooms, TheLobbyListsOpenVisibleRoomsAndMarksTheOnesThatGo) {
+    Peer& watcher = Connected("wat");
+    watcher.Net().JoinLobby();
+    ASSERT_TRUE(Until([&] { return watcher.Net().InLobby(); }));
+    Peer& a = Hosting("ann", Options("open", 4));
+    Hosting("bob", Options("hidden", 4, false));
+    Advance(0.2);
+    const auto& updates = watcher.listener->roomUpdates;
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].name, "open");
+    EXPECT_EQ(updates[0].playerCount, 1);
+    EXPECT_EQ(updates[0].maxPlayers, 4);
+    EXPECT_FALSE(updates[0].removedFromList);
+
+    Peer& c = Joining("cat", "hidden");
+    EXPECT_TRUE(c.Net().InRoom()) << "a hidden room is joined by its name";
+    a.Net().Room().SetOpen(false);
+    Advance(0.2);
+    EXPECT_FALSE(a.Net().Room().IsOpen());
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[1].name, "open");
+    EXPECT_TRUE(updates[1].removedFromList);
+
+    // A newcomer to the lobby sees only what is listed now.
+    Peer& d = Connected("dan");
+    d.Net().JoinLobby();
+    Advance(0.2);
+    EXPECT_TRUE(d.listener->roomUpdates.empty());
+}
+
+TEST_F(Rooms, ASeatHeldForAnExpectedUserIsHisAlone) {
+    auto options = Options("r", 2);
+    options.expectedUsers = {"friend"};
+    Hosting("ann", options);
+    Peer& stranger = Connected("bob");
+    stranger.Net().JoinRoom("r");
+    Advance(0.2);
+    EXPECT_TRUE(stranger.listener->Has("join failed " + std::to_string(platform::RoomError::RoomFull)));
+    Peer& friendly = AddPeer("cat");
+    friendly.Net().Settings().userId = "friend";
+    friendly.Net().Connect();
+    Until([&] { return friendly.Net().IsConnected(); });
+    friendly.Net().JoinRoom("r");
+    EXPECT_TRUE(Until([&] { return friendly.Net().InRoom(); }));
+}
+
+TEST_F(Rooms, PropertiesMergeInOrderAndEveryPeerIsToldOfTheChange) {
+    auto options = Options("r");
+    options.properties = {{"a", NetworkValue::Float32(1.5f)}, {"b", NetworkValue::Int32(2)}};
+    Peer& a = Hosting("ann", options);
+    Peer& b = Joining("bob", "r");
+    const NetworkTable changes{{"b", NetworkValue::String("two")}, {"c", NetworkValue::Float64(3.0)}};
+    b.Net().Room().SetProperties(changes);
+    EXPECT_EQ(b.Net().Room().Properties().At("b").AsInt32(), 2) << "a change takes effect when it comes back";
+    Advance(0.2);
+    for (Peer* p : {&a, &b}) {
+        const auto& props = p->Net().Room().Properties();
+        EXPECT_EQ(Keys(props), (std::vector<std::string>{"a", "b", "c"})) << p->name;
+        EXPECT_EQ(props.At("a"), NetworkValue::Float32(1.5f));
+        EXPECT_EQ(props.At("b"), NetworkValue::String("two"));
+        EXPECT_EQ(props.At("c"), NetworkValue::Float64(3.0));
+        ASSERT_EQ(p->listener->propertyChanges.size(), 1u) << p->name << ", the sender included";
+        EXPECT_EQ(p->listener->propertyChanges[0], changes);
+    }
+}
+
+TEST_F(Rooms, TheMasterClientMovesOnRequestAndWhenTheMasterLeaves) {
+    Peer& a = Hosting("ann", Options("r"));
+    Peer& b = Joining("bob", "r");
+    Peer& c = Joining("cat", "r");
+    b.Net().SetMasterClient(*b.Net().Room().FindPlayer(3));
+    Advance(0.2);
+    for (Peer* p : {&a, &b, &c}) {
+        EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), 3) << p->name;
+        EXPECT_TRUE(p->listener->Has("master 3")) << p->name;
+    }
+    EXPECT_TRUE(c.Net().IsMasterClient());
+
+    // Two asks at once: the first to reach the room wins, the other expected a master that is gone.
+    a.Net().SetMasterClient(a.Net().LocalPlayer());
+    b.Net().SetMasterClient(b.Net().LocalPlayer());
+    Advance(0.2);
+    for (Peer* p : {&a, &b, &c}) EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), 1) << p->name;
+    EXPECT_EQ(network.HostLog().Count(Level::Error, "expected actor 3"), 1u);
+
+    a.Net().LeaveRoom();
+    Advance(0.3);
+    for (Peer* p : {&b, &c}) {
+        EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), 2) << p->name << ": the next player takes the role";
+        EXPECT_TRUE(p->listener->Has("gone 1"));
+        EXPECT_TRUE(p->listener->Has("master 2"));
+        EXPECT_EQ(p->Net().Room().PlayerCount(), 2);
+    }
+    EXPECT_EQ(a.listener->notes.back(), "connected") << "back on the master server after leaving";
+    EXPECT_TRUE(a.listener->Has("left"));
+    EXPECT_FALSE(a.Net().InRoom());
+    EXPECT_TRUE(a.Net().IsConnected());
+}
+
+TEST_F(Rooms, TeamChangesReachEveryPeer) {
+    Peer& a = Hosting("ann", Options("r"));
+    Peer& b = Joining("bob", "r");
+    EXPECT_TRUE(b.Net().Teams().JoinTeam(2));
+    Advance(0.2);
+    for (Peer* p : {&a, &b}) EXPECT_TRUE(p->listener->Has("team+ 2 Red [2]")) << p->name;
+    auto team = a.Net().Teams().TeamOf(*a.Net().Room().FindPlayer(2));
+    ASSERT_TRUE(team);
+    EXPECT_EQ(team->code, 2);
+    EXPECT_TRUE(b.Net().Teams().LeaveCurrentTeam());
+    Advance(0.2);
+    EXPECT_TRUE(a.listener->Has("team- 2 Red [2]"));
+    EXPECT_FALSE(a.Net().Teams().TeamOf(*a.Net().Room().FindPlayer(2)));
+    EXPECT_FALSE(b.Net().Teams().LeaveCurrentTeam()) << "in no team";
+    EXPECT_FALSE(b.Net().Teams().JoinTeam(9));
+    EXPECT_EQ(b.Errors("no team has the code 9"), 1u);
+}
+
+TEST_F(Rooms, APeerThatDisconnectsOrVanishesLeavesItsRoom) {
+    Peer& a = Hosting("ann", Options("r"));
+    Peer& b = Joining("bob", "r");
+    auto box = b.Net().Instantiate("Box", {}, {});
+    const int id = box->GetComponent<platform::NetworkView>()->ViewId();
+    Advance(0.2);
+    ASSERT_NE(a.Object(id), nullptr);
+    b.Net().Disconnect();
+    Advance(0.2);
+    EXPECT_EQ(b.listener->notes.back(), "disconnected ClientRequested");
+    EXPECT_TRUE(b.listener->Has("left"));
+    EXPECT_FALSE(b.Net().IsConnected());
+    EXPECT_TRUE(a.listener->Has("gone 2"));
+    EXPECT_EQ(a.Object(id), nullptr) << "its objects went with it";
+
+    // An engine that simply goes away closes its connection.
+    Peer& c = Joining("cat", "r");
+    runner.Remove(*c.engine);
+    c.service.reset();
+    c.listener = nullptr;
+    c.engine.reset();
+    Advance(0.2);
+    EXPECT_TRUE(a.listener->Has("gone 3"));
+    EXPECT_EQ(a.Net().Room().PlayerCount(), 1);
+}
+
+class Thrower : public platform::NetworkedComponent {
+protected:
+    void OnJoinedRoom() override { throw std::runtime_error("boom"); }
+};
+
+TEST_F(Rooms, AThrowingCallbackIsLoggedAndTheOthersStillGetTheirs) {
+    Peer& a = Connected("ann");
+    a.engine->Scenes().CreateObject("thrower")->AddComponent<Thrower>();
+    auto& second = a.engine->Scenes().CreateObject("second")->AddComponent<Listener>();
+    a.Net().CreateRoom({});
+    Until([&] { return a.Net().InRoom(); });
+    Advance(0.1);
+    EXPECT_TRUE(a.listener->Has("joined"));
+    EXPECT_TRUE(second.Has("joined")) << "a component after the throwing one";
+    EXPECT_EQ(a.Errors("boom"), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "net/TraceWriter.h"
+#include "tests/net/LoopbackFixture.h"
+
+namespace {
+
+using namespace nettest;
+using platform::RemoteTarget;
+
+platform::RoomOptions Named(const char* name) {
+    platform::RoomOptions options;
+    options.name = name;
+    return options;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+/// The line with its time replaced by T, for exact comparison.
+std::string Untimed(std::string line) {
+    const std::string key = "\"t\":";
+    auto start = line.find(key);
+    if (start == std::string::npos) return line;
+    start += key.size();
+    auto end = line.find_first_of(",}", start);
+    return line.replace(start, end - start, "T");
+}
+
+net::LoopbackConfig Jittery(std::uint64_t seed, double clockOffset = 0) {
+    net::LoopbackConfig config;
+    config.seed = seed;
+    config.link = {0.05, 0.02};
+    config.serverClockOffset = clockOffset;
+    return config;
+}
+
+class ServerTime : public LoopbackTest {
+protected:
+    ServerTime() : LoopbackTest(Jittery(3, 1000)) {}
+};
+
+TEST_F(ServerTime, PeersAgreeOnTheHostsClockWithinTheLatency) {
+    Peer& a = Connected("ann");
+    Advance(3.7);
+    Peer& b = Connected("bob");
+    b.Net().RefreshServerTime();
+    Advance(5.0);
+    const double truth = network.Now() + 1000;
+    const double latency = 0.05 + 0.02;
+    for (Peer* p : {&a, &b}) {
+        EXPECT_NEAR(p->Net().ServerTime(), truth, latency) << p->name;
+        EXPECT_GE(p->Net().Ping(), 100) << p->name << ": at least the round trip";
+        EXPECT_LE(p->Net().Ping(), 160) << p->name;
+    }
+    EXPECT_NEAR(a.Net().ServerTime(), b.Net().ServerTime(), latency);
+    // It runs with the clock between samples.
+    const double before = a.Net().ServerTime();
+    Advance(1.0);
+    EXPECT_NEAR(a.Net().ServerTime() - before, 1.0, 0.02);
+}
+
+using Trace = LoopbackTest;
+
+TEST_F(Trace, EachMessageThatPassesIsOneJsonLineWithTheTypesOfItsValues) {
+    std::ostringstream out;
+    net::TraceWriter trace(out);
+    network.SetTrace(&trace);
+    auto options = Named("r");
+    options.properties = {{"TimeToStart", NetworkValue::Float32(30)}};
+    Peer& a = Hosting("ann", options);
+    Joining("bob", "r");
+    a.Net().RaiseEvent(0, {NetworkValue::Int32(2), NetworkValue::Int32(898)});
+    a.Net().Room().SetProperties({{"st", NetworkValue::Float64(23.1)}});
+    auto key = a.Net().InstantiateRoomObject("Box", {4, 0, 9}, {});
+    key->GetComponent<platform::NetworkView>()->CallRemote("RPC_Note", RemoteTarget::All, "x");
+    Advance(0.2);
+    a.Net().LeaveRoom();
+    Advance(0.2);
+
+    std::vector<std::string> untimed;
+    for (const auto& line : Lines(out.str())) untimed.push_back(Untimed(line));
+    const std::vector<std::string> expected = {
+        R"({"t":T,"from":1,"kind":"create","room":"r","visible":true,"open":true,"max_players":0,"lobby":"","expected_users":[],"props":{"TimeToStart":30.0},"types":{"TimeToStart":"f32"}})",
+        R"({"t":T,"from":1,"kind":"join","actor":1,"nick":"ann####1"})",
+        R"({"t":T,"from":2,"kind":"join","actor":2,"nick":"bob####1"})",
+        R"({"t":T,"from":1,"kind":"event","code":0,"payload":[2,898],"types":["i32","i32"]})",
+        R"({"t":T,"from":1,"kind":"props","set":{"st":23.1},"types":{"st":"f64"}})",
+        R"({"t":T,"from":1,"kind":"spawn","template":"Box","view":1001,"room_owned":true,"pos":[4,0,9],"rot":[0,0,0,1]})",
+        R"({"t":T,"from":1,"kind":"rpc","view":1001,"name":"RPC_Note","target":"all","args":["x"],"types":["str"]})",
+        R"({"t":T,"from":1,"kind":"leave","actor":1})",
+        R"({"t":T,"kind":"master","actor":2})",
+    };
+    EXPECT_EQ(untimed, expected);
+    EXPECT_EQ(trace.LinesWritten(), expected.size()) << "transform updates stay out unless asked for";
+    // Times are the host's, in order.
+    double last = 0;
+    for (const auto& line : Lines(out.str())) {
+        double t = nlohmann::json::parse(line).at("t").get<double>();
+        EXPECT_GE(t, last);
+        last = t;
+    }
+}
+
+TEST_F(Trace, AFileTraceCanIncludeTransformUpdates) {
+    const auto path = std::filesystem::temp_directory_path() / "chase_trace_test.jsonl";
+    {
+        net::TraceWriter trace(path);
+        trace.SetIncludeSync(true);
+        network.SetTrace(&trace);
+        Peer& a = Hosting("ann", Named("r"));
+        Joining("bob", "r");
+        auto box = a.Net().Instantiate("Box", {}, {});
+        box->SetPosition({1, 0, 0});
+        Advance(0.3);
+        network.SetTrace(nullptr);
+    }
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    bool sawSync = false;
+    for (const auto& line : Lines(text.str())) {
+        auto json = nlohmann::json::parse(line);  // every line is JSON
+        if (json.at("kind") == "sync") {
+            sawSync = true;
+            EXPECT_EQ(json.at("view"), 1001);
+        }
+    }
+    EXPECT_TRUE(sawSync);
+    std::filesystem::remove(path);
+    EXPECT_THROW(net::TraceWriter(std::filesystem::path("/no/such/folder/trace.jsonl")), std::runtime_error);
+}
+
+/// A jittery little session; what the host passed, as its trace.
+std::string Session(std::uint64_t seed) {
+    LoopbackWorld world(Jittery(seed));
+    std::ostringstream out;
+    net::TraceWriter trace(out);
+    trace.SetIncludeSync(true);
+    world.network.SetTrace(&trace);
+    Peer& a = world.Hosting("ann", Named("r"));
+    Peer& b = world.Joining("bob", "r");
+    Peer& c = world.Joining("cat", "r");
+    auto box = a.Net().Instantiate("Box", {}, {});
+    for (int i = 0; i < 20; ++i) {
+        box->SetPosition({static_cast<float>(i), 0, 0});
+        b.Net().RaiseEvent(1, {NetworkValue::Int32(i)});
+        c.Net().Room().SetProperties({{"n", NetworkValue::Int32(i)}});
+        world.Advance(0.05);
+    }
+    world.Advance(0.5);
+    world.network.SetTrace(nullptr);
+    return out.str();
+}
+
+TEST(Determinism, TheSameSeedGivesTheSameSessionAndAnotherSeedAnother) {
+    const std::string first = Session(11);
+    EXPECT_EQ(first, Session(11));
+    EXPECT_NE(first, Session(12));
+    EXPECT_GT(Lines(first).size(), 40u) << "the session passes its events and properties";
+}
+
+}  // namespace

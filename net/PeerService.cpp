@@ -421,18 +421,7 @@ platform::Handle<platform::SceneObject> PeerService::Instantiate(std::string_vie
         Error("instantiate " + std::string(templateName) + ": not in a room");
         return {};
     }
-    if (!engine_.Scenes().HasTemplate(templateName)) {
-        Error("instantiate: no object template named \"" + std::string(templateName) + "\"");
-        return {};
-    }
-    const int id = views_.NextInstanceId(room_.LocalActor());
-    if (id == 0) {
-        Error("instantiate " + std::string(templateName) + ": this player's view numbers are used up");
-        return {};
-    }
-    auto object = Create(templateName, position, rotation, id, room_.LocalActor(), false);
-    if (object) Queue(up::Spawn{id, std::string(templateName), false, position, rotation});
-    return object;
+    return InstantiateOwned(templateName, position, rotation, false);
 }
 
 platform::Handle<platform::SceneObject> PeerService::InstantiateRoomObject(std::string_view templateName,
@@ -442,17 +431,23 @@ platform::Handle<platform::SceneObject> PeerService::InstantiateRoomObject(std::
         Error("instantiate room object " + std::string(templateName) + ": only the master client may");
         return {};
     }
+    return InstantiateOwned(templateName, position, rotation, true);
+}
+
+platform::Handle<platform::SceneObject> PeerService::InstantiateOwned(std::string_view templateName,
+                                                                      platform::Vec3 position, platform::Quat rotation,
+                                                                      bool roomOwned) {
     if (!engine_.Scenes().HasTemplate(templateName)) {
-        Error("instantiate room object: no object template named \"" + std::string(templateName) + "\"");
+        Error("instantiate: no object template named \"" + std::string(templateName) + "\"");
         return {};
     }
     const int id = views_.NextInstanceId(room_.LocalActor());
     if (id == 0) {
-        Error("instantiate room object " + std::string(templateName) + ": this player's view numbers are used up");
+        Error("instantiate " + std::string(templateName) + ": this player's view numbers are used up");
         return {};
     }
-    auto object = Create(templateName, position, rotation, id, room_.LocalActor(), true);
-    if (object) Queue(up::Spawn{id, std::string(templateName), true, position, rotation});
+    auto object = Create(templateName, position, rotation, id, room_.LocalActor(), roomOwned);
+    if (object) Queue(up::Spawn{id, std::string(templateName), roomOwned, position, rotation});
     return object;
 }
 

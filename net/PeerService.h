@@ -133,6 +133,10 @@ private:
     void LeaveRoomState();
     /// Loads a scene and holds back further messages until it is built.
     void LoadSceneHolding(int index);
+    /// Makes a networked object of the local player's here and tells the room.
+    platform::Handle<platform::SceneObject> InstantiateOwned(std::string_view templateName, platform::Vec3 position,
+                                                             platform::Quat rotation, bool roomOwned);
+    /// Builds an object with its network identity in place before its components are created.
     platform::Handle<platform::SceneObject> Create(std::string_view templateName, platform::Vec3 position,
                                                    platform::Quat rotation, int viewId, int owner, bool roomOwned);
     void RunCall(platform::NetworkView& view, const std::string& name, const std::vector<platform::NetworkValue>& args,

@@ -10,11 +10,11 @@ namespace start {
 
 class MasterManager : public ScriptableObjectSingleton<MasterManager> {
 public:
-    std::shared_ptr<GameSettings> _gameSettings;
+    std::shared_ptr<start::GameSettings> _gameSettings;
 
     /// The settings of the loaded MasterManager; nullptr when it is not loaded (the lookup has
     /// written its error line).
-    static std::shared_ptr<GameSettings> GameSettings() {
+    static std::shared_ptr<start::GameSettings> GameSettings() {
         auto manager = Instance();
         return manager ? manager->_gameSettings : nullptr;
     }

@@ -18,6 +18,9 @@ struct PendingForces {
     platform::Vec3 acceleration;         ///< metres per second squared, whatever the mass
     platform::Vec3 torque;               ///< newton metres
     platform::Vec3 angularAcceleration;  ///< radians per second squared
+    /// Newton metre seconds. Applied at the step, not at once: the spin it gives depends on
+    /// the body's shape, which is settled just before the step.
+    platform::Vec3 torqueImpulse;
 };
 
 }  // namespace engine

@@ -171,6 +171,9 @@ void PhysicsSystem::World::Report() {
         auto* b = static_cast<ColliderRecord*>(ub);
         if (a->link->order > b->link->order) std::swap(a, b);
         if (!a->body && !b->body) continue;  // nothing moves either: they never report
+        // A destroyed object is absent from the moment it is destroyed, not from the end of
+        // its frame: its pairs part now.
+        if (a->link->Self().Object().IsDestroyed() || b->link->Self().Object().IsDestroyed()) continue;
         if (a->body == b->body) continue;    // parts of one body do not touch each other
         const bool trigger = a->link->Self().IsTrigger() || b->link->Self().IsTrigger();
         candidates.push_back({{a->link->order, b->link->order, trigger}, a, b});
@@ -193,8 +196,8 @@ void PhysicsSystem::World::Report() {
         } else if (entered) {
             ContactEvent e = MakeEvent(HookKind::CollisionEnter, a, b);
             e.point = *point;
-            e.velocityA = c.a->body ? c.a->body->Velocity() : Vec3{};
-            e.velocityB = c.b->body ? c.b->body->Velocity() : Vec3{};
+            e.velocityA = c.a->body ? c.a->body->Sim()->ImpactVelocity() : Vec3{};
+            e.velocityB = c.b->body ? c.b->body->Sim()->ImpactVelocity() : Vec3{};
             touches.push_back(std::move(e));
         }
     }
@@ -270,7 +273,7 @@ void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
 bool PhysicsSystem::World::Passes(const ColliderRecord& rec, LayerMask mask, TriggerQuery triggers) const {
     const Collider& collider = rec.link->Self();
     if (triggers == TriggerQuery::Ignore && collider.IsTrigger()) return false;
-    return InMask(collider.Object().Layer(), mask);
+    return InMask(collider.Object().Layer(), mask) && !collider.Object().IsDestroyed();
 }
 
 std::optional<RaycastHit> PhysicsSystem::World::Cast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
@@ -315,7 +318,10 @@ PhysicsSystem::~PhysicsSystem() = default;
 void PhysicsSystem::Step(float seconds) {
     World& w = *world_;
     w.Sync();
-    for (auto& [order, body] : w.bodies) body->Sim()->ApplyForces(body->TakePendingForces(), seconds);
+    for (auto& [order, body] : w.bodies) {
+        body->Sim()->ApplyForces(body->TakePendingForces(), seconds);
+        body->Sim()->RememberVelocity();
+    }
     w.sim.Step(seconds);
     for (auto& [order, body] : w.bodies) {
         SimBody& simBody = *body->Sim();

@@ -92,14 +92,7 @@ void RigidBodyImpl::AddTorque(Vec3 torque, ForceMode mode) {
     switch (mode) {
         case ForceMode::Force: pending_.torque += torque; break;
         case ForceMode::Acceleration: pending_.angularAcceleration += torque; break;
-        case ForceMode::Impulse:
-            // Turning an impulse into a spin needs the body's inertia, which only Bullet knows.
-            if (sim_) {
-                sim_->ApplyTorqueImpulse(torque);
-            } else {
-                keptTorqueImpulse_ += torque;
-            }
-            break;
+        case ForceMode::Impulse: pending_.torqueImpulse += torque; break;
         case ForceMode::VelocityChange: SetAngularVelocity(AngularVelocity() + torque); break;
     }
 }
@@ -108,8 +101,6 @@ bool RigidBodyImpl::IsSleeping() const { return sim_ && sim_->IsSleeping(); }
 
 void RigidBodyImpl::Attach(std::unique_ptr<SimBody> sim) {
     sim_ = std::move(sim);
-    if (keptTorqueImpulse_ != Vec3::Zero()) sim_->ApplyTorqueImpulse(keptTorqueImpulse_);
-    keptTorqueImpulse_ = {};
 }
 
 std::unique_ptr<SimBody> RigidBodyImpl::Detach() {

@@ -60,7 +60,6 @@ private:
     BodySettings settings_;
     platform::Vec3 velocity_;
     platform::Vec3 angularVelocity_;
-    platform::Vec3 keptTorqueImpulse_;  ///< asked for while not simulated; applied on Attach
     PendingForces pending_;
     std::unique_ptr<SimBody> sim_;
 };

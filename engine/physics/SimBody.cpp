@@ -206,18 +206,17 @@ void SimBody::ApplyImpulse(Vec3 impulse) {
     body_->activate(true);
 }
 
-void SimBody::ApplyTorqueImpulse(Vec3 impulse) {
-    if (settings_.kinematic || IsZero(impulse)) return;
-    body_->updateInertiaTensor();
-    body_->applyTorqueImpulse(ToBullet(impulse));
-    body_->activate(true);
-}
-
 void SimBody::ApplyForces(const PendingForces& forces, float seconds) {
     if (settings_.kinematic) return;
     const Vec3 force = forces.force + forces.acceleration * settings_.mass;
-    if (IsZero(force) && IsZero(forces.torque) && IsZero(forces.angularAcceleration)) return;
+    if (IsZero(force) && IsZero(forces.torque) && IsZero(forces.angularAcceleration) &&
+        IsZero(forces.torqueImpulse))
+        return;
     body_->activate(true);
+    if (!IsZero(forces.torqueImpulse)) {
+        body_->updateInertiaTensor();
+        body_->applyTorqueImpulse(ToBullet(forces.torqueImpulse));
+    }
     body_->applyCentralForce(ToBullet(force));
     body_->applyTorque(ToBullet(forces.torque));
     if (!IsZero(forces.angularAcceleration))

@@ -46,11 +46,16 @@ public:
     void MarkWritten(platform::Vec3 position, platform::Quat rotation);
 
     platform::Vec3 Velocity() const;
+    /// Before a step: keeps the velocity the body comes in with, which the step's contacts
+    /// change.
+    void RememberVelocity() { velocityBeforeStep_ = Velocity(); }
+    /// How fast the body met what it touched in the last step: a dynamic body's speed before
+    /// the solver stopped it, a kinematic body's speed of motion.
+    platform::Vec3 ImpactVelocity() const { return settings_.kinematic ? Velocity() : velocityBeforeStep_; }
     void SetVelocity(platform::Vec3 velocity);
     platform::Vec3 AngularVelocity() const;
     void SetAngularVelocity(platform::Vec3 angularVelocity);
     void ApplyImpulse(platform::Vec3 impulse);
-    void ApplyTorqueImpulse(platform::Vec3 impulse);
     /// Hands the forces to Bullet for the coming step of `seconds`.
     void ApplyForces(const PendingForces& forces, float seconds);
     bool IsSleeping() const;
@@ -72,6 +77,7 @@ private:
     platform::Vec3 centreOfMass_;  ///< object frame
     platform::Vec3 writtenPosition_;
     platform::Quat writtenRotation_;
+    platform::Vec3 velocityBeforeStep_;
 };
 
 }  // namespace engine

@@ -84,6 +84,27 @@ TEST_F(Rooms, OperationsInTheWrongStateFailWithAnErrorAndSendNothing) {
     EXPECT_EQ(network.HostLog().Lines().size(), 0u);
 }
 
+TEST_F(Rooms, AFixedRegionIsUsedAndAnUnknownOneRefused) {
+    Peer& a = AddPeer("ann");
+    a.Net().Settings().fixedRegion = "in";
+    a.Net().Connect();
+    ASSERT_TRUE(Until([&] { return a.Net().IsConnected(); }));
+    EXPECT_EQ(a.Net().Region(), "in");
+    Peer& b = AddPeer("bob");
+    b.Net().Settings().fixedRegion = "mars";
+    b.Net().Connect();
+    Advance(0.2);
+    EXPECT_FALSE(b.Net().IsConnected());
+    EXPECT_EQ(b.listener->notes, (std::vector<std::string>{"disconnected InvalidRegion"}));
+    // Rooms of one region or game version are not found from another.
+    a.Net().CreateRoom(Options("r"));
+    Until([&] { return a.Net().InRoom(); });
+    Peer& c = Connected("cat");
+    c.Net().JoinRoom("r");
+    Advance(0.2);
+    EXPECT_TRUE(c.listener->Has("join failed " + std::to_string(platform::RoomError::NoSuchRoom)));
+}
+
 TEST_F(Rooms, TheLobbyListsOpenVisibleRoomsAndMarksTheOnesThatGo) {
     Peer& watcher = Connected("wat");
     watcher.Net().JoinLobby();

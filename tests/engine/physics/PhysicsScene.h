@@ -44,22 +44,26 @@ private:
     }
 };
 
-/// Moves its object by a fixed velocity on every physics step (before the simulation runs).
+/// Moves its object by a fixed velocity on every physics step (before the simulation runs), and
+/// counts the steps.
 class StepMover : public platform::Component {
 public:
     Vec3 velocity;
+    int steps = 0;
 
 protected:
     void OnPhysicsStep() override {
+        ++steps;
         Object().SetPosition(Object().Position() + velocity * Clock().FixedDeltaTime());
     }
 };
 
-struct PhysicsScene : ::testing::Test {
+/// The scene and its helpers, usable outside a test fixture (to build the same scene twice).
+struct SceneKit {
     std::unique_ptr<engine::Engine> eng;
     testsupport::Recorder rec;
 
-    PhysicsScene() {
+    SceneKit() {
         engine::EngineConfig config;
         config.layers = {{8, "Player"}, {9, "Enemy"}, {10, "Interactable"}, {11, "Jail"}};
         eng = std::make_unique<engine::Engine>(config);
@@ -96,6 +100,12 @@ struct PhysicsScene : ::testing::Test {
         for (int i = 0; i < frames; ++i) eng->Frame(1 / 60.f);
     }
     void RunSeconds(float seconds) { RunFrames(static_cast<int>(seconds * 60)); }
+    /// Runs frames until `mover` has seen `steps` physics steps in all.
+    void RunUntilStep(const StepMover& mover, int steps) {
+        while (mover.steps < steps) eng->Frame(1 / 60.f);
+    }
 };
+
+struct PhysicsScene : ::testing::Test, SceneKit {};
 
 }  // namespace physicstest

@@ -1,0 +1,172 @@
+#include <cmath>
+
+#include "tests/engine/physics/PhysicsScene.h"
+
+namespace {
+
+using physicstest::PhysicsScene;
+using physicstest::StepMover;
+using platform::ForceMode;
+using platform::Quat;
+using platform::Vec3;
+
+// Ground whose top face is at y = 0.
+struct Ground : PhysicsScene {
+    Ground() { Box("Ground", {0, -0.5f, 0}, {40, 1, 40}); }
+};
+
+TEST_F(Ground, DroppedBallComesToRestOnTheGroundAndSleeps) {
+    auto& ball = Ball("Ball", {0, 3, 0}, 0.5f);
+    auto& body = Body(ball.Object());
+    RunSeconds(0.3f);
+    EXPECT_LT(ball.Object().Position().y, 3 - 0.3f) << "falling";
+    EXPECT_LT(body.Velocity().y, -2.0f);
+    RunSeconds(2);
+    EXPECT_NEAR(ball.Object().Position().y, 0.5f, 0.02f) << "resting at ground height plus radius";
+    EXPECT_LT(body.Velocity().Length(), 0.05f);
+    RunSeconds(3);
+    EXPECT_TRUE(body.IsSleeping());
+    EXPECT_NEAR(ball.Object().Position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(ball.Object().Position().x, 0, 1e-3f);
+}
+
+TEST_F(PhysicsScene, FreeFallFollowsGravityAndItsSettings) {
+    auto& falling = Object("Falling", {0, 100, 0});
+    Body(falling);
+    auto& floating = Object("Floating", {5, 100, 0});
+    Body(floating).SetUseGravity(false);
+    RunSeconds(1);
+    // Semi-implicit steps of 0.02 s: after 50 of them the drop is g * dt^2 * 50 * 51 / 2.
+    EXPECT_NEAR(falling.Position().y, 100 - 9.81f * 0.0004f * 1275, 0.05f);
+    EXPECT_NEAR(falling.GetComponent<platform::RigidBody>()->Velocity().y, -9.81f, 0.05f);
+    EXPECT_EQ(floating.Position().y, 100);
+
+    Physics().SetGravity({0, 0, 2});
+    RunSeconds(1);
+    EXPECT_NEAR(falling.GetComponent<platform::RigidBody>()->Velocity().y, -9.81f, 0.05f);
+    EXPECT_NEAR(falling.GetComponent<platform::RigidBody>()->Velocity().z, 2, 0.05f);
+    EXPECT_EQ(floating.Position().z, 0);
+}
+
+TEST_F(PhysicsScene, ForceModesScaleByMassAndTimeAsNamed) {
+    struct Pusher : platform::Component {
+        Vec3 force;
+        ForceMode mode = ForceMode::Force;
+        void OnPhysicsStep() override { Object().GetComponent<platform::RigidBody>()->AddForce(force, mode); }
+    };
+    struct Case {
+        ForceMode mode;
+        bool everyStep;
+        Vec3 expected;  ///< velocity after one second, mass 2, push (4, 0, 0)
+    };
+    const Case cases[] = {
+        {ForceMode::Force, true, {2, 0, 0}},          // a = F / m for 1 s
+        {ForceMode::Acceleration, true, {4, 0, 0}},   // a = 4 for 1 s
+        {ForceMode::Impulse, false, {2, 0, 0}},       // once: dv = J / m
+        {ForceMode::VelocityChange, false, {4, 0, 0}},  // once: dv = 4
+    };
+    for (const Case& c : cases) {
+        auto& object = Object("Puck", {0, 0, 0});
+        auto& body = Body(object);
+        body.SetMass(2);
+        body.SetUseGravity(false);
+        if (c.everyStep) {
+            auto& pusher = object.AddComponent<Pusher>();
+            pusher.force = {4, 0, 0};
+            pusher.mode = c.mode;
+        } else {
+            body.AddForce({4, 0, 0}, c.mode);
+            EXPECT_NEAR(body.Velocity().x, c.expected.x, 1e-4f) << "instant, before any step";
+        }
+        RunSeconds(1);
+        EXPECT_NEAR(body.Velocity().x, c.expected.x, 0.1f) << static_cast<int>(c.mode);
+        EXPECT_NEAR(object.Position().x, c.everyStep ? c.expected.x / 2 : c.expected.x, 0.1f)
+            << static_cast<int>(c.mode);
+        eng->Scenes().Destroy(object);
+        RunFrames(1);
+    }
+}
+
+TEST_F(PhysicsScene, BadMassIsRefusedAndLogged) {
+    auto& body = Body(Object("Puck", {0, 0, 0}));
+    body.SetMass(-1);
+    body.SetMass(0);
+    EXPECT_EQ(body.Mass(), 1);
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "mass"), 2u);
+}
+
+TEST_F(Ground, KinematicBodyPushesADynamicOneAndIgnoresGravity) {
+    auto& crate = Box("Crate", {0, 0.5f, 0}, {1, 1, 1});
+    Body(crate.Object());
+    auto& pusher = Box("Pusher", {-3, 0.6f, 0}, {1, 1, 1});
+    auto& pusherBody = Body(pusher.Object());
+    pusherBody.SetKinematic(true);
+    pusher.Object().AddComponent<StepMover>().velocity = {2, 0, 0};
+    RunSeconds(3);
+    EXPECT_NEAR(pusher.Object().Position().y, 0.6f, 1e-5f) << "kinematic: gravity does not move it";
+    EXPECT_NEAR(pusher.Object().Position().x, 3, 0.05f);
+    EXPECT_NEAR(pusherBody.Velocity().x, 2, 0.05f) << "its velocity is how it is moved";
+    EXPECT_GT(crate.Object().Position().x, 3) << "pushed ahead of the pusher";
+}
+
+TEST_F(Ground, TeleportedBodyCarriesOnFromItsNewPlace) {
+    auto& ball = Ball("Ball", {0, 0.5f, 0}, 0.5f);
+    auto& body = Body(ball.Object());
+    RunSeconds(3);
+    ASSERT_TRUE(body.IsSleeping());
+    ball.Object().SetPosition({10, 5, 0});
+    RunSeconds(0.2f);
+    EXPECT_NEAR(ball.Object().Position().x, 10, 1e-3f);
+    EXPECT_LT(ball.Object().Position().y, 5) << "woken by the move, and falling from there";
+    EXPECT_GT(ball.Object().Position().y, 4);
+    RunSeconds(3);
+    EXPECT_NEAR(ball.Object().Position().y, 0.5f, 0.02f);
+}
+
+TEST_F(PhysicsScene, FrozenRotationIgnoresTorque) {
+    auto& spinner = Box("Spinner", {0, 0, 0}, {1, 1, 1});
+    auto& body = Body(spinner.Object());
+    body.SetUseGravity(false);
+    auto& frozen = Box("Frozen", {5, 0, 0}, {1, 1, 1});
+    auto& frozenBody = Body(frozen.Object());
+    frozenBody.SetUseGravity(false);
+    frozenBody.SetFreezeRotation(true);
+    for (auto* b : {&body, &frozenBody}) b->AddTorque({0, 1, 0}, ForceMode::Impulse);
+    RunSeconds(0.5f);
+    EXPECT_GT(body.AngularVelocity().y, 1.0f);
+    EXPECT_GT(platform::Angle(spinner.Object().Rotation(), Quat::Identity()), 10.0f);
+    EXPECT_EQ(frozenBody.AngularVelocity(), Vec3::Zero());
+    EXPECT_EQ(frozen.Object().Rotation(), Quat::Identity());
+}
+
+TEST_F(Ground, EveryColliderOfTheBodysObjectIsPartOfIt) {
+    // A dumbbell: two balls 2 apart on one body, the lower one offset below the object.
+    auto& object = Object("Dumbbell", {0, 4, 0});
+    auto& low = object.AddComponent<platform::SphereCollider>();
+    low.SetCenter({0, -1, 0});
+    auto& high = object.AddComponent<platform::SphereCollider>();
+    high.SetCenter({0, 1, 0});
+    auto& body = Body(object);
+    body.SetFreezeRotation(true);
+    RunSeconds(3);
+    EXPECT_NEAR(object.Position().y, 1.5f, 0.03f) << "resting on its lower ball";
+    EXPECT_NEAR(high.ClosestPoint({0, 10, 0}).y, 3.0f, 0.03f);
+    EXPECT_EQ(low.AttachedRigidBody().Get(), &body);
+}
+
+TEST_F(Ground, ABodyWithOnlyATriggerFliesThroughSolidsAndReportsThem) {
+    // A thrown stone: its collider only reports contacts, so it passes through the wall.
+    Box("Wall", {3, 1, 0}, {0.4f, 4, 4});
+    auto& stone = Ball("Stone", {0, 1.5f, 0}, 0.1f);
+    stone.SetTrigger(true);
+    auto& body = Body(stone.Object());
+    body.SetVelocity({10, 0, 0});
+    Probe(stone.Object(), "stone");
+    RunSeconds(0.5f);
+    EXPECT_GT(stone.Object().Position().x, 4.5f);
+    EXPECT_EQ(rec.Count("stone:enter:Wall"), 1u);
+    EXPECT_EQ(rec.Count("stone:exit:Wall"), 1u);
+    EXPECT_EQ(rec.Count("stone:enter:Ground"), 0u) << "still in the air";
+}
+
+}  // namespace

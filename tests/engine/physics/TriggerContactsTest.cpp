@@ -1,0 +1,184 @@
+#include <algorithm>
+#include <stdexcept>
+
+#include "tests/engine/physics/PhysicsScene.h"
+
+namespace {
+
+using physicstest::ContactProbe;
+using physicstest::PhysicsScene;
+using physicstest::StepMover;
+using platform::Vec3;
+
+// A kinematic ball of radius 0.5 sliding along x at 5 units per second (0.1 per step) through a
+// trigger cube of side 2 at the origin. The mover runs before each simulation step, so after n
+// steps the ball is at -3.05 + 0.1 n: it overlaps (|x| <= 1.5) from step 16 to step 45.
+struct Gate : PhysicsScene {
+    platform::SphereCollider* ball = nullptr;
+    platform::BoxCollider* gate = nullptr;
+    StepMover* clock = nullptr;  ///< counts the steps; stays when the ball goes
+
+    Gate() {
+        gate = &Box("Gate", {0, 0, 0}, {2, 2, 2});
+        gate->SetTrigger(true);
+        Probe(gate->Object(), "gate");
+        ball = &Ball("Ball", {-3.05f, 0, 0}, 0.5f);
+        Body(ball->Object()).SetKinematic(true);
+        ball->Object().AddComponent<StepMover>().velocity = {5, 0, 0};
+        Probe(ball->Object(), "ball");
+        clock = &Object("Clock", {0, 50, 0}).AddComponent<StepMover>();
+    }
+    /// Runs `steps` more physics steps.
+    void RunSteps(int steps) { RunUntilStep(*clock, clock->steps + steps); }
+};
+
+TEST_F(Gate, KinematicBallEntersStaysAndExitsInOrder) {
+    RunSteps(60);
+    for (const std::string side : {"gate", "ball"}) {
+        const std::string other = side == "gate" ? "Ball" : "Gate";
+        const int enter = rec.IndexOf(side + ":enter:" + other);
+        const int exit = rec.IndexOf(side + ":exit:" + other);
+        ASSERT_GE(enter, 0) << side;
+        ASSERT_GT(exit, enter) << side;
+        EXPECT_EQ(rec.Count(side + ":enter:" + other), 1u) << side;
+        EXPECT_EQ(rec.Count(side + ":stay:" + other), 29u) << side << ": steps 17 to 45";
+        EXPECT_EQ(rec.Count(side + ":exit:" + other), 1u) << side;
+        for (std::size_t i = 0; i < rec.entries.size(); ++i) {
+            if (rec.entries[i] != side + ":stay:" + other) continue;
+            EXPECT_GT(static_cast<int>(i), enter);
+            EXPECT_LT(static_cast<int>(i), exit);
+        }
+    }
+    EXPECT_EQ(rec.entries.size(), 62u) << "nothing but the two sides' enter, stays and exit";
+}
+
+TEST_F(Gate, EachStepReportsTheGateBeforeTheBall) {
+    RunSteps(17);
+    ASSERT_EQ(rec.entries.size(), 4u);
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"gate:enter:Ball", "ball:enter:Gate", "gate:stay:Ball",
+                                                      "ball:stay:Gate"}))
+        << "the collider made first speaks first";
+}
+
+TEST_F(Gate, SwitchingTheBallOffOrDestroyingItReportsExitToTheGate) {
+    RunSteps(20);
+    rec.Clear();
+    ball->SetEnabled(false);
+    RunSteps(2);
+    EXPECT_EQ(rec.Count("gate:exit:Ball"), 1u);
+    EXPECT_EQ(rec.Count("ball:exit:Gate"), 1u) << "the ball's object still runs its other components";
+    EXPECT_EQ(rec.Count("gate:stay:Ball"), 0u);
+
+    ball->SetEnabled(true);
+    RunSteps(2);
+    EXPECT_EQ(rec.Count("gate:enter:Ball"), 1u) << "back in the world, back in the gate";
+    rec.Clear();
+
+    eng->Scenes().Destroy(ball->Object());
+    RunSteps(3);
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"gate:exit:Ball"}))
+        << "the gate hears of it once, naming the ball; the ball's own components are gone";
+}
+
+TEST_F(Gate, ThrowingTriggerHookIsLoggedAndTheOtherSideStillHearsIt) {
+    struct Thrower : platform::Component {
+        void OnTriggerEnter(platform::Collider&) override { throw std::runtime_error("broken trigger hook"); }
+    };
+    // The gate speaks first: a throw in one of its hooks must end only that one call.
+    gate->Object().AddComponent<Thrower>();
+    Probe(gate->Object(), "after");
+    RunSteps(17);
+    EXPECT_EQ(rec.Count("gate:enter:Ball"), 1u);
+    EXPECT_EQ(rec.Count("after:enter:Ball"), 1u) << "the gate's later components still get it";
+    EXPECT_EQ(rec.Count("ball:enter:Gate"), 1u) << "and so does the other object";
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "OnTriggerEnter"), 1u);
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "broken trigger hook"), 1u);
+}
+
+TEST_F(Gate, HookThatDestroysTheOtherSideDoesNotDisturbTheStep) {
+    auto& probe = *gate->Object().GetComponent<ContactProbe>().Get();
+    probe.onEnter = [&](platform::Collider& other) { eng->Scenes().Destroy(other.Object()); };
+    RunSteps(17);
+    EXPECT_EQ(rec.Count("gate:enter:Ball"), 1u);
+    EXPECT_EQ(rec.Count("ball:enter:Gate"), 0u) << "a destroyed object gets no further hooks";
+    EXPECT_EQ(rec.Count("gate:exit:Ball"), 1u) << "the ball left the world at the end of its frame";
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error), 0u);
+}
+
+TEST_F(PhysicsScene, NothingIsReportedWithoutARigidBody) {
+    auto& gate = Box("Gate", {0, 0, 0}, {2, 2, 2});
+    gate.SetTrigger(true);
+    Probe(gate.Object(), "gate");
+    auto& post = Ball("Post", {0.5f, 0, 0}, 0.5f);
+    Probe(post.Object(), "post");
+    Box("Wall", {0, 0.5f, 0}, {1, 1, 1});
+    RunFrames(10);
+    EXPECT_TRUE(rec.entries.empty()) << "static pairs never report";
+}
+
+TEST_F(PhysicsScene, BodyOnAnAncestorHearsItsChildsTriggerAndNotItsOwnParts) {
+    // A kinematic character whose hit volume is a child object, overlapping its own capsule.
+    auto& character = Object("Character", {0, 0, 0});
+    Body(character).SetKinematic(true);
+    character.AddComponent<platform::CapsuleCollider>();
+    Probe(character, "character");
+    auto& bat = Object("Bat", {0.6f, 0, 0});
+    bat.SetParent(platform::Handle<platform::SceneObject>(&character));
+    auto& batVolume = bat.AddComponent<platform::BoxCollider>();
+    batVolume.SetTrigger(true);
+    Probe(bat, "bat");
+    RunFrames(5);
+    EXPECT_TRUE(rec.entries.empty()) << "a body's own parts do not touch each other";
+
+    Ball("Survivor", {1.3f, 0, 0}, 0.3f);
+    RunFrames(3);
+    EXPECT_EQ(rec.Count("bat:enter:Survivor"), 1u);
+    EXPECT_EQ(rec.Count("character:enter:Survivor"), 1u) << "the body's object hears its child's contacts";
+    EXPECT_LT(rec.IndexOf("bat:enter:Survivor"), rec.IndexOf("character:enter:Survivor"));
+}
+
+TEST_F(PhysicsScene, FallingBallCollidesWithTheGroundOnce) {
+    auto& ground = Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    auto& groundProbe = Probe(ground.Object(), "ground");
+    auto& ball = Ball("Ball", {0, 3, 0}, 0.5f);
+    Body(ball.Object());
+    auto& ballProbe = Probe(ball.Object(), "ball");
+    RunSeconds(0.5f);
+    EXPECT_TRUE(rec.entries.empty()) << "still falling";
+    RunSeconds(3);
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"ground:collision:Ball", "ball:collision:Ground"}));
+
+    // Seen from the ball, the ground comes up at it at roughly the speed of the fall (about 7).
+    const auto& hit = ballProbe.lastCollision;
+    EXPECT_EQ(hit.collider.Get(), static_cast<platform::Collider*>(&ground));
+    EXPECT_NEAR(hit.point.x, 0, 0.05f);
+    EXPECT_NEAR(hit.point.y, 0, 0.05f);
+    EXPECT_GT(hit.relativeVelocity.y, 5.0f);
+    EXPECT_NEAR(groundProbe.lastCollision.relativeVelocity.y, -hit.relativeVelocity.y, 1e-5f);
+}
+
+TEST(PhysicsDeterminism, SameSceneReportsInTheSameOrder) {
+    auto run = [] {
+        physicstest::SceneKit scene;
+        auto& ground = scene.Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+        scene.Probe(ground.Object(), "ground");
+        auto& pool = scene.Box("Pool", {0, 0.5f, 0}, {20, 1, 20});
+        pool.SetTrigger(true);
+        scene.Probe(pool.Object(), "pool");
+        for (int i = 0; i < 6; ++i) {
+            auto& ball = scene.Ball("Ball" + std::to_string(i), {i * 1.5f - 4, 2.0f + (i % 3) * 0.01f, 0}, 0.5f);
+            scene.Body(ball.Object());
+        }
+        scene.RunSeconds(2);
+        return scene.rec.entries;
+    };
+    const auto first = run();
+    for (int i = 0; i < 6; ++i) {
+        const std::string ball = "Ball" + std::to_string(i);
+        EXPECT_EQ(std::count(first.begin(), first.end(), "pool:enter:" + ball), 1) << ball;
+        EXPECT_EQ(std::count(first.begin(), first.end(), "ground:collision:" + ball), 1) << ball;
+    }
+    EXPECT_EQ(run(), first);
+}
+
+}  // namespace

@@ -100,6 +100,9 @@ void MyGameManager::OnStart() {
                shared && shared->Is(NetworkValue::Type::Int32)) {
         startTime = shared->AsInt32();
     }
+    // A peer that joins after the master client fixed the start time never sees "st" change;
+    // it takes the value the room already holds.
+    TakeStartTime(Network().Room().Properties());
 }
 
 void MyGameManager::PlaceTheMasterClientsPickUps() {
@@ -119,8 +122,10 @@ void MyGameManager::PlaceTheMasterClientsPickUps() {
     place(GreenItem, GreenItemSpawnPoints);
 }
 
-void MyGameManager::OnRoomPropertiesUpdate(const platform::NetworkTable& changed) {
-    if (const NetworkValue* st = changed.Find(TimeToStartProp); st && st->Is(NetworkValue::Type::Float64))
+void MyGameManager::OnRoomPropertiesUpdate(const platform::NetworkTable& changed) { TakeStartTime(changed); }
+
+void MyGameManager::TakeStartTime(const platform::NetworkTable& properties) {
+    if (const NetworkValue* st = properties.Find(TimeToStartProp); st && st->Is(NetworkValue::Type::Float64))
         timeToStart = st->AsFloat64();
 }
 

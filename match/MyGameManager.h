@@ -154,6 +154,8 @@ private:
     // Setup and clock.
     void ReadRoomSettings();
     void PlaceTheMasterClientsPickUps();
+    /// `timeToStart` from the "st" entry of these properties, when they hold one.
+    void TakeStartTime(const platform::NetworkTable& properties);
     void GuardAgainstStaleRoom();
     void DecideTheStart();
     void RunCountdown();

@@ -1,0 +1,193 @@
+// The match's start on several peers: the full-room start, the timed start by room size, the
+// lone player's draw, the bots that fill the seats, the pick-ups' places, and what a late joiner
+// takes over from the room.
+
+#include <algorithm>
+#include <set>
+
+#include "match/MatchEvents.h"
+#include "tests/match/MatchFixture.h"
+
+namespace {
+
+using namespace matchtest;
+using content::templates::kEnemy;
+using content::templates::kEnemyBot;
+using content::templates::kSurvivor;
+using content::templates::kSurvivorBot;
+
+std::vector<std::int32_t> NamedEnemies(const platform::NetworkEvent& start) {
+    std::vector<std::int32_t> out;
+    for (const auto& slot : start.payload)
+        if (slot.AsInt32() != match::kNoEnemy) out.push_back(slot.AsInt32());
+    return out;
+}
+
+// Every peer learns the same enemies from one StartGame event, takes its side from them and
+// shows its side's character; the master client fills the free seats with room-owned bots.
+void ExpectSidesAndBots(MatchWorld& world, std::size_t enemies) {
+    Peer& host = *world.peers.front();
+    const auto starts = MatchWorld::Events(host, MyGameManager::StartGameEventCode);
+    ASSERT_EQ(starts.size(), 1u);
+    ASSERT_EQ(starts[0].payload.size(), 2u);
+    const std::vector<std::int32_t> named = NamedEnemies(starts[0]);
+    ASSERT_EQ(named.size(), enemies);
+    if (enemies == 1) {
+        EXPECT_EQ(starts[0].payload[1].AsInt32(), match::kNoEnemy) << "the first slot is filled first";
+    }
+    EXPECT_EQ(std::set<std::int32_t>(named.begin(), named.end()).size(), named.size()) << "two draws, two players";
+
+    const int humans = static_cast<int>(world.peers.size());
+    const int e = static_cast<int>(enemies);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        MyGameManager& m = MatchWorld::M(*p);
+        EXPECT_EQ(MatchWorld::Events(*p, MyGameManager::StartGameEventCode).size(), 1u);
+        EXPECT_EQ(m._enemyList, named);
+        const bool enemy = std::find(named.begin(), named.end(), p->Actor()) != named.end();
+        EXPECT_EQ(m.CurrentTeam(), enemy ? 1 : 0);
+        EXPECT_EQ(m.usingAI, humans <= 3);
+        EXPECT_EQ(MatchWorld::CountObjects(*p, kEnemy, false), e);
+        EXPECT_EQ(MatchWorld::CountObjects(*p, kSurvivor, false), humans - e) << "lobby characters are gone";
+        const bool seatsFree = humans < 8;
+        EXPECT_EQ(MatchWorld::CountObjects(*p, kSurvivorBot, true), seatsFree ? std::max(0, 6 - (humans - e)) : 0);
+        EXPECT_EQ(MatchWorld::CountObjects(*p, kEnemyBot, true), seatsFree ? std::max(0, 2 - e) : 0);
+    }
+}
+
+TEST(MatchStart, AFullRoomStartsAtOnceWithTwoEnemiesDrawnFromTheEight) {
+    MatchWorld world;  // the timed start is 20 s away
+    world.Room(8);
+    Peer& host = *world.peers.front();
+    ASSERT_TRUE(MatchWorld::M(host).GameStarted);
+    EXPECT_FALSE(MatchWorld::M(host).IsItTimeYet());
+    EXPECT_GT(MatchWorld::M(host).SecondsUntilItsTime(), 10.0);
+    ASSERT_TRUE(world.UntilRunning(5));
+    ExpectSidesAndBots(world, 2);
+    for (std::int32_t actor : MatchWorld::M(host)._enemyList) {
+        EXPECT_GE(actor, 1);
+        EXPECT_LE(actor, 8);
+    }
+}
+
+TEST(MatchStart, TheTimedStartDrawsOneEnemyForTwoOrThreeAndTwoForMore) {
+    struct Case {
+        int players;
+        std::size_t enemies;
+    } cases[] = {{2, 1}, {3, 1}, {4, 2}, {7, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.players) + " players");
+        MatchWorld world(QuickMatch());
+        world.Room(c.players);
+        Peer& host = *world.peers.front();
+        EXPECT_FALSE(MatchWorld::M(host).GameStarted) << "everybody is in before the start time";
+        ASSERT_TRUE(world.UntilRunning(10));
+        EXPECT_FALSE(host.Net().Room().IsOpen());
+        EXPECT_FALSE(host.Net().Room().IsVisible());
+        ExpectSidesAndBots(world, c.enemies);
+    }
+}
+
+TEST(MatchStart, ALonePlayerDrawsEitherSideWithoutAnEventAndBotsFillTheRest) {
+    std::set<int> sides;
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MatchWorld world(QuickMatch(), seed);
+        world.Room(1);
+        ASSERT_TRUE(world.UntilRunning(10));
+        Peer& solo = *world.peers.front();
+        MyGameManager& m = MatchWorld::M(solo);
+        const int side = m.CurrentTeam();
+        sides.insert(side);
+        EXPECT_TRUE(MatchWorld::Events(solo, MyGameManager::StartGameEventCode).empty());
+        EXPECT_FALSE(m.usingAI) << "only a StartGame event sets it";
+        EXPECT_EQ(m._enemyList, side == 1 ? std::vector<std::int32_t>{solo.Actor()} : std::vector<std::int32_t>{});
+        EXPECT_EQ(MatchWorld::CountObjects(solo, side == 1 ? kEnemy : kSurvivor, false), 1);
+        EXPECT_EQ(MatchWorld::CountObjects(solo, kSurvivorBot, true), side == 1 ? 6 : 5);
+        EXPECT_EQ(MatchWorld::CountObjects(solo, kEnemyBot, true), side == 1 ? 1 : 2);
+    }
+    EXPECT_EQ(sides, (std::set<int>{0, 1}));
+}
+
+// Positions of this peer's live copies of the template.
+std::vector<platform::Vec3> PlacesOf(Peer& peer, const char* templateName) {
+    std::vector<platform::Vec3> out;
+    for (const auto& view : peer.engine->Scenes().FindComponentsOfType<platform::NetworkView>())
+        if (view->IsRoomOwned() && view->Object().Name() == templateName) out.push_back(view->Object().Position());
+    return out;
+}
+
+int IndexOf(const std::vector<platform::Handle<platform::SceneObject>>& places, platform::Vec3 at) {
+    for (std::size_t i = 0; i < places.size(); ++i)
+        if (platform::ApproximatelyEqual(places[i]->Position(), at)) return static_cast<int>(i);
+    return -1;
+}
+
+TEST(MatchStart, TheKeysLieOnThreeWayPointsAndTheItemsOnTheirOwnPlaces) {
+    std::set<std::vector<int>> layouts;
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MatchWorld world({}, seed);
+        world.Host();
+        Peer& guest = world.Join("guest");
+        // The guest's lists are the scene's own; the master client drew from its copies.
+        const MyGameManager& m = MatchWorld::M(guest);
+        std::vector<int> layout;
+        for (const char* key : {content::templates::kBlueKey, content::templates::kRedKey, content::templates::kGreenKey}) {
+            const auto at = PlacesOf(guest, key);
+            ASSERT_EQ(at.size(), 1u) << key;
+            layout.push_back(IndexOf(m.WayPoints, at[0]));
+            EXPECT_GE(layout.back(), 0) << key << " is on a way point";
+        }
+        EXPECT_EQ(std::set<int>(layout.begin(), layout.end()).size(), 3u) << "three different way points";
+        const std::pair<const char*, const std::vector<platform::Handle<platform::SceneObject>>*> items[] = {
+            {content::templates::kBlueItem, &m.BlueItemSpawnPoints},
+            {content::templates::kRedItem, &m.RedItemSpawnPoints},
+            {content::templates::kGreenItem, &m.GreenItemSpawnPoints}};
+        for (const auto& [item, places] : items) {
+            const auto at = PlacesOf(guest, item);
+            ASSERT_EQ(at.size(), 1u) << item;
+            layout.push_back(IndexOf(*places, at[0]));
+            EXPECT_GE(layout.back(), 0) << item << " is on one of its places";
+        }
+        layouts.insert(layout);
+    }
+    EXPECT_GT(layouts.size(), 1u) << "the places are drawn";
+}
+
+TEST(MatchStart, APeerThatJoinsLaterTakesTheStartTimesAndSettingsFromTheRoom) {
+    MatchWorld world;
+    Peer& host = world.Host();
+    const MyGameManager& first = MatchWorld::M(host);
+    ASSERT_TRUE(first.IsTimeToStartKnown()) << "fixed in the master client's first frame";
+    EXPECT_NEAR(first.timeToStart, host.Net().ServerTime() + 20, 0.1);
+    EXPECT_EQ(first.startTime, static_cast<std::int32_t>(host.Net().ServerTime()));
+
+    world.Advance(3);
+    Peer& late = world.Join("late");
+    const MyGameManager& m = MatchWorld::M(late);
+    EXPECT_EQ(m.timeToStart, first.timeToStart);
+    EXPECT_NEAR(m.SecondsUntilItsTime(), first.SecondsUntilItsTime(), 0.1);
+    EXPECT_EQ(m.startTime, first.startTime);
+    EXPECT_EQ(m.PlayerName, "late");
+    EXPECT_EQ(m.TimeToStart, 30.0f);
+    EXPECT_EQ(m.EnemySpeed(), 6.0f);
+    EXPECT_EQ(m.EnemyAiSpeed(), 2.0f);
+    EXPECT_EQ(m.PlayerSpeed(), 4.0f);
+    EXPECT_EQ(m.PlayerAiSpeed(), 4.0f);
+}
+
+TEST(MatchStart, EachPeerHasItsOwnManager) {
+    MatchWorld world;
+    world.Room(2);
+    std::vector<MyGameManager*> instances;
+    for (auto& p : world.peers) {
+        MyGameManager* instance = MatchWorld::On(*p, [](MyGameManager&) { return &MyGameManager::Instance(); });
+        EXPECT_EQ(instance, p->engine->Scenes().FindActiveComponent<MyGameManager>().Get());
+        EXPECT_EQ(&instance->GetEngine(), p->engine.get());
+        instances.push_back(instance);
+    }
+    EXPECT_NE(instances[0], instances[1]);
+}
+
+}  // namespace

@@ -37,14 +37,19 @@ std::string RichTextForTerminal(std::string_view text, bool colour) {
     std::vector<std::optional<Rgb>> stack;
     std::size_t i = 0;
     while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7f) {
+            // Names come from other players: a control character could drive the terminal.
+            ++i;
+            continue;
+        }
         if (text[i] != '<') {
             out += text[i++];
             continue;
         }
         const std::size_t close = text.find('>', i);
         if (close == std::string_view::npos) {
-            out.append(text.substr(i));
-            break;
+            out += text[i++];
+            continue;
         }
         const std::string_view tag = text.substr(i + 1, close - i - 1);
         const bool knownTag = tag.starts_with("color=") || tag == "/color" || tag == "b" || tag == "/b" ||

@@ -7,7 +7,8 @@
 namespace app {
 
 /// With `colour`, <color=#RRGGBB> tags become 24-bit terminal colours and </color> restores the
-/// previous colour; other tags are dropped. Without it, every tag is dropped.
+/// previous colour; other tags are dropped. Without it, every tag is dropped. Control characters
+/// are always dropped.
 std::string RichTextForTerminal(std::string_view text, bool colour);
 
 }  // namespace app

@@ -1,0 +1,115 @@
+#include "app/sim/MatchObserver.h"
+
+#include <algorithm>
+
+#include "match/MatchEvents.h"
+#include "match/MyGameManager.h"
+#include "platform/GameClock.h"
+
+namespace app {
+
+using match::MatchEvent;
+using match::MyGameManager;
+
+namespace {
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+const std::string kCapturedTail = "</color> has been captured";
+}  // namespace
+
+void MatchObserver::OnEnable() {
+    subscription_ = Network().SubscribeEvents(*this, [this](const platform::NetworkEvent& e) { OnEvent(e); });
+}
+
+void MatchObserver::OnDisable() { Network().UnsubscribeEvents(subscription_); }
+
+void MatchObserver::OnEvent(const platform::NetworkEvent& event) {
+    if (result_) return;
+    const auto& values = event.payload;
+    switch (static_cast<MatchEvent>(event.code)) {
+        case MatchEvent::StartGame: {
+            std::vector<std::string> enemies;
+            for (std::size_t i = 0; i < 2; ++i)
+                if (auto actor = match::payload::Int32At(values, i); actor && *actor != match::kNoEnemy) {
+                    const std::string nick = Network().ResolvePlayer(*actor).NickName();
+                    enemies.push_back(nick.substr(0, nick.find("####")));
+                }
+            if (watcher) watcher->OnStart(enemies);
+            break;
+        }
+        case MatchEvent::BottomMessage:
+            if (auto text = match::payload::StringAt(values, 0); text && EndsWith(*text, kCapturedTail)) ++captures_;
+            break;
+        case MatchEvent::Release: ++releases_; break;
+        case MatchEvent::GameOver:
+            if (auto winner = match::payload::Int32At(values, 0)) Finish(*winner);
+            break;
+        default: break;
+    }
+}
+
+void MatchObserver::Finish(int winner) {
+    Outcome outcome;
+    outcome.winner = winner;
+    const MyGameManager* manager = MyGameManager::Existing();
+    // The event does not say what ended the match; the manager's state at its arrival does.
+    if (departureDuringMatch_) outcome.reason = "departure";
+    else if (winner == match::kEnemySide && manager && manager->prisonerNo > 5) outcome.reason = "captures";
+    else if (winner == match::kEnemySide) outcome.reason = "clock";
+    else outcome.reason = "escape";
+    if (runningSince_) outcome.matchSeconds = Clock().Time() - *runningSince_;
+    if (manager) {
+        keys_ = int(manager->hasBlueKey) + int(manager->hasRedKey) + int(manager->hasGreenKey);
+        items_ = manager->_itemsCollected;
+    }
+    result_ = outcome;
+}
+
+void MatchObserver::OnPlayerLeftRoom(const platform::NetworkPlayer&) {
+    const MyGameManager* manager = MyGameManager::Existing();
+    if (manager && manager->GameStarted && !result_) departureDuringMatch_ = true;
+}
+
+void MatchObserver::OnLateFrame() {
+    if (result_) return;
+    const MyGameManager* manager = MyGameManager::Existing();
+    if (!manager) return;
+    if (!runningSince_ && manager->isGameRunning) runningSince_ = Clock().Time();
+    WatchTopText();
+    WatchFeed();
+    WatchClock();
+}
+
+void MatchObserver::WatchTopText() {
+    const MyGameManager& manager = *MyGameManager::Existing();
+    const auto* label = manager.topText.Get();
+    if (!label) return;
+    // A notice shown again restarts the clear routine, so the same text twice still counts twice.
+    const auto& clear = manager._textresetRoutine.Record();
+    const bool sameClear = !clear.owner_before(lastTopTextClear_) && !lastTopTextClear_.owner_before(clear);
+    if (label->Text() == lastTopText_ && sameClear) return;
+    lastTopText_ = label->Text();
+    lastTopTextClear_ = clear;
+    if (!lastTopText_.empty() && watcher) watcher->OnNotice(lastTopText_);
+}
+
+void MatchObserver::WatchFeed() {
+    const MyGameManager& manager = *MyGameManager::Existing();
+    std::erase_if(feedSeen_, [](const auto& label) { return label.expired(); });
+    for (const auto& line : manager.messageList) {
+        const auto& label = line.content.Weak();
+        if (label.expired() || feedSeen_.count(label)) continue;
+        feedSeen_.insert(label);
+        if (watcher) watcher->OnFeedLine(line.text);
+    }
+}
+
+void MatchObserver::WatchClock() {
+    const auto* timer = MyGameManager::Existing()->startTimer.Get();
+    if (!timer || timer->Text() == lastClock_) return;
+    lastClock_ = timer->Text();
+    if (watcher) watcher->OnClock(lastClock_);
+}
+
+}  // namespace app

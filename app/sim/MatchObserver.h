@@ -1,0 +1,62 @@
+#pragma once
+// Watches one peer's match for the simulation: what its match manager shows (notices, feed
+// lines, the clock) and the match events it receives, up to the first game-over event.
+//
+// Where it runs: on the one peer whose view of the match is reported; it lives across scene
+// loads, so it is in place before the match scene's first message arrives.
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/sim/MatchWatcher.h"
+#include "platform/NetworkService.h"
+#include "platform/NetworkedComponent.h"
+#include "platform/TextLabel.h"
+
+namespace app {
+
+class MatchObserver : public platform::NetworkedComponent {
+public:
+    /// Where the reports go; must outlive the observer.
+    MatchWatcher* watcher = nullptr;
+
+    struct Outcome {
+        int winner = -1;
+        std::string reason;
+        double matchSeconds = 0;
+    };
+    /// Set by the first game-over event.
+    const std::optional<Outcome>& Result() const { return result_; }
+    int Captures() const { return captures_; }
+    int Releases() const { return releases_; }
+    int Keys() const { return keys_; }
+    int Items() const { return items_; }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnLateFrame() override;
+    void OnPlayerLeftRoom(const platform::NetworkPlayer& player) override;
+
+private:
+    void OnEvent(const platform::NetworkEvent& event);
+    void Finish(int winner);
+    void WatchTopText();
+    void WatchFeed();
+    void WatchClock();
+
+    platform::EventSubscription subscription_;
+    std::optional<Outcome> result_;
+    std::optional<double> runningSince_;
+    int captures_ = 0, releases_ = 0, keys_ = 0, items_ = 0;
+    bool departureDuringMatch_ = false;
+
+    std::string lastTopText_;
+    std::weak_ptr<platform::RoutineRecord> lastTopTextClear_;
+    std::set<std::weak_ptr<platform::TextLabel>, std::owner_less<std::weak_ptr<platform::TextLabel>>> feedSeen_;
+    std::string lastClock_;
+};
+
+}  // namespace app

@@ -1,0 +1,140 @@
+#include "app/sim/MatchSimulation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/sim/MatchObserver.h"
+#include "content/MatchScene.h"
+#include "engine/Engine.h"
+#include "engine/VirtualRunner.h"
+#include "net/LoopbackNetwork.h"
+#include "net/TraceWriter.h"
+#include "platform/NetworkValue.h"
+
+namespace app {
+
+namespace {
+using platform::NetworkValue;
+
+// Each peer draws from its own generator; its seed is mixed from the match's so that peers of
+// one match, and the same peer in neighbouring matches, do not share draws.
+std::uint64_t PeerSeed(std::uint64_t matchSeed, int peer) {
+    std::uint64_t z = matchSeed + 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(peer + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The room a quick-play player creates when no room is open: visible, open, eight seats, the
+// match settings in the order the match manager reads them.
+platform::RoomOptions QuickPlayRoom() {
+    platform::RoomOptions options;
+    options.visible = true;
+    options.open = true;
+    options.maxPlayers = 8;
+    options.properties = {
+        {"TimeToStart", NetworkValue::Float32(30)}, {"enemySpeed", NetworkValue::Float32(6)},
+        {"enemyAiSpeed", NetworkValue::Float32(2)}, {"playerSpeed", NetworkValue::Float32(4)},
+        {"playerAiSpeed", NetworkValue::Float32(4)},
+    };
+    return options;
+}
+
+// Matchmaking is quick: a peer that is not in the room within this many virtual seconds is
+// not coming.
+constexpr double kMatchmakingLimitSeconds = 10;
+}  // namespace
+
+struct MatchSimulation::World {
+    explicit World(const SimulationSettings& settings)
+        : network(net::LoopbackConfig{settings.seed, net::LinkSettings{settings.latencySeconds, settings.jitterSeconds}}) {
+        runner.OnTime([this](double now) { network.AdvanceTo(now); });
+        if (settings.trace) network.SetTrace(settings.trace);
+    }
+    ~World() {
+        for (auto& engine : engines) runner.Remove(*engine);
+    }
+
+    net::LoopbackNetwork network;
+    engine::VirtualRunner runner;
+    // Engines go before the network they are attached to.
+    std::vector<std::unique_ptr<engine::Engine>> engines;
+    std::vector<std::shared_ptr<net::PeerService>> services;
+    MatchObserver* observer = nullptr;
+
+    void Expect(const std::function<bool()>& done, const std::string& what) {
+        if (!runner.RunUntil(done, kMatchmakingLimitSeconds)) throw SimulationError(what);
+    }
+};
+
+MatchSimulation::MatchSimulation(SimulationSettings settings, std::shared_ptr<const engine::Catalog> catalog)
+    : settings_(std::move(settings)), catalog_(std::move(catalog)) {
+    if (settings_.peers < 1 || settings_.peers > 8) throw std::invalid_argument("a match has 1 to 8 players");
+}
+
+MatchSimulation::~MatchSimulation() = default;
+
+MatchSummary MatchSimulation::Run(MatchWatcher& watcher) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    World world(settings_);
+
+    for (int i = 0; i < settings_.peers; ++i) {
+        engine::EngineConfig config = content::GameEngineConfig(catalog_, PeerSeed(settings_.seed, i));
+        config.peerName = "peer" + std::to_string(i + 1);
+        auto& engine = *world.engines.emplace_back(std::make_unique<engine::Engine>(config));
+        platform::CurrentEngineScope current(engine);
+        auto service = world.network.Attach(engine);
+        service->SetAutomaticallySyncScene(true);
+        service->SetNickName("Player" + std::to_string(i + 1) + "####" + std::to_string(engine.Random().Range(1, 10000)));
+        world.services.push_back(service);
+        engine.LoadSceneNow(content::kStartScene);
+        if (i == 0) {
+            auto holder = engine.Scenes().CreateObject("MatchObserver");
+            engine.Scenes().DontDestroyOnLoad(*holder);
+            world.observer = &holder->AddComponent<MatchObserver>();
+            world.observer->watcher = &watcher;
+        }
+        world.runner.Add(engine);
+        service->Connect();
+    }
+    world.Expect(
+        [&] {
+            return std::all_of(world.services.begin(), world.services.end(), [](auto& s) { return s->IsConnected(); });
+        },
+        "the peers could not connect");
+
+    net::PeerService& creator = *world.services.front();
+    creator.CreateRoom(QuickPlayRoom());
+    world.Expect([&] { return creator.InRoom(); }, "the first player could not create a room");
+    {
+        platform::CurrentEngineScope current(*world.engines.front());
+        creator.LoadScene(content::kMatchScene);
+    }
+    for (std::size_t i = 1; i < world.services.size(); ++i) {
+        net::PeerService& joiner = *world.services[i];
+        joiner.JoinRandomRoom();
+        world.Expect([&] { return joiner.InRoom(); }, "player " + std::to_string(i + 1) + " could not join the room");
+    }
+
+    MatchObserver& observer = *world.observer;
+    if (!world.runner.RunUntil([&] { return observer.Result().has_value(); }, settings_.timeLimitSeconds))
+        throw SimulationError("the match did not end within " + std::to_string(int(settings_.timeLimitSeconds)) +
+                              " seconds of game time");
+
+    MatchSummary summary;
+    summary.seed = settings_.seed;
+    summary.winner = observer.Result()->winner;
+    summary.reason = observer.Result()->reason;
+    summary.matchSeconds = observer.Result()->matchSeconds;
+    summary.captures = observer.Captures();
+    summary.releases = observer.Releases();
+    summary.keys = observer.Keys();
+    summary.items = observer.Items();
+    summary.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return summary;
+}
+
+}  // namespace app

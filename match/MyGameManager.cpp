@@ -153,8 +153,11 @@ void MyGameManager::OnFrame() {
 void MyGameManager::GuardAgainstStaleRoom() {
     const double now = Network().ServerTime();
     if (!IsTimeToStartKnown() || now <= 0.0001) return;
-    const auto distance = static_cast<std::int32_t>(now - timeToStart);
-    if (distance >= -999 && distance <= 999) return;
+    // The distance in whole seconds, truncated, lies within ±999 exactly when the exact distance
+    // is under 1000 either way; comparing before any conversion keeps a start time that another
+    // peer set absurdly far off from overflowing a 32-bit integer.
+    const double distance = now - timeToStart;
+    if (distance > -1000 && distance < 1000) return;
     if (Network().IsMasterClient()) {
         Network().Room().SetOpen(false);
         Network().Room().SetVisible(false);

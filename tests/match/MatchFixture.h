@@ -38,8 +38,8 @@ inline platform::RoomOptions MatchRoomOptions() {
 
 class MatchWorld {
 public:
-    explicit MatchWorld(content::MatchSceneValues values = {}, std::uint64_t seed = 1)
-        : catalog_(content::MakeGameCatalog(content::DefaultMap(), values)), seed_(seed) {
+    explicit MatchWorld(content::MatchSceneValues values = {}, std::uint64_t seed = 1, net::LoopbackConfig net = {})
+        : network(net), catalog_(content::MakeGameCatalog(content::DefaultMap(), values)), seed_(seed) {
         runner.OnTime([this](double now) { network.AdvanceTo(now); });
     }
     virtual ~MatchWorld() {

@@ -1,0 +1,73 @@
+// The match clock on several peers, and the guard that leaves a room whose start time is far
+// from the server's clock.
+
+#include "tests/match/MatchFixture.h"
+
+namespace {
+
+using namespace matchtest;
+
+std::string TimerText(Peer& peer) { return MatchWorld::M(peer).startTimer->Text(); }
+
+TEST(MatchClock, ShowsOneSecondMoreThanIsLeftAndEndsAsAnEnemyWin) {
+    MatchWorld world(QuickMatch(500));
+    world.Room(2);
+    ASSERT_TRUE(world.UntilRunning(10));
+    Peer& guest = *world.peers.back();
+    MyGameManager& m = MatchWorld::M(guest);
+    ASSERT_TRUE(world.Until([&] { return m.GameTime <= 499.31f; }, 2));
+    EXPECT_GT(m.GameTime, 499.28f);
+    EXPECT_EQ(TimerText(guest), "08:20");
+
+    // Skip the long middle of the match on every peer; the end is what counts.
+    for (auto& p : world.peers) MatchWorld::M(*p).GameTime = 1;
+    ASSERT_TRUE(world.Until([&] { return m.GameTime <= 0.41f; }, 1));
+    EXPECT_EQ(TimerText(guest), "00:01");
+    EXPECT_TRUE(MatchWorld::Winners(guest).empty());
+
+    ASSERT_TRUE(world.Until([&] { return MatchWorld::Winners(guest).size() == 2; }, 2));
+    world.Advance(0.3);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        MyGameManager& pm = MatchWorld::M(*p);
+        EXPECT_EQ(MatchWorld::Winners(*p), (std::vector<int>{1, 1})) << "each peer's clock runs out on its own";
+        EXPECT_EQ(pm.GameTime, 0.0f);
+        EXPECT_FALSE(pm.isGameRunning);
+        EXPECT_EQ(pm.CurrentPhase(), MyGameManager::Phase::Over);
+        EXPECT_TRUE(pm.GOCanvas->ActiveSelf());
+        EXPECT_EQ(pm.Victory, pm.CurrentTeam() == 1);
+    }
+}
+
+TEST(MatchClock, AStartTimeMoreThan999SecondsAwayMakesEveryPeerLeave) {
+    struct Case {
+        double offset;  ///< of the start time from the server's clock when it is set
+        bool leaves;
+    } cases[] = {{999.9, false}, {1000.2, true}, {-1000.2, true}, {1e12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("start time " + std::to_string(c.offset) + " s away");
+        net::LoopbackConfig net;
+        net.serverClockOffset = 5000;  // a start time in the past is still a known one
+        MatchWorld world({}, 1, net);
+        Peer& host = world.Host();
+        Peer& guest = world.Join("guest");
+        // A peer in the room without the match scene sees what the master client does to it.
+        Peer& watcher = world.Join("watcher", false);
+        world.Advance(0.2);
+        host.Net().Room().SetProperties(
+            {{MyGameManager::TimeToStartProp, NetworkValue::Float64(host.Net().ServerTime() + c.offset)}});
+        world.Advance(1);
+        for (Peer* p : {&host, &guest}) {
+            SCOPED_TRACE(p->name);
+            EXPECT_EQ(p->Net().InRoom(), !c.leaves);
+            EXPECT_TRUE(p->Net().IsConnected());
+            EXPECT_EQ(p->listener->CountOf("left"), c.leaves ? 1u : 0u);
+            EXPECT_EQ(p->engine->Scenes().ActiveSceneIndex(), c.leaves ? content::kStartScene : content::kMatchScene);
+        }
+        ASSERT_TRUE(watcher.Net().InRoom());
+        EXPECT_EQ(watcher.Net().Room().IsOpen(), !c.leaves);
+        EXPECT_EQ(watcher.Net().Room().IsVisible(), !c.leaves);
+    }
+}
+
+}  // namespace

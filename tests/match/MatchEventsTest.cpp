@@ -1,0 +1,191 @@
+// The match's raised events as every peer handles them: the capture feed and count, releases,
+// the notices that keep the key and item record, and the local notices.
+
+#include "match/MatchEvents.h"
+#include "tests/match/MatchFixture.h"
+
+namespace {
+
+using namespace matchtest;
+using match::texts::PickedUp;
+
+/// The feed as the peer holds it, and the texts of the labels under its panel.
+struct Feed {
+    std::vector<std::string> lines, labels;
+};
+Feed FeedOf(Peer& peer) {
+    MyGameManager& m = MatchWorld::M(peer);
+    Feed feed;
+    for (const auto& line : m.messageList) feed.lines.push_back(line.text);
+    for (const auto& child : m.msgPanel->Children())
+        if (auto label = child->GetComponent<platform::TextLabel>()) feed.labels.push_back(label->Text());
+    return feed;
+}
+
+TEST(MatchFeed, HoldsThreeLinesAtMostAndEachGoesAfterThreeSeconds) {
+    MatchWorld world;
+    world.Room(2);
+    Peer& sender = *world.peers.front();
+    Peer& guest = *world.peers.back();
+    using Lines = std::vector<std::string>;
+    for (int i = 1; i <= 4; ++i) {
+        MatchWorld::On(sender, [&](MyGameManager& m) { m.SendMsg("line " + std::to_string(i), 0); });
+        world.Advance(0.5);
+        EXPECT_LE(FeedOf(guest).lines.size(), 3u);
+    }
+    // The fourth line pushed the first out long before its three seconds were up.
+    EXPECT_EQ(FeedOf(guest).lines, (Lines{"line 2", "line 3", "line 4"}));
+    EXPECT_EQ(FeedOf(guest).labels, (Lines{"line 2", "line 3", "line 4"}));
+    world.Advance(1.8);  // line 2 arrived some 3.2 s ago, line 3 some 2.7 s ago
+    EXPECT_EQ(FeedOf(guest).lines, (Lines{"line 3", "line 4"}));
+    EXPECT_EQ(FeedOf(guest).labels, (Lines{"line 3", "line 4"}));
+    world.Advance(1);
+    EXPECT_TRUE(FeedOf(guest).lines.empty());
+    EXPECT_TRUE(FeedOf(guest).labels.empty());
+    EXPECT_EQ(MatchWorld::M(guest).PrisonerNo(), 4) << "every bottom line counts";
+}
+
+TEST(MatchFeed, TheSixthCaptureSinceTheLastReleaseIsAnEnemyWin) {
+    MatchWorld world;
+    world.Room(2);
+    Peer& sender = *world.peers.front();
+    Peer& guest = *world.peers.back();
+    int trapped = 0, released = 0;
+    MatchWorld::On(guest, [&](MyGameManager&) {
+        MyGameManager::Trapped().Add([&] { ++trapped; });
+        MyGameManager::ReleasePrisoners().Add([&] { ++released; });
+    });
+    auto capture = [&](int times) {
+        MatchWorld::On(sender, [&](MyGameManager& m) {
+            for (int i = 0; i < times; ++i) m.AddPrisoner("Ann");
+        });
+        world.Advance(0.3);
+    };
+    capture(5);
+    EXPECT_EQ(MatchWorld::M(guest).noOfPrisonersText->Text(), "No Of Prisoners : 5");
+    EXPECT_EQ(FeedOf(guest).lines.back(), "<color=#FF0000>Ann</color> has been captured");
+
+    // A rescue: the release, then its own bottom line, which counts as one.
+    MatchWorld::On(sender, [&](MyGameManager& m) {
+        m.Release();
+        m.SendMsg(match::texts::kReleasedAll, 0);
+    });
+    world.Advance(0.3);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(trapped, 6);
+    EXPECT_EQ(MatchWorld::M(guest).PrisonerNo(), 1);
+    EXPECT_EQ(MatchWorld::M(guest).noOfPrisonersText->Text(), "No Of Prisoners : 1");
+
+    capture(4);
+    EXPECT_TRUE(MatchWorld::Winners(guest).empty()) << "five since the release";
+    capture(1);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        EXPECT_EQ(MatchWorld::Winners(*p), (std::vector<int>{1, 1})) << "raised by every peer";
+        EXPECT_TRUE(MatchWorld::M(*p).GameOver);
+    }
+}
+
+/// The record of keys and items as letters: keys "BRG", items "brg", each letter when held.
+std::string Held(const MyGameManager& m) {
+    std::string out;
+    if (m.hasBlueKey) out += 'B';
+    if (m.hasRedKey) out += 'R';
+    if (m.hasGreenKey) out += 'G';
+    if (m.hasBlueitem) out += 'b';
+    if (m.hasReditem) out += 'r';
+    if (m.hasGreenitem) out += 'g';
+    return out;
+}
+
+TEST(MatchNotices, KeepTheRecordOfKeysAndItems) {
+    MatchWorld world(QuickMatch());
+    world.Room(2);
+    ASSERT_TRUE(world.UntilRunning(10));
+    Peer& sender = *world.peers.front();
+    int canEscape = 0;
+    for (auto& p : world.peers) MatchWorld::On(*p, [&](MyGameManager&) { MyGameManager::CanEscape().Add([&] { ++canEscape; }); });
+
+    const std::string red = "<color=#FF0000>Red</color>, ";
+    struct Step {
+        std::string notice;
+        std::string shown;  ///< the top text on every peer just after it arrived
+        std::string held;
+        std::string items;
+        std::string keys;
+    } steps[] = {
+        // The colour word goes, out of the name too, and the item counts once.
+        {PickedUp("Redford", "Red", false), "<color=#FF0000>ford</color> has picked up  item", "r", "Items : 1/3", ""},
+        {PickedUp("Zed", "Red", false), "", "r", "Items : 1/3", ""},
+        // Only what follows the last pick-up phrase names the key.
+        {PickedUp("Blue key", "Red", true), PickedUp("Blue key", "Red", true), "Rr", "Items : 1/3", red},
+        {match::texts::kRescueStarted, match::texts::kRescueStarted, "Rr", "Items : 1/3", red},
+        {PickedUp("Ann", "Blue", true), PickedUp("Ann", "Blue", true), "BRr", "Items : 1/3",
+         red + "<color=#0000FF>Blue</color>, "},
+        {PickedUp("Ann", "Green", true), PickedUp("Ann", "Green", true), "BRGr", "Items : 1/3",
+         red + "<color=#0000FF>Blue</color>, <color=#00ff00>Green</color>"},
+        {PickedUp("Ann", "Blue", false), "<color=#FF0000>Ann</color> has picked up  item", "BRGbr", "Items : 2/3",
+         red + "<color=#0000FF>Blue</color>, <color=#00ff00>Green</color>"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.notice);
+        MatchWorld::On(sender, [&](MyGameManager& m) { m.SendMsg(step.notice, 1); });
+        world.Advance(0.3);
+        for (auto& p : world.peers) {
+            SCOPED_TRACE(p->name);
+            MyGameManager& m = MatchWorld::M(*p);
+            EXPECT_EQ(m.topText->Text(), step.shown);
+            EXPECT_EQ(Held(m), step.held);
+            EXPECT_EQ(m.ItemText->Text(), step.items);
+            EXPECT_EQ(m.Keytext->Text(), step.keys);
+        }
+        world.Advance(2);  // the top text clears
+        for (auto& p : world.peers) EXPECT_EQ(MatchWorld::M(*p).topText->Text(), "");
+    }
+    EXPECT_EQ(canEscape, 0);
+
+    // The last item: a survivor keeps the escape notice, an enemy only learns that it is so.
+    MatchWorld::On(sender, [&](MyGameManager& m) { m.SendMsg(PickedUp("Ann", "Green", false), 1); });
+    world.Advance(2.5);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        MyGameManager& m = MatchWorld::M(*p);
+        EXPECT_EQ(m.ItemText->Text(), "Items : 3/3");
+        EXPECT_TRUE(m.canEscape);
+        EXPECT_EQ(m.topText->Text(), m.CurrentTeam() == 0 ? "All items collected. You can now escape" : "");
+    }
+    EXPECT_EQ(canEscape, 2);
+}
+
+TEST(MatchNotices, LocalNoticesAreSeenOnlyWhereTheyAreShown) {
+    MatchWorld world;
+    world.Room(2);
+    Peer& asking = *world.peers.front();
+    Peer& other = *world.peers.back();
+    struct Case {
+        int key;
+        bool ai;
+        std::string shown;
+    } cases[] = {{1, false, "You need Blue Key to open this door"},
+                 {2, false, "You need Red Key to open this door"},
+                 {3, false, "You need Green Key to open this door"},
+                 {3, true, ""},
+                 {4, false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_FALSE(MatchWorld::On(asking, [&](MyGameManager& m) { return m.IsKeyAvailable(c.key, c.ai); }));
+        EXPECT_EQ(MatchWorld::M(asking).topText->Text(), c.shown);
+        world.Advance(2.1);
+        EXPECT_EQ(MatchWorld::M(asking).topText->Text(), "");
+    }
+    EXPECT_FALSE(MatchWorld::On(asking, [](MyGameManager& m) { return m.CanEscapeNow(); }));
+    EXPECT_EQ(MatchWorld::M(asking).topText->Text(), "You need All Items to escape");
+    world.Advance(0.3);
+    EXPECT_EQ(MatchWorld::M(other).topText->Text(), "");
+
+    MatchWorld::On(other, [](MyGameManager& m) { m.SendMsg(PickedUp("Ann", "Green", true), 1); });
+    world.Advance(0.3);
+    EXPECT_TRUE(MatchWorld::On(asking, [](MyGameManager& m) { return m.IsKeyAvailable(3, false); }));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Leaving the match: the quit button's way back to the start scene, and how the peers that stay
+// react to departures.
+
+#include <algorithm>
+
+#include "tests/match/MatchFixture.h"
+
+namespace {
+
+using namespace matchtest;
+
+TEST(MatchLeaving, QuitLeavesTheRoomAndLoadsTheStartSceneStillConnected) {
+    MatchWorld world;
+    world.Room(2);
+    Peer& stays = *world.peers.front();
+    Peer& quits = *world.peers.back();
+    const int actor = quits.Actor();
+    MatchWorld::On(quits, [](MyGameManager& m) { m.Quit(); });
+    ASSERT_TRUE(world.Until([&] { return quits.engine->Scenes().ActiveSceneIndex() == content::kStartScene; }, 1));
+    world.Advance(0.2);
+    EXPECT_FALSE(quits.Net().InRoom());
+    EXPECT_TRUE(quits.Net().IsConnected());
+    EXPECT_EQ(quits.engine->Scenes().ActiveSceneName(), "Start");
+    EXPECT_EQ(quits.listener->CountOf("left"), 1u);
+    EXPECT_EQ(MatchWorld::Manager(quits), nullptr) << "the manager went with its scene";
+    EXPECT_TRUE(stays.listener->Has("gone " + std::to_string(actor)));
+    EXPECT_TRUE(MatchWorld::Winners(stays).empty()) << "before the start a departure decides nothing";
+}
+
+enum class Leaving { BeforeTheStart, TheEnemies, TheSurvivors, TheEnemy };
+
+TEST(MatchLeaving, DeparturesThatDecideTheMatch) {
+    struct Case {
+        const char* name;
+        int players;
+        Leaving who;
+        std::vector<int> winners;  ///< GameOver events each remaining peer receives
+    } cases[] = {
+        {"a departure before the start", 4, Leaving::BeforeTheStart, {}},
+        {"the last enemy leaves a larger room", 4, Leaving::TheEnemies, {0, 0}},
+        {"only enemies are left", 5, Leaving::TheSurvivors, {1, 1}},
+        {"a room that started with three plays on against bots", 3, Leaving::TheEnemy, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchWorld world(QuickMatch());
+        world.Room(c.players);
+        if (c.who != Leaving::BeforeTheStart) {
+            ASSERT_TRUE(world.UntilRunning(10));
+        }
+        const std::vector<std::int32_t> enemies = MatchWorld::M(*world.peers.front())._enemyList;
+        std::vector<Peer*> leaving, staying;
+        for (auto& p : world.peers) {
+            const bool enemy = std::find(enemies.begin(), enemies.end(), p->Actor()) != enemies.end();
+            const bool leaves = c.who == Leaving::BeforeTheStart ? p.get() == world.peers.back().get()
+                                : c.who == Leaving::TheSurvivors ? !enemy
+                                                                 : enemy;
+            (leaves ? leaving : staying).push_back(p.get());
+        }
+        ASSERT_FALSE(leaving.empty());
+        for (Peer* p : leaving) MatchWorld::On(*p, [](MyGameManager& m) { m.Quit(); });
+        world.Advance(1);
+        for (Peer* p : staying) {
+            SCOPED_TRACE(p->name);
+            MyGameManager& m = MatchWorld::M(*p);
+            EXPECT_EQ(MatchWorld::Winners(*p), c.winners);
+            std::vector<int> senders;
+            for (const auto& e : MatchWorld::Events(*p, MyGameManager::GameOverMessageEventCode))
+                senders.push_back(e.senderActor);
+            std::sort(senders.begin(), senders.end());
+            std::vector<int> everyStayer;
+            if (!c.winners.empty())
+                for (Peer* s : staying) everyStayer.push_back(s->Actor());
+            std::sort(everyStayer.begin(), everyStayer.end());
+            EXPECT_EQ(senders, everyStayer) << "every remaining peer raises the end";
+            // The departed enemies are struck off the list wherever the match goes on.
+            for (Peer* gone : leaving) {
+                EXPECT_EQ(std::count(m._enemyList.begin(), m._enemyList.end(), gone->Actor()), 0);
+            }
+            if (c.who == Leaving::BeforeTheStart) {
+                EXPECT_FALSE(m.GameStarted);
+            }
+            if (!c.winners.empty()) {
+                EXPECT_EQ(m.Victory, m.CurrentTeam() == c.winners[0]);
+            }
+        }
+        if (c.who == Leaving::BeforeTheStart) {
+            // The match still starts for the three who stayed.
+            ASSERT_TRUE(world.UntilRunning(10));
+            EXPECT_EQ(MatchWorld::M(*staying.front())._enemyList.size(), 1u);
+        }
+    }
+}
+
+}  // namespace

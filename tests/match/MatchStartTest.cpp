@@ -109,6 +109,25 @@ TEST(MatchStart, ALonePlayerDrawsEitherSideWithoutAnEventAndBotsFillTheRest) {
     EXPECT_EQ(sides, (std::set<int>{0, 1}));
 }
 
+// Makes the start time pass on its peer in the very frame in which the room fills up: player
+// callbacks are delivered before the frame's work.
+class StartTimeOnEighthPlayer : public platform::NetworkedComponent {
+protected:
+    void OnPlayerEnteredRoom(const platform::NetworkPlayer&) override {
+        if (Network().Room().PlayerCount() == 8) MyGameManager::Instance().timeToStart = Network().ServerTime() - 1;
+    }
+};
+
+TEST(MatchStart, ARoomThatFillsAsTheStartTimeComesIsStartedOnce) {
+    MatchWorld world;
+    world.Room(7);
+    Peer& host = *world.peers.front();
+    host.engine->Scenes().CreateObject("trigger")->AddComponent<StartTimeOnEighthPlayer>();
+    world.Join("p8");
+    ASSERT_TRUE(world.UntilRunning(5));
+    ExpectSidesAndBots(world, 2);
+}
+
 // Positions of this peer's live copies of the template.
 std::vector<platform::Vec3> PlacesOf(Peer& peer, const char* templateName) {
     std::vector<platform::Vec3> out;
@@ -175,6 +194,15 @@ TEST(MatchStart, APeerThatJoinsLaterTakesTheStartTimesAndSettingsFromTheRoom) {
     EXPECT_EQ(m.EnemyAiSpeed(), 2.0f);
     EXPECT_EQ(m.PlayerSpeed(), 4.0f);
     EXPECT_EQ(m.PlayerAiSpeed(), 4.0f);
+
+    // When the master client goes, the late joiner takes over the start decision and keeps the
+    // start time everybody was told.
+    const double agreed = first.timeToStart;
+    MatchWorld::On(host, [](MyGameManager& host) { host.Quit(); });
+    ASSERT_TRUE(world.Until([&] { return m.GameStarted; }, 20));
+    EXPECT_TRUE(late.Net().IsMasterClient());
+    EXPECT_NEAR(late.Net().ServerTime(), agreed, 0.05);
+    EXPECT_EQ(late.Net().Room().Properties().At(MyGameManager::TimeToStartProp).AsFloat64(), agreed);
 }
 
 TEST(MatchStart, EachPeerHasItsOwnManager) {

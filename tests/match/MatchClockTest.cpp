@@ -15,6 +15,11 @@ TEST(MatchClock, ShowsOneSecondMoreThanIsLeftAndEndsAsAnEnemyWin) {
     ASSERT_TRUE(world.UntilRunning(10));
     Peer& guest = *world.peers.back();
     MyGameManager& m = MatchWorld::M(guest);
+    // The change of character happens behind the fade image, and the match's music starts once.
+    for (auto& p : world.peers) {
+        EXPECT_EQ(MatchWorld::M(*p).FadeImage->Tint().a, 1.0f);
+        EXPECT_EQ(MatchWorld::M(*p)._AudioSource->PlayCount(), 1);
+    }
     ASSERT_TRUE(world.Until([&] { return m.GameTime <= 499.31f; }, 2));
     EXPECT_GT(m.GameTime, 499.28f);
     EXPECT_EQ(TimerText(guest), "08:20");
@@ -36,6 +41,7 @@ TEST(MatchClock, ShowsOneSecondMoreThanIsLeftAndEndsAsAnEnemyWin) {
         EXPECT_EQ(pm.CurrentPhase(), MyGameManager::Phase::Over);
         EXPECT_TRUE(pm.GOCanvas->ActiveSelf());
         EXPECT_EQ(pm.Victory, pm.CurrentTeam() == 1);
+        EXPECT_EQ(pm.FadeImage->Tint().a, 0.0f) << "faded out from one second after the swap";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/SceneNode.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/Engine.h"
 
@@ -9,6 +10,14 @@ namespace engine {
 using platform::Handle;
 using platform::Quat;
 using platform::Vec3;
+
+namespace {
+/// Bit for bit: a value that compares equal but differs (0 and -0) still counts as a change.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
 
 SceneNode::SceneNode(Engine& engine, std::string name, std::uint64_t id)
     : engine_(engine), name_(std::move(name)), id_(id) {}
@@ -25,27 +34,63 @@ void SceneNode::SetActive(bool active) {
     engine_.Lifecycle().RefreshTree(*this);
 }
 
-Vec3 SceneNode::Position() const {
-    if (!parent_) return localPosition_;
-    return parent_->Position() + parent_->Rotation() * localPosition_;
+const SceneNode::WorldPose& SceneNode::World() const {
+    if (!worldStale_) return world_;
+    if (!parent_) {
+        world_ = {localPosition_, localRotation_};
+    } else {
+        const WorldPose& up = parent_->World();
+        world_ = {up.position + up.rotation * localPosition_, (up.rotation * localRotation_).Normalized()};
+    }
+    worldStale_ = false;
+    return world_;
+}
+
+void SceneNode::TransformChanged() {
+    if (worldStale_) return;  // so is everything below it
+    worldStale_ = true;
+    ++transformVersion_;
+    for (SceneNode* child : children_) child->TransformChanged();
+}
+
+std::uint64_t SceneNode::TransformVersion() const {
+    // A fresh pose is what makes the next change reach this node and count.
+    World();
+    return transformVersion_;
+}
+
+Vec3 SceneNode::Position() const { return World().position; }
+
+Quat SceneNode::Rotation() const { return World().rotation; }
+
+void SceneNode::SetLocalPosition(Vec3 position) {
+    if (SameBits(position, localPosition_)) return;
+    localPosition_ = position;
+    TransformChanged();
+}
+
+void SceneNode::SetLocalRotation(Quat rotation) {
+    rotation = rotation.Normalized();
+    if (SameBits(rotation, localRotation_)) return;
+    localRotation_ = rotation;
+    TransformChanged();
 }
 
 void SceneNode::SetPosition(Vec3 worldPosition) {
     if (!parent_) {
-        localPosition_ = worldPosition;
+        SetLocalPosition(worldPosition);
         return;
     }
-    localPosition_ = parent_->Rotation().Inverse() * (worldPosition - parent_->Position());
-}
-
-Quat SceneNode::Rotation() const {
-    if (!parent_) return localRotation_;
-    return (parent_->Rotation() * localRotation_).Normalized();
+    const WorldPose& up = parent_->World();
+    SetLocalPosition(up.rotation.Inverse() * (worldPosition - up.position));
 }
 
 void SceneNode::SetRotation(Quat worldRotation) {
     worldRotation = worldRotation.Normalized();
-    localRotation_ = parent_ ? (parent_->Rotation().Inverse() * worldRotation).Normalized() : worldRotation;
+    const Quat local = parent_ ? (parent_->World().rotation.Inverse() * worldRotation).Normalized() : worldRotation;
+    if (SameBits(local, localRotation_)) return;
+    localRotation_ = local;
+    TransformChanged();
 }
 
 Handle<platform::SceneObject> SceneNode::Parent() const {
@@ -66,6 +111,7 @@ void SceneNode::SetParent(Handle<platform::SceneObject> parent, bool keepWorldPo
     if (parent_) std::erase(parent_->children_, this);
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    TransformChanged();
     if (keepWorldPose) {
         SetPosition(worldPosition);
         SetRotation(worldRotation);
@@ -91,7 +137,11 @@ std::vector<std::shared_ptr<platform::Component>> SceneNode::ComponentList() con
 void SceneNode::Unlink() {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = nullptr;
-    for (SceneNode* c : children_) c->parent_ = nullptr;
+    TransformChanged();
+    for (SceneNode* c : children_) {
+        c->parent_ = nullptr;
+        c->TransformChanged();
+    }
     children_.clear();
 }
 

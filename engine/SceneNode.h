@@ -1,5 +1,10 @@
 #pragma once
 // The engine's scene object: the transform hierarchy and the component list.
+//
+// The world pose is cached: a change of a node's local pose, or of its place in the hierarchy,
+// marks it and every descendant stale, and the next read recomputes it from the parent's. A
+// stale node's descendants are always stale too, so marking stops at the first node already
+// stale, and reading a node brings its ancestors up to date first.
 
 #include <cstdint>
 #include <memory>
@@ -32,9 +37,9 @@ public:
     platform::Quat Rotation() const override;
     void SetRotation(platform::Quat worldRotation) override;
     platform::Vec3 LocalPosition() const override { return localPosition_; }
-    void SetLocalPosition(platform::Vec3 position) override { localPosition_ = position; }
+    void SetLocalPosition(platform::Vec3 position) override;
     platform::Quat LocalRotation() const override { return localRotation_; }
-    void SetLocalRotation(platform::Quat rotation) override { localRotation_ = rotation.Normalized(); }
+    void SetLocalRotation(platform::Quat rotation) override;
 
     platform::Handle<platform::SceneObject> Parent() const override;
     void SetParent(platform::Handle<platform::SceneObject> parent, bool keepWorldPose) override;
@@ -47,6 +52,10 @@ public:
     const std::vector<SceneNode*>& ChildNodes() const { return children_; }
     std::vector<std::shared_ptr<platform::Component>>& Components() { return components_; }
     void MarkDestroyed() { destroyed_ = true; }
+    /// Changes whenever the world pose may have changed: the node's own local pose, any
+    /// ancestor's, or the chain of ancestors itself. Equal numbers from two reads mean the same
+    /// world pose and the same ancestors in between.
+    std::uint64_t TransformVersion() const;
     /// Detaches from the parent; called as the node is removed from the scene.
     void Unlink();
     bool keepAcrossLoads = false;
@@ -58,6 +67,15 @@ protected:
     std::shared_ptr<platform::Component> MakeEngineComponent(std::type_index type) override;
 
 private:
+    struct WorldPose {
+        platform::Vec3 position;
+        platform::Quat rotation;
+    };
+    /// The cached world pose, recomputed first when stale.
+    const WorldPose& World() const;
+    /// The world pose of this node and all below it may have changed.
+    void TransformChanged();
+
     Engine& engine_;
     std::string name_;
     std::string tag_ = "Untagged";
@@ -70,6 +88,9 @@ private:
     SceneNode* parent_ = nullptr;
     std::vector<SceneNode*> children_;
     std::vector<std::shared_ptr<platform::Component>> components_;
+    mutable WorldPose world_;
+    mutable bool worldStale_ = true;
+    std::uint64_t transformVersion_ = 1;
 };
 
 }  // namespace engine

@@ -52,6 +52,10 @@ struct ColliderRecord {
     RigidBodyImpl* body = nullptr;  ///< the body moving it, as of the last sync
     std::unique_ptr<SimStatic> obstacle;  ///< a solid that is not part of its own object's body
     std::uint64_t obstacleRevision = 0;
+    // What the last sync saw; while all three stay the same, syncing again would change nothing.
+    std::uint64_t syncedTransform = 0;  ///< the object's transform version (0: never synced)
+    std::uint64_t syncedRevision = 0;
+    std::uint64_t syncedBodies = 0;  ///< World::bodiesVersion
 };
 
 enum class HookKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
@@ -102,6 +106,11 @@ struct PhysicsSystem::World {
     std::unordered_map<const SceneObject*, RigidBodyImpl*> bodyOn;
     std::vector<ContactEvent> departures;  ///< exits of colliders that left since the last step
     std::uint64_t nextOrder = 1;
+    /// Counts the bodies joining and leaving: which body moves a collider may have changed.
+    std::uint64_t bodiesVersion = 1;
+    /// A collider joined or left, changed its shape or trigger flag, or a body joined or left:
+    /// the bodies' compound shapes must be checked against their colliders again.
+    bool partsStale = true;
 };
 
 PhysicsSystem::World::~World() {
@@ -118,44 +127,57 @@ RigidBodyImpl* PhysicsSystem::World::BodyMoving(const SceneObject& object) const
 }
 
 void PhysicsSystem::World::Sync() {
-    std::unordered_map<const RigidBodyImpl*, std::vector<const ColliderRecord*>> parts;
     for (auto& [order, rec] : colliders) {
         const Collider& collider = rec.link->Self();
-        const SceneObject& object = collider.Object();
-        rec.world = geometry::Placed(rec.link->LocalShape(), object.Position(), object.Rotation());
-        rec.body = BodyMoving(object);
+        const auto& node = static_cast<const SceneNode&>(collider.Object());
+        const std::uint64_t transform = node.TransformVersion();
+        const std::uint64_t revision = rec.link->Revision();
+        // The map stands still: most colliders are where the last sync put them.
+        if (transform == rec.syncedTransform && revision == rec.syncedRevision && bodiesVersion == rec.syncedBodies)
+            continue;
+        if (revision != rec.syncedRevision) partsStale = true;
+        rec.syncedTransform = transform;
+        rec.syncedRevision = revision;
+        rec.syncedBodies = bodiesVersion;
+
+        rec.world = geometry::Placed(rec.link->LocalShape(), node.Position(), node.Rotation());
+        rec.body = BodyMoving(node);
         index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
         const bool solid = !collider.IsTrigger();
-        if (solid && rec.body && &rec.body->Object() == &object) {
-            parts[rec.body].push_back(&rec);
-            rec.obstacle.reset();
+        if (!solid || (rec.body && &rec.body->Object() == &node)) {
+            rec.obstacle.reset();  // a trigger, or a part of its own object's body
             continue;
         }
-        if (!solid) {
-            rec.obstacle.reset();
-            continue;
-        }
-        if (!rec.obstacle || rec.obstacleRevision != rec.link->Revision()) {
+        if (!rec.obstacle || rec.obstacleRevision != revision) {
             rec.obstacle = std::make_unique<SimStatic>(sim, rec.world);
-            rec.obstacleRevision = rec.link->Revision();
+            rec.obstacleRevision = revision;
         }
         SimBody* carrier = rec.body ? rec.body->Sim() : nullptr;
         rec.obstacle->Exempt(carrier ? carrier->Serial() : 0, carrier ? &carrier->Body() : nullptr);
         rec.obstacle->Place(rec.world);
     }
-    for (auto& [order, body] : bodies) {
-        SimBody& simBody = *body->Sim();
-        SimBody::PartsKey key;
-        std::vector<geometry::Shape> shapes;
-        if (auto it = parts.find(body); it != parts.end()) {
-            for (const ColliderRecord* rec : it->second) {
-                key.emplace_back(rec->link->order, rec->link->Revision());
-                shapes.push_back(rec->link->LocalShape());
+    if (partsStale) {
+        partsStale = false;
+        std::unordered_map<const RigidBodyImpl*, std::vector<const ColliderRecord*>> parts;
+        for (const auto& [order, rec] : colliders)
+            if (rec.body && &rec.body->Object() == &rec.link->Self().Object() && !rec.link->Self().IsTrigger())
+                parts[rec.body].push_back(&rec);
+        for (auto& [order, body] : bodies) {
+            SimBody& simBody = *body->Sim();
+            SimBody::PartsKey key;
+            std::vector<geometry::Shape> shapes;
+            if (auto it = parts.find(body); it != parts.end()) {
+                for (const ColliderRecord* rec : it->second) {
+                    key.emplace_back(rec->link->order, rec->link->Revision());
+                    shapes.push_back(rec->link->LocalShape());
+                }
             }
+            if (key != simBody.Parts()) simBody.SetParts(std::move(key), shapes);
         }
-        if (key != simBody.Parts()) simBody.SetParts(std::move(key), shapes);
+    }
+    for (auto& [order, body] : bodies) {
         const SceneObject& object = body->Object();
-        simBody.FollowObject(object.Position(), object.Rotation());
+        body->Sim()->FollowObject(object.Position(), object.Rotation());
     }
 }
 
@@ -261,6 +283,7 @@ void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
     if (auto it = colliders.find(link.order); it != colliders.end()) {
         index.Remove(it->second.entry);
         colliders.erase(it);
+        partsStale = true;
     }
     link.joined = false;
     for (const auto& pair : contacts.Forget(link.order)) {
@@ -417,6 +440,8 @@ void PhysicsSystem::AddBody(RigidBodyImpl& body) {
     w.bodies[order] = &body;
     w.bodyOrder[&body] = order;
     w.bodyOn[&object] = &body;
+    ++w.bodiesVersion;
+    w.partsStale = true;
 }
 
 void PhysicsSystem::RemoveBody(RigidBodyImpl& body) {
@@ -428,6 +453,8 @@ void PhysicsSystem::RemoveBody(RigidBodyImpl& body) {
         w.bodyOrder.erase(it);
     }
     w.bodyOn.erase(&body.Object());
+    ++w.bodiesVersion;
+    w.partsStale = true;
 }
 
 RigidBodyImpl* PhysicsSystem::BodyMoving(const SceneObject& object) const { return world_->BodyMoving(object); }

@@ -56,6 +56,17 @@ struct ColliderRecord {
     std::uint64_t syncedTransform = 0;  ///< the object's transform version (0: never synced)
     std::uint64_t syncedRevision = 0;
     std::uint64_t syncedBodies = 0;  ///< World::bodiesVersion
+    /// Numbers each placement of `world` across the whole world, so that a contact answer
+    /// computed for two placements can be kept while neither is placed again.
+    std::uint64_t placement = 0;
+};
+
+/// The exact contact answer for a pair, as of the placements and the gap it was computed for.
+struct ContactAnswer {
+    std::uint64_t placementA = 0, placementB = 0;
+    float gap = 0;
+    std::optional<Vec3> point;
+    bool asked = false;  ///< the pair was a candidate in the latest step
 };
 
 enum class HookKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
@@ -111,6 +122,9 @@ struct PhysicsSystem::World {
     /// A collider joined or left, changed its shape or trigger flag, or a body joined or left:
     /// the bodies' compound shapes must be checked against their colliders again.
     bool partsStale = true;
+    std::uint64_t nextPlacement = 1;
+    /// Contact answers of the candidate pairs of the latest step.
+    std::map<ContactTracker::Key, ContactAnswer> answers;
 };
 
 PhysicsSystem::World::~World() {
@@ -141,6 +155,7 @@ void PhysicsSystem::World::Sync() {
         rec.syncedBodies = bodiesVersion;
 
         rec.world = geometry::Placed(rec.link->LocalShape(), node.Position(), node.Rotation());
+        rec.placement = nextPlacement++;
         rec.body = BodyMoving(node);
         index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
         const bool solid = !collider.IsTrigger();
@@ -208,7 +223,11 @@ void PhysicsSystem::World::Report() {
         const bool was = contacts.Touching(c.key);
         const float gap = c.key.trigger ? (was ? kTriggerKeepGap : kTriggerEnterGap)
                                         : (was ? kCollisionKeepGap : kCollisionEnterGap);
-        const auto point = geometry::Contact(c.a->world, c.b->world, gap);
+        ContactAnswer& answer = answers[c.key];
+        answer.asked = true;
+        if (answer.placementA != c.a->placement || answer.placementB != c.b->placement || answer.gap != gap)
+            answer = {c.a->placement, c.b->placement, gap, geometry::Contact(c.a->world, c.b->world, gap), true};
+        const std::optional<Vec3>& point = answer.point;
         if (!point) continue;
         auto a = std::static_pointer_cast<Collider>(c.a->link->Self().shared_from_this());
         auto b = std::static_pointer_cast<Collider>(c.b->link->Self().shared_from_this());
@@ -223,6 +242,10 @@ void PhysicsSystem::World::Report() {
             touches.push_back(std::move(e));
         }
     }
+
+    // Pairs that are no longer candidates forget their answers.
+    for (auto it = answers.begin(); it != answers.end();)
+        it = std::exchange(it->second.asked, false) ? std::next(it) : answers.erase(it);
 
     // Leaving comes before arriving: first those that left the world, then pairs that parted.
     std::vector<ContactEvent> events = std::move(departures);

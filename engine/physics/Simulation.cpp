@@ -8,15 +8,35 @@ namespace engine {
 
 using bullet::ToBullet;
 
+namespace {
+
+/// Bullet's world, except that the step refreshes the bounds of bodies only. Bullet counts an
+/// immovable object as active, and would otherwise refresh every obstacle of the map at every
+/// step and keep its broadphase from settling them; obstacles report their own moves instead
+/// (SimStatic::Place).
+class BodiesFirstWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (o->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && o->isStaticObject()) continue;
+            if (getForceUpdateAllAabbs() || o->isActive()) updateSingleAabb(o);
+        }
+    }
+};
+
+}  // namespace
+
 Simulation::Simulation()
     : config_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       config_.get())) {
+      world_(std::make_unique<BodiesFirstWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get())) {
     world_->setGravity(ToBullet(gravity_));
-    // Obstacles report their own moves (SimStatic::Place); only moving bodies need a refresh.
+    // Only moving bodies need a refresh at each step (see BodiesFirstWorld).
     world_->setForceUpdateAllAabbs(false);
 }
 

@@ -140,6 +140,25 @@ TEST_F(Rack, ContactsFollowTheAncestorsInTheNextStep) {
     EXPECT_EQ(rec.Count("visitor:enter:Panel"), 1u);
 }
 
+TEST_F(Rack, PairThatStandsStillKeepsReportingUntilAShapeChanges) {
+    auto& visitor = Ball("Visitor", {2, 1, 0.7f}, 0.3f);  // 0.1 inside the panel's face at z = 0.5
+    Body(visitor.Object()).SetKinematic(true);
+    Probe(visitor.Object(), "visitor");
+    panel->SetTrigger(true);
+    RunFrames(30);  // 25 steps
+    EXPECT_EQ(rec.Count("visitor:enter:Panel"), 1u);
+    EXPECT_EQ(rec.Count("visitor:stay:Panel"), 24u) << "every step while neither moves";
+    rec.Clear();
+
+    panel->SetSize({1, 2, 0.2f});  // the face goes back to z = 0.1, 0.3 from the ball
+    RunFrames(2);
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"visitor:exit:Panel"})) << "the smaller panel is left";
+    rec.Clear();
+    rack->SetPosition({0, 0, 0.4f});  // brings the face to z = 0.5, within the ball again
+    RunFrames(2);
+    EXPECT_EQ(rec.Count("visitor:enter:Panel"), 1u);
+}
+
 TEST_F(Rack, BodyJoiningOrLeavingAnAncestorChangesWhatTheColliderReports) {
     panel->SetTrigger(true);
     Ball("Bystander", {2, 1, 0}, 0.3f);

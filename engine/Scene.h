@@ -60,6 +60,10 @@ public:
     bool LoadSceneNow(int index);
     const std::vector<std::shared_ptr<SceneNode>>& Nodes() const { return nodes_; }
     const Catalog& GetCatalog() const { return *catalog_; }
+    /// Grows whenever some node's world pose may have changed since it was last read (see
+    /// SceneNode): while it stays the same, every node read since is where it was.
+    std::uint64_t TransformChanges() const { return transformChanges_; }
+    void NoteTransformChange() { ++transformChanges_; }
     /// Destroys every object now, kept ones included (engine shutdown).
     void Clear();
 
@@ -77,6 +81,7 @@ private:
     int activeIndex_ = -1;
     std::string activeName_;
     std::uint64_t nextId_ = 1;
+    std::uint64_t transformChanges_ = 0;
 };
 
 }  // namespace engine

@@ -50,13 +50,8 @@ void SceneNode::TransformChanged() {
     if (worldStale_) return;  // so is everything below it
     worldStale_ = true;
     ++transformVersion_;
+    engine_.Scenes().NoteTransformChange();
     for (SceneNode* child : children_) child->TransformChanged();
-}
-
-std::uint64_t SceneNode::TransformVersion() const {
-    // A fresh pose is what makes the next change reach this node and count.
-    World();
-    return transformVersion_;
 }
 
 Vec3 SceneNode::Position() const { return World().position; }

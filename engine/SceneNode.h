@@ -55,7 +55,10 @@ public:
     /// Changes whenever the world pose may have changed: the node's own local pose, any
     /// ancestor's, or the chain of ancestors itself. Equal numbers from two reads mean the same
     /// world pose and the same ancestors in between.
-    std::uint64_t TransformVersion() const;
+    std::uint64_t TransformVersion() const {
+        if (worldStale_) World();  // a fresh pose is what makes the next change reach this node
+        return transformVersion_;
+    }
     /// Detaches from the parent; called as the node is removed from the scene.
     void Unlink();
     bool keepAcrossLoads = false;

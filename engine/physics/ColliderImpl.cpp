@@ -26,7 +26,7 @@ template <class Interface>
 void ColliderImpl<Interface>::SetTrigger(bool isTrigger) {
     if (trigger_ == isTrigger) return;
     trigger_ = isTrigger;
-    Revise();
+    ShapeChanged();
 }
 
 template <class Interface>
@@ -37,7 +37,13 @@ void ColliderImpl<Interface>::SetCenter(Vec3 center) {
     }
     if (center_ == center) return;
     center_ = center;
+    ShapeChanged();
+}
+
+template <class Interface>
+void ColliderImpl<Interface>::ShapeChanged() {
     Revise();
+    if (joined) System().ColliderChanged();
 }
 
 template <class Interface>

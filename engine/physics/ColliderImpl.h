@@ -56,7 +56,8 @@ protected:
     virtual geometry::Shape ShapeAtOrigin() const = 0;
     /// Accepts a size only when it is finite and not negative; otherwise logs why and refuses.
     bool AcceptSize(std::string_view what, float value) const;
-    void ShapeChanged() { Revise(); }
+    /// Counts a change of shape, centre or trigger flag, and tells the world.
+    void ShapeChanged();
 
     void OnEnable() override;
     void OnDisable() override;

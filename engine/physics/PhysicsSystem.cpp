@@ -122,6 +122,10 @@ struct PhysicsSystem::World {
     /// A collider joined or left, changed its shape or trigger flag, or a body joined or left:
     /// the bodies' compound shapes must be checked against their colliders again.
     bool partsStale = true;
+    /// Something the scene's transform changes do not count happened since the last sync: a
+    /// collider or body joined, left or changed.
+    bool changed = true;
+    std::uint64_t syncedMoves = 0;  ///< the scene's transform changes, as of the last sync
     std::uint64_t nextPlacement = 1;
     /// Contact answers of the candidate pairs of the latest step.
     std::map<ContactTracker::Key, ContactAnswer> answers;
@@ -141,6 +145,12 @@ RigidBodyImpl* PhysicsSystem::World::BodyMoving(const SceneObject& object) const
 }
 
 void PhysicsSystem::World::Sync() {
+    // Every node the last sync read was fresh after it, so any move since, of a collider's
+    // object or of an ancestor, shows in the count; a scene standing still needs no work.
+    const std::uint64_t moves = engine.Scenes().TransformChanges();
+    if (!changed && moves == syncedMoves) return;
+    changed = false;
+    syncedMoves = moves;
     for (auto& [order, rec] : colliders) {
         const Collider& collider = rec.link->Self();
         const auto& node = static_cast<const SceneNode&>(collider.Object());
@@ -307,6 +317,7 @@ void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
         index.Remove(it->second.entry);
         colliders.erase(it);
         partsStale = true;
+        changed = true;
     }
     link.joined = false;
     for (const auto& pair : contacts.Forget(link.order)) {
@@ -431,6 +442,7 @@ void PhysicsSystem::SetGravity(Vec3 gravity) {
     }
     world_->sim.SetGravity(gravity);
     for (auto& [order, body] : world_->bodies) body->Sim()->Configure(body->Settings());
+    world_->changed = true;
 }
 
 void PhysicsSystem::AddCollider(ColliderLink& collider) {
@@ -439,6 +451,7 @@ void PhysicsSystem::AddCollider(ColliderLink& collider) {
     if (collider.order == 0) collider.order = w.nextOrder++;
     collider.joined = true;
     w.colliders[collider.order].link = &collider;
+    w.changed = true;
 }
 
 void PhysicsSystem::RemoveCollider(ColliderLink& collider) {
@@ -448,6 +461,8 @@ void PhysicsSystem::RemoveCollider(ColliderLink& collider) {
 void PhysicsSystem::ForgetCollider(ColliderLink& collider) {
     if (collider.joined) world_->Leave(collider, false);
 }
+
+void PhysicsSystem::ColliderChanged() { world_->changed = true; }
 
 void PhysicsSystem::AddBody(RigidBodyImpl& body) {
     World& w = *world_;
@@ -465,6 +480,7 @@ void PhysicsSystem::AddBody(RigidBodyImpl& body) {
     w.bodyOn[&object] = &body;
     ++w.bodiesVersion;
     w.partsStale = true;
+    w.changed = true;
 }
 
 void PhysicsSystem::RemoveBody(RigidBodyImpl& body) {
@@ -478,7 +494,10 @@ void PhysicsSystem::RemoveBody(RigidBodyImpl& body) {
     w.bodyOn.erase(&body.Object());
     ++w.bodiesVersion;
     w.partsStale = true;
+    w.changed = true;
 }
+
+void PhysicsSystem::BodyChanged() { world_->changed = true; }
 
 RigidBodyImpl* PhysicsSystem::BodyMoving(const SceneObject& object) const { return world_->BodyMoving(object); }
 

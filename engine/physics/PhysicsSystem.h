@@ -44,8 +44,12 @@ public:
     void RemoveCollider(ColliderLink& collider);
     /// Leaves the world without any hook (the component is being dropped).
     void ForgetCollider(ColliderLink& collider);
+    /// A joined collider's shape, centre or trigger flag changed.
+    void ColliderChanged();
     void AddBody(RigidBodyImpl& body);
     void RemoveBody(RigidBodyImpl& body);
+    /// A simulated body's settings changed.
+    void BodyChanged();
     /// The enabled rigid body that moves `object`: on it or on its nearest ancestor with one.
     RigidBodyImpl* BodyMoving(const platform::SceneObject& object) const;
 

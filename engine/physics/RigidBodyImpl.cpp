@@ -22,7 +22,9 @@ RigidBodyImpl::~RigidBodyImpl() {
 PhysicsSystem& RigidBodyImpl::System() const { return static_cast<Engine&>(GetEngine()).PhysicsImpl(); }
 
 void RigidBodyImpl::Reconfigure() {
-    if (sim_) sim_->Configure(settings_);
+    if (!sim_) return;
+    sim_->Configure(settings_);
+    System().BodyChanged();  // its next sync places it as the new settings want
 }
 
 void RigidBodyImpl::SetKinematic(bool kinematic) {

@@ -41,7 +41,8 @@ struct Walkers {
 };
 
 // The match scene without a network: the match manager waits, the map stands still, and the
-// characters from the game's templates are moved by hand as gameplay would move them.
+// characters from the game's templates (first argument: how many) stand at the spawn points;
+// the first few of them (second argument) are moved by hand as gameplay would move them.
 void BM_MatchSceneFrame(benchmark::State& state) {
     engine::Engine eng(content::GameEngineConfig(content::MakeGameCatalog(content::DefaultMap()), 1));
     if (!eng.LoadSceneNow(content::kMatchScene)) {
@@ -51,11 +52,13 @@ void BM_MatchSceneFrame(benchmark::State& state) {
     Walkers walkers;
     const char* kinds[] = {"Player", "EnemyAI", "PlayerAI"};
     const int characters = static_cast<int>(state.range(0));
+    const int walking = static_cast<int>(state.range(1));
     for (int i = 0; i < characters; ++i) {
         const std::string spawn = (i % 2 ? "EnemySpawn " : "SurvivorSpawn ") + std::to_string(i / 2 + 1);
         auto at = eng.Scenes().FindByName(spawn);
         const Vec3 place = at ? at->Position() : Vec3{static_cast<float>(i) * 2, 0, 0};
-        walkers.Add(eng.Scenes().Instantiate(kinds[i % 3], {place.x, 0, place.z}, {}));
+        auto character = eng.Scenes().Instantiate(kinds[i % 3], {place.x, 0, place.z}, {});
+        if (i < walking) walkers.Add(std::move(character));
     }
     eng.Frame(kFrameSeconds);  // start pass
     for (auto _ : state) {
@@ -64,7 +67,13 @@ void BM_MatchSceneFrame(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MatchSceneFrame)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchSceneFrame)
+    ->ArgNames({"characters", "walking"})
+    ->Args({3, 3})
+    ->Args({8, 8})
+    ->Args({8, 1})
+    ->Args({8, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // A grid of fixed boxes in groups of a few parents, as a map is built, and one kinematic capsule
 // walking across it.

@@ -4,7 +4,9 @@
 // The world pose is cached: a change of a node's local pose, or of its place in the hierarchy,
 // marks it and every descendant stale, and the next read recomputes it from the parent's. A
 // stale node's descendants are always stale too, so marking stops at the first node already
-// stale, and reading a node brings its ancestors up to date first.
+// stale, and reading a node brings its ancestors up to date first. The scene counts every node
+// that turns stale (Scene::TransformChanges), so a reader of many nodes can tell at once that
+// none of them moved.
 
 #include <cstdint>
 #include <memory>

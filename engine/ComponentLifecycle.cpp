@@ -1,6 +1,7 @@
 #include "engine/ComponentLifecycle.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 
 #include "engine/RoutineScheduler.h"
@@ -12,10 +13,6 @@ namespace engine {
 using platform::Component;
 using platform::ComponentHooks;
 
-bool ComponentLifecycle::IsRunning(Component& c) {
-    return ComponentHooks::Created(c) && !ComponentHooks::Destroyed(c) && ComponentHooks::RunningEnabled(c);
-}
-
 void ComponentLifecycle::ReportFailure(Component& c, std::string_view hookName, const char* what) {
     ReportFailure(std::string(hookName) + " on " + c.Object().Name(), what);
 }
@@ -25,7 +22,8 @@ void ComponentLifecycle::ReportFailure(std::string_view where, const char* what)
 }
 
 void ComponentLifecycle::Attached(const std::shared_ptr<Component>& component) {
-    all_.push_back(component);
+    all_.push_back({component, component.get()});
+    awaitingStart_.push_back(component);
     if (buildDepth_ > 0) {
         awaitingCreation_.push_back(component);
         return;
@@ -89,23 +87,36 @@ void ComponentLifecycle::Destroy(Component& c) {
         Guard(c, "OnDestroy", [&] { ComponentHooks::Destroy(c); });
     }
     ComponentHooks::Destroyed(c) = true;
+    destroyedSinceCompact_ = true;
 }
 
 void ComponentLifecycle::RunStartPass() {
-    const std::size_t count = all_.size();
+    // Components attached during the pass (by an OnStart) are appended past `count` and wait for
+    // the next pass. Entries that stay (not running yet) are packed down in place as we go.
+    const std::size_t count = awaitingStart_.size();
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        auto c = all_[i].lock();
-        if (!c || !IsRunning(*c) || ComponentHooks::Started(*c)) continue;
+        auto c = awaitingStart_[i].lock();
+        if (!c || ComponentHooks::Destroyed(*c) || ComponentHooks::Started(*c)) continue;
+        if (!IsRunning(*c)) {
+            if (kept != i) awaitingStart_[kept] = std::move(awaitingStart_[i]);
+            ++kept;
+            continue;
+        }
         ComponentHooks::Started(*c) = true;
         Guard(*c, "OnStart", [&] { ComponentHooks::Start(*c); });
     }
+    awaitingStart_.erase(awaitingStart_.begin() + static_cast<std::ptrdiff_t>(kept),
+                         awaitingStart_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void ComponentLifecycle::Compact() {
-    std::erase_if(all_, [](const std::weak_ptr<Component>& w) {
-        auto c = w.lock();
-        return !c || ComponentHooks::Destroyed(*c);
-    });
+    assert(passDepth_ == 0 && "the scene flushed destroyed components during a hook pass");
+    // Entries go only through Destroy (the scene releases a component after destroying it), so
+    // with nothing destroyed there is nothing to drop.
+    if (!destroyedSinceCompact_) return;
+    destroyedSinceCompact_ = false;
+    std::erase_if(all_, [](const Entry& e) { return e.weak.expired() || ComponentHooks::Destroyed(*e.raw); });
 }
 
 }  // namespace engine

@@ -58,22 +58,36 @@ public:
     /// OnDisable (if enabled) and OnDestroy; the component gets no further hooks.
     void Destroy(platform::Component& component);
 
-    /// OnStart for every running component that has not started yet.
+    /// OnStart for every running component that has not started yet and was attached before the
+    /// pass began; the others stay waiting for a later pass.
     void RunStartPass();
     /// Calls `hook` on every running, started component present when the pass begins.
     template <class Hook>
     void ForEachRunning(std::string_view hookName, Hook&& hook) {
+        // Components are released only when the scene flushes what was destroyed, which happens
+        // between passes and ends with Compact (which checks it). So a component that is alive
+        // when visited stays alive through its hook, and is called without taking a reference.
+        PassScope pass(passDepth_);
         const std::size_t count = all_.size();
         for (std::size_t i = 0; i < count; ++i) {
-            auto component = all_[i].lock();
-            if (!component || !IsRunning(*component) || !platform::ComponentHooks::Started(*component)) continue;
-            Guard(*component, hookName, [&] { hook(*component); });
+            const Entry& entry = all_[i];
+            if (entry.weak.expired()) continue;
+            platform::Component& component = *entry.raw;
+            if (!IsRunning(component) || !platform::ComponentHooks::Started(component)) continue;
+            Guard(component, hookName, [&] { hook(component); });
         }
     }
-    /// Drops the registry's entries of components that are gone.
+    /// Drops the registry's entries of components that are gone; does nothing unless a component
+    /// was destroyed since the last call.
     void Compact();
-    static bool IsRunning(platform::Component& component);
+    static bool IsRunning(platform::Component& component) {
+        return platform::ComponentHooks::Created(component) && !platform::ComponentHooks::Destroyed(component) &&
+               platform::ComponentHooks::RunningEnabled(component);
+    }
     std::size_t Count() const { return all_.size(); }
+    /// Components waiting for a start pass, the only ones it looks at (destroyed ones leave at
+    /// the next pass).
+    std::size_t WaitingToStart() const { return awaitingStart_.size(); }
 
 private:
     void Create(platform::Component& component);
@@ -83,8 +97,24 @@ private:
 
     platform::Logger& log_;
     RoutineScheduler* routines_ = nullptr;
-    std::vector<std::weak_ptr<platform::Component>> all_;
+    struct PassScope {
+        explicit PassScope(int& counter) : depth(counter) { ++depth; }
+        ~PassScope() { --depth; }
+        PassScope(const PassScope&) = delete;
+        PassScope& operator=(const PassScope&) = delete;
+        int& depth;
+    };
+    struct Entry {
+        std::weak_ptr<platform::Component> weak;
+        platform::Component* raw;  ///< used only while `weak` has not expired
+    };
+    /// Every attached component in attach order, the order hooks run in.
+    std::vector<Entry> all_;
     std::vector<std::weak_ptr<platform::Component>> awaitingCreation_;
+    /// Attached components that have not started, in attach order: a subsequence of `all_`.
+    std::vector<std::weak_ptr<platform::Component>> awaitingStart_;
+    bool destroyedSinceCompact_ = false;
+    int passDepth_ = 0;  ///< hook passes running (ForEachRunning)
     int buildDepth_ = 0;
 };
 

@@ -16,7 +16,16 @@ constexpr float kMovedSquared = 1e-8f;
 constexpr float kTurnedDegrees = 0.01f;
 }  // namespace
 
-NetworkView* TransformSync::FindView() const { return Object().GetComponent<NetworkView>().Get(); }
+NetworkView* TransformSync::FindView() const {
+    // Components are appended and never reordered, so the first view stays the first one until it
+    // is destroyed; a view destroyed this frame is still held by its object until the frame ends.
+    NetworkView* view = view_.Get();
+    if (!view || ComponentHooks::Destroyed(*view)) {
+        view_ = Object().GetComponent<NetworkView>();
+        view = view_.Get();
+    }
+    return view;
+}
 
 void TransformSync::Teleport() {
     NetworkView* view = FindView();

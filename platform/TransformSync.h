@@ -29,8 +29,12 @@ protected:
     void OnLateFrame() override;
 
 private:
+    /// The object's first NetworkView, or nullptr.
     NetworkView* FindView() const;
     void SendPose(NetworkView& view, bool teleport);
+
+    /// The view FindView found last; looked up again only once it is absent or destroyed.
+    mutable Handle<NetworkView> view_;
 
     // Driving copy.
     float sinceSent_ = 0;

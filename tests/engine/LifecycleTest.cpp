@@ -18,12 +18,16 @@ public:
     static inline std::string nextLabel = "probe";
     Recorder* log = nextLog;
     std::string label = nextLabel;
+    std::function<void(Probe&)> onStart;
     std::function<void(Probe&)> onFrame;
 
 protected:
     void OnCreate() override { Note("create"); }
     void OnEnable() override { Note("enable"); }
-    void OnStart() override { Note("start"); }
+    void OnStart() override {
+        Note("start");
+        if (onStart) onStart(*this);
+    }
     void OnFrame() override {
         Note("frame");
         if (onFrame) onFrame(*this);
@@ -105,6 +109,42 @@ TEST_F(Fixture, ObjectCreatedDuringFrameStartsNextFrame) {
     rec.Clear();
     eng->Frame();
     EXPECT_LT(rec.IndexOf("child:start"), rec.IndexOf("child:frame"));
+}
+
+// The start pass goes through what waited when it began, in attach order: a component enabled by
+// an earlier one's OnStart starts in the same pass, one the pass already went by waits for the
+// next, and so does one created during the pass.
+TEST_F(Fixture, StartPassTakesWhatWaitedWhenItBeganInAttachOrder) {
+    Boot();
+    auto early = eng->Scenes().CreateObject("early");
+    auto& e = AddProbe(*early, "E");
+    e.SetEnabled(false);
+    auto starter = eng->Scenes().CreateObject("starter");
+    auto& s = AddProbe(*starter, "S");
+    auto later = eng->Scenes().CreateObject("later");
+    auto& l = AddProbe(*later, "L");
+    l.SetEnabled(false);
+    Handle<SceneObject> made;
+    s.onStart = [&](Probe& self) {
+        e.SetEnabled(true);
+        l.SetEnabled(true);
+        made = self.Scenes().CreateObject("made");
+        AddProbe(*made, "N");
+    };
+    rec.Clear();
+    eng->Frame();
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"S:start", "E:enable", "L:enable", "N:create", "N:enable",
+                                                      "L:start", "S:frame", "L:frame", "S:late", "L:late"}));
+    rec.Clear();
+    eng->Frame();
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"E:start", "N:start", "E:frame", "S:frame", "L:frame",
+                                                      "N:frame", "E:late", "S:late", "L:late", "N:late"}));
+    EXPECT_EQ(eng->Lifecycle().WaitingToStart(), 0u);
+
+    const std::size_t registered = eng->Lifecycle().Count();
+    eng->Scenes().Destroy(*made);
+    eng->Frame();
+    EXPECT_EQ(eng->Lifecycle().Count(), registered - 1) << "the destroyed component leaves the registry";
 }
 
 TEST_F(Fixture, ObjectDestroyedDuringFrameGoesAtItsEnd) {

@@ -97,6 +97,20 @@ void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSc
 }
 }  // namespace
 
+platform::RoomOptions QuickPlayRoomOptions() {
+    using platform::NetworkValue;
+    platform::RoomOptions options;
+    options.visible = true;
+    options.open = true;
+    options.maxPlayers = 8;
+    options.properties = {
+        {"TimeToStart", NetworkValue::Float32(30)}, {"enemySpeed", NetworkValue::Float32(6)},
+        {"enemyAiSpeed", NetworkValue::Float32(2)}, {"playerSpeed", NetworkValue::Float32(4)},
+        {"playerAiSpeed", NetworkValue::Float32(4)},
+    };
+    return options;
+}
+
 std::shared_ptr<engine::Catalog> MakeGameCatalog(std::shared_ptr<const MapData> map, MatchSceneValues values) {
     auto catalog = std::make_shared<engine::Catalog>();
     RegisterTemplates(*catalog);

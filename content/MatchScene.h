@@ -7,6 +7,7 @@
 #include "content/MapData.h"
 #include "engine/Catalog.h"
 #include "engine/EngineConfig.h"
+#include "platform/NetworkRoom.h"
 
 namespace content {
 
@@ -22,6 +23,10 @@ struct MatchSceneValues {
     float gameSeconds = 500;
     double secondsBeforeStart = 20;
 };
+
+/// The room a quick-play player creates when no room is open: visible, open, eight seats, and the
+/// match settings in the order the match manager reads them.
+platform::RoomOptions QuickPlayRoomOptions();
 
 /// Every template and scene of the game, the match scene built on `map`.
 std::shared_ptr<engine::Catalog> MakeGameCatalog(std::shared_ptr<const MapData> map, MatchSceneValues values = {});

@@ -24,7 +24,7 @@ std::optional<std::string> StringAt(const std::vector<NetworkValue>& values, std
 }  // namespace payload
 
 namespace texts {
-std::string Captured(const std::string& name) { return "<color=#FF0000>" + name + "</color> has been captured"; }
+std::string Captured(const std::string& name) { return "<color=#FF0000>" + name + kCapturedMarker; }
 std::string PickedUp(const std::string& name, const std::string& colourWord, bool isKey) {
     return "<color=#FF0000>" + name + kPickedUpMarker + colourWord + (isKey ? " key" : " item");
 }

@@ -49,6 +49,8 @@ inline constexpr const char* kRescueStarted = "<color=#FF0000>Someone is trying 
 inline constexpr const char* kReleasedAll = "released all";
 /// What follows the player's name in a pick-up notice.
 inline constexpr const char* kPickedUpMarker = "</color> has picked up ";
+/// What ends a capture line, after the name.
+inline constexpr const char* kCapturedMarker = "</color> has been captured";
 }  // namespace texts
 
 }  // namespace match

@@ -12,6 +12,7 @@
 #include "platform/NetworkView.h"
 #include "platform/RandomSource.h"
 #include "platform/SceneDirectory.h"
+#include "start/GameSettings.h"
 
 namespace match {
 
@@ -56,8 +57,7 @@ void MyGameManager::OnCreate() {
 
 void MyGameManager::ReadRoomSettings() {
     if (!InRoom()) return;
-    const std::string nick = Network().LocalPlayer().NickName();
-    PlayerName = nick.substr(0, nick.find("####"));
+    PlayerName = start::DisplayName(Network().LocalPlayer().NickName());
     const auto& properties = Network().Room().Properties();
     auto read = [&](const char* key, float& into) {
         const NetworkValue* value = properties.Find(key);

@@ -18,4 +18,7 @@ public:
     std::string NickName() const;
 };
 
+/// What is shown of a network nickname: the part before its first "####".
+std::string DisplayName(const std::string& nickName);
+
 }  // namespace start

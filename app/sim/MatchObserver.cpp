@@ -5,18 +5,13 @@
 #include "match/MatchEvents.h"
 #include "match/MyGameManager.h"
 #include "platform/GameClock.h"
+#include "start/GameSettings.h"
 
 namespace app {
 
 using match::MatchEvent;
 using match::MyGameManager;
 
-namespace {
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-const std::string kCapturedTail = "</color> has been captured";
-}  // namespace
 
 void MatchObserver::OnEnable() {
     subscription_ = Network().SubscribeEvents(*this, [this](const platform::NetworkEvent& e) { OnEvent(e); });
@@ -32,14 +27,13 @@ void MatchObserver::OnEvent(const platform::NetworkEvent& event) {
             std::vector<std::string> enemies;
             for (std::size_t i = 0; i < 2; ++i)
                 if (auto actor = match::payload::Int32At(values, i); actor && *actor != match::kNoEnemy) {
-                    const std::string nick = Network().ResolvePlayer(*actor).NickName();
-                    enemies.push_back(nick.substr(0, nick.find("####")));
+                    enemies.push_back(start::DisplayName(Network().ResolvePlayer(*actor).NickName()));
                 }
             if (watcher) watcher->OnStart(enemies);
             break;
         }
         case MatchEvent::BottomMessage:
-            if (auto text = match::payload::StringAt(values, 0); text && EndsWith(*text, kCapturedTail)) ++captures_;
+            if (auto text = match::payload::StringAt(values, 0); text && text->ends_with(match::texts::kCapturedMarker)) ++captures_;
             break;
         case MatchEvent::Release: ++releases_; break;
         case MatchEvent::GameOver:
@@ -76,13 +70,12 @@ void MatchObserver::OnLateFrame() {
     const MyGameManager* manager = MyGameManager::Existing();
     if (!manager) return;
     if (!runningSince_ && manager->isGameRunning) runningSince_ = Clock().Time();
-    WatchTopText();
-    WatchFeed();
-    WatchClock();
+    WatchTopText(*manager);
+    WatchFeed(*manager);
+    WatchClock(*manager);
 }
 
-void MatchObserver::WatchTopText() {
-    const MyGameManager& manager = *MyGameManager::Existing();
+void MatchObserver::WatchTopText(const MyGameManager& manager) {
     const auto* label = manager.topText.Get();
     if (!label) return;
     // A notice shown again restarts the clear routine, so the same text twice still counts twice.
@@ -94,8 +87,7 @@ void MatchObserver::WatchTopText() {
     if (!lastTopText_.empty() && watcher) watcher->OnNotice(lastTopText_);
 }
 
-void MatchObserver::WatchFeed() {
-    const MyGameManager& manager = *MyGameManager::Existing();
+void MatchObserver::WatchFeed(const MyGameManager& manager) {
     std::erase_if(feedSeen_, [](const auto& label) { return label.expired(); });
     for (const auto& line : manager.messageList) {
         const auto& label = line.content.Weak();
@@ -105,8 +97,8 @@ void MatchObserver::WatchFeed() {
     }
 }
 
-void MatchObserver::WatchClock() {
-    const auto* timer = MyGameManager::Existing()->startTimer.Get();
+void MatchObserver::WatchClock(const MyGameManager& manager) {
+    const auto* timer = manager.startTimer.Get();
     if (!timer || timer->Text() == lastClock_) return;
     lastClock_ = timer->Text();
     if (watcher) watcher->OnClock(lastClock_);

@@ -15,6 +15,10 @@
 #include "platform/NetworkedComponent.h"
 #include "platform/TextLabel.h"
 
+namespace match {
+class MyGameManager;
+}
+
 namespace app {
 
 class MatchObserver : public platform::NetworkedComponent {
@@ -43,9 +47,9 @@ protected:
 private:
     void OnEvent(const platform::NetworkEvent& event);
     void Finish(int winner);
-    void WatchTopText();
-    void WatchFeed();
-    void WatchClock();
+    void WatchTopText(const match::MyGameManager& manager);
+    void WatchFeed(const match::MyGameManager& manager);
+    void WatchClock(const match::MyGameManager& manager);
 
     platform::EventSubscription subscription_;
     std::optional<Outcome> result_;

@@ -12,13 +12,11 @@
 #include "engine/VirtualRunner.h"
 #include "net/LoopbackNetwork.h"
 #include "net/TraceWriter.h"
-#include "platform/NetworkValue.h"
+#include "start/GameSettings.h"
 
 namespace app {
 
 namespace {
-using platform::NetworkValue;
-
 // Each peer draws from its own generator; its seed is mixed from the match's so that peers of
 // one match, and the same peer in neighbouring matches, do not share draws.
 std::uint64_t PeerSeed(std::uint64_t matchSeed, int peer) {
@@ -26,21 +24,6 @@ std::uint64_t PeerSeed(std::uint64_t matchSeed, int peer) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
-}
-
-// The room a quick-play player creates when no room is open: visible, open, eight seats, the
-// match settings in the order the match manager reads them.
-platform::RoomOptions QuickPlayRoom() {
-    platform::RoomOptions options;
-    options.visible = true;
-    options.open = true;
-    options.maxPlayers = 8;
-    options.properties = {
-        {"TimeToStart", NetworkValue::Float32(30)}, {"enemySpeed", NetworkValue::Float32(6)},
-        {"enemyAiSpeed", NetworkValue::Float32(2)}, {"playerSpeed", NetworkValue::Float32(4)},
-        {"playerAiSpeed", NetworkValue::Float32(4)},
-    };
-    return options;
 }
 
 // Matchmaking is quick: a peer that is not in the room within this many virtual seconds is
@@ -88,7 +71,9 @@ MatchSummary MatchSimulation::Run(MatchWatcher& watcher) {
         platform::CurrentEngineScope current(engine);
         auto service = world.network.Attach(engine);
         service->SetAutomaticallySyncScene(true);
-        service->SetNickName("Player" + std::to_string(i + 1) + "####" + std::to_string(engine.Random().Range(1, 10000)));
+        start::GameSettings player;
+        player._nickName = "Player" + std::to_string(i + 1);
+        service->SetNickName(player.NickName());
         world.services.push_back(service);
         engine.LoadSceneNow(content::kStartScene);
         if (i == 0) {
@@ -107,7 +92,7 @@ MatchSummary MatchSimulation::Run(MatchWatcher& watcher) {
         "the peers could not connect");
 
     net::PeerService& creator = *world.services.front();
-    creator.CreateRoom(QuickPlayRoom());
+    creator.CreateRoom(content::QuickPlayRoomOptions());
     world.Expect([&] { return creator.InRoom(); }, "the first player could not create a room");
     {
         platform::CurrentEngineScope current(*world.engines.front());

@@ -24,18 +24,6 @@ using match::MyGameManager;
 using nettest::Peer;
 using platform::NetworkValue;
 
-/// The room options the start screen creates a match room with.
-inline platform::RoomOptions MatchRoomOptions() {
-    platform::RoomOptions options;
-    options.visible = true;
-    options.open = true;
-    options.maxPlayers = 8;
-    options.properties = {{"TimeToStart", NetworkValue::Float32(30)}, {"enemySpeed", NetworkValue::Float32(6)},
-                          {"enemyAiSpeed", NetworkValue::Float32(2)}, {"playerSpeed", NetworkValue::Float32(4)},
-                          {"playerAiSpeed", NetworkValue::Float32(4)}};
-    return options;
-}
-
 class MatchWorld {
 public:
     explicit MatchWorld(content::MatchSceneValues values = {}, std::uint64_t seed = 1, net::LoopbackConfig net = {})
@@ -73,7 +61,7 @@ public:
     /// The first peer: creates the match room and loads the match scene.
     Peer& Host(const std::string& name = "host") {
         Peer& host = AddPeer(name);
-        host.Net().CreateRoom(MatchRoomOptions());
+        host.Net().CreateRoom(content::QuickPlayRoomOptions());
         EXPECT_TRUE(Until([&] { return host.Net().InRoom(); }));
         host.Net().LoadScene(content::kMatchScene);
         EXPECT_TRUE(Until([&] { return Started(host); }));

@@ -1,6 +1,7 @@
 #include "net/ClientRoom.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace net {
 
@@ -12,8 +13,7 @@ std::vector<platform::NetworkPlayer> ClientRoom::Players() const {
 }
 
 std::optional<platform::NetworkPlayer> ClientRoom::FindPlayer(int actorNumber) const {
-    for (const auto& p : players_)
-        if (p.actor == actorNumber) return ToPlayer(p);
+    if (const PlayerEntry* entry = Entry(actorNumber)) return ToPlayer(*entry);
     return std::nullopt;
 }
 
@@ -64,19 +64,20 @@ void ClientRoom::SetFlags(bool open, bool visible) {
 }
 
 int ClientRoom::SetTeam(int actor, int code) {
-    for (auto& p : players_) {
-        if (p.actor != actor) continue;
-        int old = p.team;
-        p.team = code;
-        return old;
-    }
+    for (auto& p : players_)
+        if (p.actor == actor) return std::exchange(p.team, code);
     return 0;
 }
 
 int ClientRoom::TeamCode(int actor) const {
+    const PlayerEntry* entry = Entry(actor);
+    return entry ? entry->team : 0;
+}
+
+const PlayerEntry* ClientRoom::Entry(int actor) const {
     for (const auto& p : players_)
-        if (p.actor == actor) return p.team;
-    return 0;
+        if (p.actor == actor) return &p;
+    return nullptr;
 }
 
 platform::NetworkPlayer ClientRoom::ToPlayer(const PlayerEntry& entry) const {

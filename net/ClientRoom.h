@@ -48,6 +48,8 @@ public:
 
 private:
     platform::NetworkPlayer ToPlayer(const PlayerEntry& entry) const;
+    /// The player with this actor number, or nullptr.
+    const PlayerEntry* Entry(int actor) const;
 
     Outbox send_;
     std::string name_;

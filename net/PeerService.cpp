@@ -522,16 +522,21 @@ void PeerService::RunCall(NetworkView& view, const std::string& name, const std:
         engine_.Lifecycle().Guard(*receiver.component, name, [&] { receiver.entry.invoke(args, context); });
 }
 
-void PeerService::SendRemoteCall(NetworkView& view, const std::string& name, platform::RemoteTarget target,
-                                 std::vector<platform::NetworkValue> args) {
+bool PeerService::CanSendCall(const NetworkView& view, const std::string& name) const {
     if (!InRoom()) {
         Error("remote call " + name + " not sent: not in a room");
-        return;
+        return false;
     }
     if (view.ViewId() == 0) {
         Error("remote call " + name + " not sent: " + view.Object().Name() + " has no view id");
-        return;
+        return false;
     }
+    return true;
+}
+
+void PeerService::SendRemoteCall(NetworkView& view, const std::string& name, platform::RemoteTarget target,
+                                 std::vector<platform::NetworkValue> args) {
+    if (!CanSendCall(view, name)) return;
     switch (target) {
         case platform::RemoteTarget::All:
         case platform::RemoteTarget::AllBuffered: {
@@ -553,14 +558,7 @@ void PeerService::SendRemoteCall(NetworkView& view, const std::string& name, pla
 
 void PeerService::SendRemoteCallTo(NetworkView& view, const std::string& name, const NetworkPlayer& player,
                                    std::vector<platform::NetworkValue> args) {
-    if (!InRoom()) {
-        Error("remote call " + name + " not sent: not in a room");
-        return;
-    }
-    if (view.ViewId() == 0) {
-        Error("remote call " + name + " not sent: " + view.Object().Name() + " has no view id");
-        return;
-    }
+    if (!CanSendCall(view, name)) return;
     if (player.ActorNumber() == room_.LocalActor()) {
         RunCall(view, name, args, "run here");
         return;

@@ -57,6 +57,7 @@ public:
     platform::NetworkRoom& Room() override;
 
     platform::NetworkPlayer LocalPlayer() const override;
+    int LocalActorNumber() const override { return InRoom() ? room_.LocalActor() : 0; }
     bool IsMasterClient() const override;
     std::optional<platform::NetworkPlayer> MasterClient() const override;
     bool SetMasterClient(const platform::NetworkPlayer& player) override;
@@ -139,6 +140,8 @@ private:
     /// Builds an object with its network identity in place before its components are created.
     platform::Handle<platform::SceneObject> Create(std::string_view templateName, platform::Vec3 position,
                                                    platform::Quat rotation, int viewId, int owner, bool roomOwned);
+    /// In a room and the view has its id; else one error line.
+    bool CanSendCall(const platform::NetworkView& view, const std::string& name) const;
     void RunCall(platform::NetworkView& view, const std::string& name, const std::vector<platform::NetworkValue>& args,
                  const std::string& origin);
     /// Calls `call` on every running NetworkedComponent of the peer, each guarded.

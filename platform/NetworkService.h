@@ -125,6 +125,8 @@ public:
     // Players and the master client.
     /// The local player; its actor number is 0 outside a room.
     virtual NetworkPlayer LocalPlayer() const = 0;
+    /// LocalPlayer().ActorNumber() without making the player: checked every frame per object.
+    virtual int LocalActorNumber() const = 0;
     virtual bool IsMasterClient() const = 0;
     /// The room's master client, or none outside a room.
     virtual std::optional<NetworkPlayer> MasterClient() const = 0;

@@ -13,7 +13,7 @@ bool NetworkView::IsMine() const {
     NetworkService& network = engine.Network();
     if (!network.InRoom()) return false;
     if (roomOwned_) return network.IsMasterClient();
-    return ownerActor_ == network.LocalPlayer().ActorNumber();
+    return ownerActor_ == network.LocalActorNumber();
 }
 
 std::optional<NetworkPlayer> NetworkView::Owner() const {
@@ -24,23 +24,21 @@ std::optional<NetworkPlayer> NetworkView::Owner() const {
     return network.Room().FindPlayer(ownerActor_);
 }
 
-void NetworkView::CallRemoteValues(std::string_view name, RemoteTarget target, std::vector<NetworkValue> args) {
+bool NetworkView::CanSend(std::string_view name, const std::vector<NetworkValue>& args) const {
     if (!GetEngine().HasNetwork()) {
         Log().Error("remote call " + std::string(name) + " not sent: no networking service");
-        return;
+        return false;
     }
-    if (Receivers(name, args, "when sending").empty()) return;
-    Network().SendRemoteCall(*this, std::string(name), target, std::move(args));
+    return !Receivers(name, args, "when sending").empty();
+}
+
+void NetworkView::CallRemoteValues(std::string_view name, RemoteTarget target, std::vector<NetworkValue> args) {
+    if (CanSend(name, args)) Network().SendRemoteCall(*this, std::string(name), target, std::move(args));
 }
 
 void NetworkView::CallRemoteValuesTo(std::string_view name, const NetworkPlayer& player,
                                      std::vector<NetworkValue> args) {
-    if (!GetEngine().HasNetwork()) {
-        Log().Error("remote call " + std::string(name) + " not sent: no networking service");
-        return;
-    }
-    if (Receivers(name, args, "when sending").empty()) return;
-    Network().SendRemoteCallTo(*this, std::string(name), player, std::move(args));
+    if (CanSend(name, args)) Network().SendRemoteCallTo(*this, std::string(name), player, std::move(args));
 }
 
 void NetworkView::SetSceneViewId(int id) {

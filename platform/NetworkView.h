@@ -81,6 +81,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    /// A networking service is there and some component accepts the call; else one error line.
+    bool CanSend(std::string_view name, const std::vector<NetworkValue>& args) const;
+
     int viewId_ = 0;
     int ownerActor_ = 0;
     bool roomOwned_ = false;

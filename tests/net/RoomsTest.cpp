@@ -46,6 +46,7 @@ TEST_F(Rooms, QuickPlayCreatesARoomWhenNoneIsOpenAndJoinsItOtherwise) {
     EXPECT_EQ(b.Net().Room().Name(), a.Net().Room().Name());
     EXPECT_EQ(b.Net().Room().Properties().At("TimeToStart").AsFloat32(), 30.0f);
     EXPECT_EQ(b.Actor(), 2);
+    EXPECT_EQ(b.Net().LocalActorNumber(), 2);
     EXPECT_TRUE(a.listener->Has("entered 2"));
     ASSERT_EQ(b.Net().Room().Players().size(), 2u);
     EXPECT_EQ(b.Net().Room().Players()[0].NickName(), "ann####1");
@@ -66,6 +67,7 @@ TEST_F(Rooms, QuickPlayCreatesARoomWhenNoneIsOpenAndJoinsItOtherwise) {
                                         "join failed " + std::to_string(platform::RoomError::RoomFull),
                                         "create failed " + std::to_string(platform::RoomError::NameTaken),
                                         "join failed " + std::to_string(platform::RoomError::NoSuchRoom)}));
+    EXPECT_EQ(c.Net().LocalActorNumber(), 0) << "no actor number outside a room";
 }
 
 TEST_F(Rooms, OperationsInTheWrongStateFailWithAnErrorAndSendNothing) {

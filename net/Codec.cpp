@@ -1,7 +1,7 @@
 #include "net/Codec.h"
 
 #include <array>
-#include <cstring>
+#include <bit>
 #include <limits>
 #include <stdexcept>
 #include <tuple>
@@ -44,14 +44,20 @@ struct EnumLast<RoomOperation> {
 template <class T>
 concept HasFields = requires(const T& t) { t.Fields(); };
 
+// What the packer writes into: the message's own bytes, so nothing is copied out at the end.
+struct ByteSink {
+    Bytes bytes;
+    void write(const char* data, std::size_t size) {
+        const auto* first = reinterpret_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), first, first + size);
+    }
+};
+
 class Writer {
 public:
-    Writer() : packer_(buffer_) {}
+    Writer() : packer_(sink_) { sink_.bytes.reserve(64); }  // most messages fit
 
-    Bytes Take() const {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(buffer_.data());
-        return Bytes(data, data + buffer_.size());
-    }
+    Bytes Take() { return std::move(sink_.bytes); }
     void Array(std::size_t size) { packer_.pack_array(static_cast<std::uint32_t>(size)); }
 
     void Write(bool v) { v ? packer_.pack_true() : packer_.pack_false(); }
@@ -59,20 +65,8 @@ public:
     void Write(std::int64_t v) { packer_.pack_int64(v); }
     // Written by hand: the packer stores whole-number floats as integers, which would turn a
     // float32 of 30 into an int on the other side (and lose the sign of -0.0).
-    void Write(float v) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        char out[5] = {static_cast<char>(0xca)};
-        for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<char>(bits >> (24 - 8 * i));
-        buffer_.write(out, sizeof out);
-    }
-    void Write(double v) {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        char out[9] = {static_cast<char>(0xcb)};
-        for (int i = 0; i < 8; ++i) out[1 + i] = static_cast<char>(bits >> (56 - 8 * i));
-        buffer_.write(out, sizeof out);
-    }
+    void Write(float v) { WriteFloat(0xca, std::bit_cast<std::uint32_t>(v)); }
+    void Write(double v) { WriteFloat(0xcb, std::bit_cast<std::uint64_t>(v)); }
     void Write(const std::string& v) {
         packer_.pack_str(static_cast<std::uint32_t>(v.size()));
         packer_.pack_str_body(v.data(), static_cast<std::uint32_t>(v.size()));
@@ -155,8 +149,17 @@ public:
     }
 
 private:
-    msgpack::sbuffer buffer_;
-    msgpack::packer<msgpack::sbuffer> packer_;
+    /// A msgpack float: its marker byte, then its bits, most significant first.
+    template <class Bits>
+    void WriteFloat(std::uint8_t marker, Bits bits) {
+        char out[1 + sizeof bits] = {static_cast<char>(marker)};
+        for (std::size_t i = 0; i < sizeof bits; ++i)
+            out[1 + i] = static_cast<char>(bits >> (8 * (sizeof bits - 1 - i)));
+        sink_.write(out, sizeof out);
+    }
+
+    ByteSink sink_;
+    msgpack::packer<ByteSink> packer_;
 };
 
 struct DecodeError : std::runtime_error {

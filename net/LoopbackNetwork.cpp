@@ -37,7 +37,7 @@ struct LoopbackNetwork::Core {
     explicit Core(LoopbackConfig c)
         : config(std::move(c)),
           random(config.seed),
-          host(config.host, [this](RoomHost::ClientId to, const DownMessage& m) { SendDown(to, Encode(m)); }, hostLog) {}
+          host(config.host, [this](RoomHost::ClientId to, const Bytes& bytes) { SendDown(to, bytes); }, hostLog) {}
 
     Link* Find(RoomHost::ClientId id) {
         for (auto& link : links)
@@ -93,8 +93,6 @@ struct LoopbackNetwork::Core {
     std::vector<std::unique_ptr<Link>> links;
     RoomHost::ClientId nextId = 1;
 };
-
-
 
 // A peer's end of its link.
 class LoopbackNetwork::Core::Transport : public ClientTransport {

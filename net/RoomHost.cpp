@@ -3,13 +3,18 @@
 #include <algorithm>
 
 #include "net/TraceWriter.h"
+#include "platform/NetworkView.h"
 
 namespace net {
 
 namespace {
-constexpr int kViewsPerActor = 1000;
+constexpr int kViewsPerActor = platform::NetworkView::kSceneViewLimit;
 constexpr int kMaxRoomSeats = 255;
 constexpr int kMaxEventCode = 255;
+
+down::Spawn SpawnOf(const RoomHost::ObjectRecord& o) {
+    return {o.view, o.templateName, o.owner, o.roomOwned, o.position, o.rotation};
+}
 }  // namespace
 
 struct RoomHost::Client {
@@ -116,7 +121,7 @@ void RoomHost::Disconnected(ClientId id, double now) {
 void RoomHost::Handle(Client& client, const up::Hello& m) {
     std::string region = m.region.empty() ? config_.regions.front() : m.region;
     if (std::find(config_.regions.begin(), config_.regions.end(), region) == config_.regions.end()) {
-        send_(client.id, down::Refused{platform::DisconnectCause::InvalidRegion});
+        SendTo(client.id, down::Refused{platform::DisconnectCause::InvalidRegion});
         clients_.erase(client.id);
         return;
     }
@@ -130,7 +135,7 @@ void RoomHost::Handle(Client& client, const up::Hello& m) {
         client.userId = "user-" + std::to_string(nextUserNumber_++);
     }
     client.lobby.reset();
-    send_(client.id, down::Welcome{region, client.userId, m.clientTime, now_});
+    SendTo(client.id, down::Welcome{region, client.userId, m.clientTime, now_});
 }
 
 void RoomHost::Handle(Client& client, const up::Bye&) { Disconnected(client.id, now_); }
@@ -141,12 +146,12 @@ void RoomHost::Handle(Client& client, const up::JoinLobby& m) {
         return;
     }
     client.lobby = m.lobby;
-    send_(client.id, down::JoinedLobby{});
+    SendTo(client.id, down::JoinedLobby{});
     down::RoomList list;
     for (const auto& room : rooms_)
         if (room->partition == client.Partition() && room->lobby == m.lobby && Listed(*room))
             list.rooms.push_back(InfoOf(*room, false));
-    send_(client.id, std::move(list));
+    SendTo(client.id, std::move(list));
 }
 
 // Matchmaking.
@@ -157,7 +162,7 @@ void RoomHost::Handle(Client& client, const up::CreateRoom& m) {
         return;
     }
     auto fail = [&](int code, std::string message) {
-        send_(client.id, down::RoomFailed{RoomOperation::Create, code, std::move(message)});
+        SendTo(client.id, down::RoomFailed{RoomOperation::Create, code, std::move(message)});
     };
     if (m.maxPlayers < 0 || m.maxPlayers > kMaxRoomSeats) {
         fail(platform::RoomError::InvalidOptions, "max players must be 0 (no limit) to 255");
@@ -197,7 +202,7 @@ void RoomHost::Handle(Client& client, const up::JoinRoom& m) {
         return;
     }
     auto fail = [&](int code, std::string message) {
-        send_(client.id, down::RoomFailed{RoomOperation::Join, code, std::move(message)});
+        SendTo(client.id, down::RoomFailed{RoomOperation::Join, code, std::move(message)});
     };
     Room* room = FindRoom(client.Partition(), m.name);
     if (!room) return fail(platform::RoomError::NoSuchRoom, "no room named " + m.name);
@@ -218,8 +223,8 @@ void RoomHost::Handle(Client& client, const up::JoinRandom& m) {
             return;
         }
     }
-    send_(client.id, down::RoomFailed{RoomOperation::JoinRandom, platform::RoomError::NoMatchFound,
-                                      "no open room with a free seat"});
+    SendTo(client.id, down::RoomFailed{RoomOperation::JoinRandom, platform::RoomError::NoMatchFound,
+                                       "no open room with a free seat"});
 }
 
 void RoomHost::Handle(Client& client, const up::LeaveRoom&) {
@@ -229,7 +234,7 @@ void RoomHost::Handle(Client& client, const up::LeaveRoom&) {
         return;
     }
     RemovePlayer(*room, client.actor);
-    send_(client.id, down::LeftRoom{});
+    SendTo(client.id, down::LeftRoom{});
 }
 
 // Room state.
@@ -310,7 +315,7 @@ void RoomHost::Handle(Client& client, const up::Spawn& m) {
     auto refuse = [&](const std::string& why) {
         Refuse(client, "spawn of view " + std::to_string(m.view) + ": " + why);
         // The sender made its copy already; take it back so that no peer holds a stray object.
-        send_(client.id, down::Despawn{m.view});
+        SendTo(client.id, down::Despawn{m.view});
     };
     if (m.view / kViewsPerActor != client.actor || m.view % kViewsPerActor == 0)
         return refuse("outside the sender's view numbers");
@@ -319,8 +324,7 @@ void RoomHost::Handle(Client& client, const up::Spawn& m) {
     if (m.templateName.empty()) return refuse("no template");
     room->objects.push_back({m.view, m.templateName, client.actor, m.roomOwned, m.position, m.rotation});
     if (trace_) trace_->Spawn(now_, client.actor, m.view, m.templateName, m.roomOwned, m.position, m.rotation);
-    SendToRoom(*room, down::Spawn{m.view, m.templateName, client.actor, m.roomOwned, m.position, m.rotation},
-               client.actor);
+    SendToRoom(*room, SpawnOf(room->objects.back()), client.actor);
 }
 
 void RoomHost::Handle(Client& client, const up::Despawn& m) {
@@ -332,8 +336,7 @@ void RoomHost::Handle(Client& client, const up::Despawn& m) {
     if (!allowed) {
         Refuse(client, "despawn of view " + std::to_string(m.view) + ": only its owner or the master client may");
         // The sender destroyed its copy already; give it back.
-        send_(client.id, down::Spawn{object->view, object->templateName, object->owner, object->roomOwned,
-                                     object->position, object->rotation});
+        SendTo(client.id, SpawnOf(*object));
         return;
     }
     room->ForgetObject(m.view);
@@ -384,7 +387,7 @@ void RoomHost::Handle(Client& client, const up::SetTeam& m) {
 }
 
 void RoomHost::Handle(Client& client, const up::TimeRequest& m) {
-    send_(client.id, down::TimeReply{m.clientTime, now_});
+    SendTo(client.id, down::TimeReply{m.clientTime, now_});
 }
 
 // Rooms and players.
@@ -417,12 +420,11 @@ void RoomHost::AddPlayer(Room& room, Client& client, const std::string& nickName
     client.lobby.reset();
     if (trace_) trace_->Join(now_, actor, nickName);
 
-    send_(client.id, down::JoinedRoom{created, room.name, actor, room.master, room.maxPlayers, room.open, room.visible,
-                                      room.properties, room.Entries(), room.scene});
+    SendTo(client.id, down::JoinedRoom{created, room.name, actor, room.master, room.maxPlayers, room.open,
+                                       room.visible, room.properties, room.Entries(), room.scene});
     // What the room holds reaches the newcomer in the order it came about: objects, then calls.
-    for (const auto& o : room.objects)
-        send_(client.id, down::Spawn{o.view, o.templateName, o.owner, o.roomOwned, o.position, o.rotation});
-    for (const auto& c : room.buffered) send_(client.id, down::RemoteCall{c.from, c.view, c.name, c.args});
+    for (const auto& o : room.objects) SendTo(client.id, SpawnOf(o));
+    for (const auto& c : room.buffered) SendTo(client.id, down::RemoteCall{c.from, c.view, c.name, c.args});
     SendToRoom(room, down::PlayerJoined{PlayerEntry{actor, nickName, 0}}, actor);
     UpdateLobby(room, wasListed);
 }
@@ -467,14 +469,21 @@ void RoomHost::RemoveRoom(const Room& room) {
     std::erase_if(rooms_, [&](const std::unique_ptr<Room>& r) { return r.get() == &room; });
 }
 
+void RoomHost::SendTo(ClientId to, const DownMessage& message) { send_(to, Encode(message)); }
+
 void RoomHost::SendToRoom(const Room& room, const DownMessage& message, int exceptActor) {
-    for (const auto& p : room.players)
-        if (p.actor != exceptActor) send_(p.client, message);
+    // Encoded once for all its receivers, and not at all when there are none.
+    std::optional<Bytes> bytes;
+    for (const auto& p : room.players) {
+        if (p.actor == exceptActor) continue;
+        if (!bytes) bytes = Encode(message);
+        send_(p.client, *bytes);
+    }
 }
 
 void RoomHost::SendToActor(const Room& room, int actor, const DownMessage& message) {
     for (const auto& p : room.players)
-        if (p.actor == actor) send_(p.client, message);
+        if (p.actor == actor) SendTo(p.client, message);
 }
 
 bool RoomHost::Listed(const Room& room) { return room.visible && room.open; }
@@ -486,7 +495,7 @@ platform::RoomInfo RoomHost::InfoOf(const Room& room, bool removed) {
 void RoomHost::UpdateLobby(const Room& room, bool wasListed, bool removed) {
     const bool listed = !removed && Listed(room);
     if (!wasListed && !listed) return;
-    down::RoomList update{{InfoOf(room, !listed)}};
+    const Bytes update = Encode(down::RoomList{{InfoOf(room, !listed)}});
     for (const auto& [id, client] : clients_)
         if (!client->room && client->lobby && *client->lobby == room.lobby && client->Partition() == room.partition)
             send_(id, update);

@@ -37,7 +37,8 @@ struct HostConfig {
 class RoomHost {
 public:
     using ClientId = std::uint64_t;
-    using Send = std::function<void(ClientId to, const DownMessage& message)>;
+    /// Sends one encoded message to a connection.
+    using Send = std::function<void(ClientId to, const Bytes& bytes)>;
 
     /// `log` receives one line per refused message; it must outlive the host.
     RoomHost(HostConfig config, Send send, platform::Logger& log);
@@ -108,6 +109,7 @@ private:
     void AddPlayer(Room& room, Client& client, const std::string& nickName, bool created);
     void RemovePlayer(Room& room, int actor);
     void RemoveRoom(const Room& room);
+    void SendTo(ClientId to, const DownMessage& message);
     void SendToRoom(const Room& room, const DownMessage& message, int exceptActor = 0);
     void SendToActor(const Room& room, int actor, const DownMessage& message);
     /// Tells the lobby about a room whose listing may have changed.

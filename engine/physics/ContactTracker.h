@@ -33,7 +33,6 @@ public:
     std::vector<Pair> EndStep();
     /// Forgets every pair of the collider of `order`, and returns them.
     std::vector<Pair> Forget(std::uint64_t order);
-    void Clear() { pairs_.clear(); }
 
 private:
     struct Entry {

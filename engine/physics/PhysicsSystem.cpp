@@ -278,11 +278,13 @@ void PhysicsSystem::World::Dispatch(const std::vector<ContactEvent>& events) {
 
 void PhysicsSystem::World::Deliver(HookKind kind, Collider& self, Collider& other, const ContactEvent& event,
                                    bool selfIsA) {
-    SceneObject& object = self.Object();
+    auto& object = static_cast<SceneNode&>(self.Object());
     if (object.IsDestroyed()) return;
-    std::vector<SceneNode*> recipients{static_cast<SceneNode*>(&object)};
+    // The object of the body carrying the collider hears it too; who that is is settled before
+    // any hook runs.
+    SceneNode* carrier = nullptr;
     if (RigidBodyImpl* body = BodyMoving(object); body && &body->Object() != &object && !body->Object().IsDestroyed())
-        recipients.push_back(static_cast<SceneNode*>(&body->Object()));
+        carrier = static_cast<SceneNode*>(&body->Object());
 
     platform::Collision collision;
     if (kind == HookKind::CollisionEnter) {
@@ -296,20 +298,27 @@ void PhysicsSystem::World::Deliver(HookKind kind, Collider& self, Collider& othe
                                                  "OnCollisionEnter"};
     const char* hookName = kHookNames[static_cast<int>(kind)];
     auto& lifecycle = engine.Lifecycle();
-    for (SceneNode* node : recipients) {
-        const auto components = node->Components();  // hooks may add or remove components
-        for (const auto& c : components) {
-            if (!ComponentLifecycle::IsRunning(*c) || !platform::ComponentHooks::Started(*c)) continue;
-            lifecycle.Guard(*c, hookName, [&] {
+    auto callHooks = [&](SceneNode& node) {
+        // Hooks may add components, which wait for their start anyway; nodes and components are
+        // released only when the scene flushes what was destroyed, after the frame's passes. So
+        // the components present now are visited by index, without copying the list.
+        auto& components = node.Components();
+        const std::size_t count = components.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            platform::Component& c = *components[i];
+            if (!ComponentLifecycle::IsRunning(c) || !platform::ComponentHooks::Started(c)) continue;
+            lifecycle.Guard(c, hookName, [&] {
                 switch (kind) {
-                    case HookKind::TriggerEnter: platform::ComponentHooks::TriggerEnter(*c, other); break;
-                    case HookKind::TriggerStay: platform::ComponentHooks::TriggerStay(*c, other); break;
-                    case HookKind::TriggerExit: platform::ComponentHooks::TriggerExit(*c, other); break;
-                    case HookKind::CollisionEnter: platform::ComponentHooks::CollisionEnter(*c, collision); break;
+                    case HookKind::TriggerEnter: platform::ComponentHooks::TriggerEnter(c, other); break;
+                    case HookKind::TriggerStay: platform::ComponentHooks::TriggerStay(c, other); break;
+                    case HookKind::TriggerExit: platform::ComponentHooks::TriggerExit(c, other); break;
+                    case HookKind::CollisionEnter: platform::ComponentHooks::CollisionEnter(c, collision); break;
                 }
             });
         }
-    }
+    };
+    callHooks(object);
+    if (carrier) callHooks(*carrier);
 }
 
 void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {

@@ -230,10 +230,14 @@ std::optional<Vec3> BoxRoundedContact(const Shape& box, const Shape& rounded, fl
             f2 = gap(x2);
         }
     }
-    double best = 0.5 * (lo + hi);
-    for (double end : {0.0, 1.0})
-        if (gap(end) < gap(best)) best = end;
-    if (gap(best) - rounded.radius > slop) return std::nullopt;
+    double best = 0.5 * (lo + hi), bestGap = gap(best);
+    for (double end : {0.0, 1.0}) {
+        if (const double g = gap(end); g < bestGap) {
+            best = end;
+            bestGap = g;
+        }
+    }
+    if (bestGap - rounded.radius > slop) return std::nullopt;
     const Vec3 p = local.a + d * static_cast<float>(best);
     return ToWorld(box, Clamp(p, box.halfExtents));
 }

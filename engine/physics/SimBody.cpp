@@ -200,12 +200,6 @@ void SimBody::SetAngularVelocity(Vec3 angularVelocity) {
     body_->activate(true);
 }
 
-void SimBody::ApplyImpulse(Vec3 impulse) {
-    if (settings_.kinematic || IsZero(impulse)) return;
-    body_->applyCentralImpulse(ToBullet(impulse));
-    body_->activate(true);
-}
-
 void SimBody::ApplyForces(const PendingForces& forces, float seconds) {
     if (settings_.kinematic) return;
     const Vec3 force = forces.force + forces.acceleration * settings_.mass;

@@ -55,7 +55,6 @@ public:
     void SetVelocity(platform::Vec3 velocity);
     platform::Vec3 AngularVelocity() const;
     void SetAngularVelocity(platform::Vec3 angularVelocity);
-    void ApplyImpulse(platform::Vec3 impulse);
     /// Hands the forces to Bullet for the coming step of `seconds`.
     void ApplyForces(const PendingForces& forces, float seconds);
     bool IsSleeping() const;

@@ -105,6 +105,25 @@ TEST_F(Gate, HookThatDestroysTheOtherSideDoesNotDisturbTheStep) {
     EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error), 0u);
 }
 
+TEST_F(Gate, HookThatAddsComponentsToItsOwnObjectDoesNotDisturbTheStep) {
+    auto& probe = *gate->Object().GetComponent<ContactProbe>().Get();
+    Probe(gate->Object(), "after");
+    // Enough of them to move the object's component list while its hooks are being called.
+    constexpr int kAdded = 16;
+    probe.onEnter = [&](platform::Collider&) {
+        for (int i = 0; i < kAdded; ++i) Probe(gate->Object(), "added");
+    };
+    RunSteps(17);
+    EXPECT_EQ(rec.Count("after:enter:Ball"), 1u) << "the gate's later components still get it";
+    EXPECT_EQ(rec.Count("ball:enter:Gate"), 1u);
+    EXPECT_EQ(rec.Count("added:enter:Ball"), 0u) << "new components wait for their start";
+    rec.Clear();
+    RunSteps(3);
+    EXPECT_EQ(rec.Count("gate:stay:Ball"), 3u);
+    EXPECT_EQ(rec.Count("added:stay:Ball"), 3u * kAdded) << "started, they hear the pair from then on";
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error), 0u);
+}
+
 TEST_F(PhysicsScene, NothingIsReportedWithoutARigidBody) {
     auto& gate = Box("Gate", {0, 0, 0}, {2, 2, 2});
     gate.SetTrigger(true);

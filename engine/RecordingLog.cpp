@@ -3,12 +3,14 @@
 namespace engine {
 
 void RecordingLog::Write(Level level, std::string_view message) {
-    if (!enabled_) {
-        ++dropped_;
-        return;
-    }
     Line line{level, std::string(message)};
-    if (sink_) sink_(line);
+    ++totals_[static_cast<std::size_t>(level)];
+    if (tap_) tap_(line);
+    if (enabled_) {
+        if (sink_) sink_(line);
+    } else {
+        ++suppressed_;
+    }
     if (capacity_ == 0) return;
     if (lines_.size() >= capacity_) lines_.erase(lines_.begin(), lines_.begin() + (lines_.size() / 2));
     lines_.push_back(std::move(line));

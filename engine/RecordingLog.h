@@ -1,7 +1,10 @@
 #pragma once
-// The log of one engine: keeps every line it writes (for tests and views) and can echo them to
-// a stream. Switched off, it writes nothing and only counts what it dropped.
+// The log of one engine. The game's switch (SetEnabled) governs the log's output: the sink that
+// echoes lines to a terminal or a file. The record behind it is the engine's own and sees past the
+// switch, so that tools and tests still find a hook's failure after the game has gone quiet: every
+// line is kept (up to a capacity), counted by level, and handed to the tap.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -22,24 +25,34 @@ public:
 
     void Info(std::string_view message) override { Write(Level::Info, message); }
     void Error(std::string_view message) override { Write(Level::Error, message); }
+    /// The game's switch: off, nothing more reaches the sink.
     void SetEnabled(bool enabled) override { enabled_ = enabled; }
     bool Enabled() const override { return enabled_; }
 
-    /// Also hands every written line to `sink` (for example a terminal printer).
+    /// The log's output: every line written while the switch is on (e.g. a terminal printer).
     void SetSink(Sink sink) { sink_ = std::move(sink); }
+    /// Every line, whatever the switch (a tool's --log, a test's check for unexpected errors).
+    void SetTap(Sink tap) { tap_ = std::move(tap); }
+
+    /// The kept lines, whatever the switch; the oldest half goes when the capacity is reached.
     const std::vector<Line>& Lines() const { return lines_; }
-    /// Written lines at this level that contain `text`.
+    /// Kept lines at this level that contain `text`.
     std::size_t Count(Level level, std::string_view text = "") const;
-    std::size_t DroppedWhileOff() const { return dropped_; }
-    /// Keeps at most this many lines (oldest go first); 10000 unless set.
+    /// Every line ever written at this level, whatever the switch and the capacity.
+    std::size_t Total(Level level) const { return totals_[static_cast<std::size_t>(level)]; }
+    /// Lines the switch kept from the sink.
+    std::size_t SuppressedWhileOff() const { return suppressed_; }
+    /// Keeps at most this many lines; 10000 unless set.
     void SetCapacity(std::size_t lines) { capacity_ = lines; }
 
 private:
     void Write(Level level, std::string_view message);
     std::vector<Line> lines_;
     Sink sink_;
+    Sink tap_;
     bool enabled_ = true;
-    std::size_t dropped_ = 0;
+    std::array<std::size_t, 2> totals_{};
+    std::size_t suppressed_ = 0;
     std::size_t capacity_ = 10000;
 };
 

@@ -1,0 +1,56 @@
+# The layer rule, checked on every build: each layer includes only the project headers of the
+# layers below it. Run as a script:
+#   cmake -DROOT=<source tree> [-DSTAMP=<file touched on success>] -P CheckLayers.cmake
+# Every offending include is listed with its file and line; any offence fails the run.
+
+if(NOT ROOT)
+  message(FATAL_ERROR "CheckLayers: ROOT is not set")
+endif()
+
+set(gameplay match start survivor enemy bots world)
+set(project_layers platform engine net content app ${gameplay})
+
+# layer -> the project folders it may include from (its own always included)
+set(allowed_platform platform)
+set(allowed_engine platform engine)
+set(allowed_net platform engine net)
+set(allowed_content platform engine net content ${gameplay})
+set(allowed_app ${project_layers})
+foreach(g ${gameplay})
+  set(allowed_${g} platform ${gameplay})
+endforeach()
+
+set(offences "")
+foreach(layer ${project_layers})
+  if(NOT IS_DIRECTORY "${ROOT}/${layer}")
+    continue()
+  endif()
+  file(GLOB_RECURSE sources "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp" "${ROOT}/${layer}/*.in")
+  foreach(source ${sources})
+    file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${lines})
+      string(REGEX MATCH "\"([^\"/]+)/" found "${line}")
+      if(NOT found)
+        continue()
+      endif()
+      set(target_layer "${CMAKE_MATCH_1}")
+      list(FIND project_layers "${target_layer}" is_project)
+      if(is_project EQUAL -1)
+        continue()  # a library's header, not one of ours
+      endif()
+      list(FIND allowed_${layer} "${target_layer}" ok)
+      if(ok EQUAL -1)
+        file(RELATIVE_PATH shown "${ROOT}" "${source}")
+        string(STRIP "${line}" line)
+        string(APPEND offences "  ${shown}: ${line} (${layer}/ may not include ${target_layer}/)\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(offences)
+  message(FATAL_ERROR "layer rule broken:\n${offences}")
+endif()
+if(STAMP)
+  file(TOUCH "${STAMP}")
+endif()

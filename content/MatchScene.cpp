@@ -3,6 +3,7 @@
 #include "content/DefaultMap.h"
 #include "content/Layers.h"
 #include "content/MapBuilder.h"
+#include "content/StartScene.h"
 #include "content/TemplateNames.h"
 #include "content/Templates.h"
 #include "match/MyGameManager.h"
@@ -28,12 +29,6 @@ Handle<platform::TextLabel> Label(platform::Engine& engine, const Handle<SceneOb
     auto& label = Child(engine, parent, std::move(name))->AddComponent<platform::TextLabel>();
     label.SetText(std::move(text));
     return Handle<platform::TextLabel>(&label);
-}
-
-void BuildStartScene(platform::Engine& engine) {
-    auto camera = engine.Scenes().CreateObject("Main Camera");
-    camera->SetTag("MainCamera");
-    camera->AddComponent<platform::Camera>();
 }
 
 void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSceneValues& values) {

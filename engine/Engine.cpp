@@ -26,6 +26,10 @@ Engine::Engine(EngineConfig config)
       routines_(clock_, lifecycle_),
       scene_(*this, config_.catalog) {
     lifecycle_.SetRoutines(&routines_);
+    services_ = std::make_unique<DeviceServices>(config_, log_, [this](platform::Component& owner, std::string_view what,
+                                                                        const std::function<void()>& callback) {
+        if (!platform::ComponentHooks::Destroyed(owner)) lifecycle_.Guard(owner, what, callback);
+    });
     physics_ = std::make_unique<PhysicsSystem>(*this, WithBuiltInLayers(config_.layers));
 }
 
@@ -80,6 +84,7 @@ void Engine::Frame(float seconds) {
     input_.BeginFrame();
 
     if (pump_.deliverDue) lifecycle_.GuardCall("network delivery", pump_.deliverDue);
+    services_->DeliverDue();
     lifecycle_.RunStartPass();
     StepPhysics(seconds * clock_.TimeScale());
     lifecycle_.ForEachRunning("OnFrame", [](platform::Component& c) { platform::ComponentHooks::Frame(c); });

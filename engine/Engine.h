@@ -2,7 +2,8 @@
 // The headless engine of one peer. Frame order (one call of Frame):
 //
 //   1. the clock begins the frame; input turns queued presses into this frame's presses
-//   2. network: messages due by now are delivered (callbacks, remote calls, events)
+//   2. network: messages due by now are delivered (callbacks, remote calls, events); then the
+//      device services' answers (remote settings fetched, dialogs closed)
 //   3. start pass: OnStart for components that have not started
 //   4. physics: OnPhysicsStep hooks, then one simulation step, then its trigger and collision
 //      hooks, for every whole fixed step (0.02 s) accumulated
@@ -22,6 +23,7 @@
 #include <typeindex>
 
 #include "engine/ComponentLifecycle.h"
+#include "engine/DeviceServices.h"
 #include "engine/EngineConfig.h"
 #include "engine/FileSettings.h"
 #include "engine/FrameClock.h"
@@ -63,6 +65,12 @@ public:
     FileSettings& Settings() override { return settings_; }
     SeededRandom& Random() override { return random_; }
     HeadlessApp& App() override { return app_; }
+    FileSaveStore& Saves() override { return services_->saves; }
+    FileRemoteConfig& RemoteSettings() override { return services_->remoteConfig; }
+    HeadlessShareSheet& Share() override { return services_->share; }
+    HeadlessConsentDialog& Consent() override { return services_->consent; }
+    HeadlessRatingPrompt& Rating() override { return services_->rating; }
+    const platform::AppPages& Pages() const override { return config_.pages; }
     platform::NetworkService& Network() override;
     bool HasNetwork() const override { return network_ != nullptr; }
 
@@ -97,6 +105,7 @@ private:
     FileSettings settings_;
     SeededRandom random_;
     HeadlessApp app_;
+    std::unique_ptr<DeviceServices> services_;
     ComponentLifecycle lifecycle_;
     RoutineScheduler routines_;
     std::map<std::type_index, std::function<std::shared_ptr<platform::Component>()>> factories_;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/Catalog.h"
+#include "engine/HeadlessRatingPrompt.h"
+#include "platform/AppPages.h"
 
 namespace engine {
 
@@ -20,6 +22,16 @@ struct EngineConfig {
     /// Named layers by index (0 to 31). The engine always has "Default" (0),
     /// "TransparentFX" (1), "Ignore Raycast" (2), "Water" (4) and "UI" (5); these add to them.
     std::map<int, std::string> layers;
+    /// The device profile's folder: save files and the app services' memory (see
+    /// DeviceServices); empty keeps them in memory only.
+    std::filesystem::path profileFolder;
+    /// The JSON file the operator publishes remote settings in; empty: nothing to fetch.
+    std::filesystem::path remoteSettingsSource;
+    /// Consent rules apply to this device's user.
+    bool consentRulesApply = true;
+    RatingRules ratingRules;
+    /// The app's web pages; none is built in.
+    platform::AppPages pages;
     std::string appVersion = "0.0.1";
     std::string appIdentifier = "chase";
     std::shared_ptr<const Catalog> catalog = std::make_shared<Catalog>();

@@ -6,15 +6,21 @@
 #include <memory>
 #include <typeindex>
 
+#include "platform/AppPages.h"
 #include "platform/AppShell.h"
 #include "platform/Component.h"
+#include "platform/ConsentDialog.h"
 #include "platform/GameClock.h"
 #include "platform/InputDevice.h"
 #include "platform/Logger.h"
 #include "platform/PhysicsWorld.h"
 #include "platform/RandomSource.h"
+#include "platform/RatingPrompt.h"
+#include "platform/RemoteConfig.h"
 #include "platform/Routine.h"
+#include "platform/SaveFiles.h"
 #include "platform/SceneDirectory.h"
+#include "platform/ShareSheet.h"
 #include "platform/StoredSettings.h"
 
 namespace platform {
@@ -33,6 +39,12 @@ public:
     virtual StoredSettings& Settings() = 0;
     virtual RandomSource& Random() = 0;
     virtual AppShell& App() = 0;
+    virtual SaveFiles& Saves() = 0;
+    virtual RemoteConfig& RemoteSettings() = 0;
+    virtual ShareSheet& Share() = 0;
+    virtual ConsentDialog& Consent() = 0;
+    virtual RatingPrompt& Rating() = 0;
+    virtual const AppPages& Pages() const = 0;
     /// The networking service of this peer; throws MissingObjectError when none is attached.
     virtual NetworkService& Network() = 0;
     virtual bool HasNetwork() const = 0;

@@ -1,0 +1,40 @@
+#pragma once
+// One file an engine service keeps on the device (a save file, a cache, a service's memory).
+// A write goes to a new file that is flushed to the disk and then renamed over the old one, so a
+// crash in the middle of it leaves the previous file whole. A file that cannot be understood is
+// reported once and left where it is; the first write after that moves it aside as
+// "<file>.corrupt" instead of destroying it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/Logger.h"
+
+namespace engine {
+
+class DeviceFile {
+public:
+    /// `path` empty: nothing is kept on the device. `what` names the file in log lines.
+    DeviceFile(std::filesystem::path path, platform::Logger* log, std::string what);
+
+    bool OnDevice() const { return !path_.empty(); }
+    const std::filesystem::path& Path() const { return path_; }
+    /// The file's text; none when there is no file (or nothing is kept on the device). A file
+    /// that exists but cannot be read is reported as unreadable.
+    std::optional<std::string> Read();
+    /// The text read could not be understood: one error line; the file stays until the next write.
+    void Unreadable(const std::string& why);
+    /// Replaces the file by `text`; false, with one error line, when the device refuses.
+    bool Write(const std::string& text);
+    /// Removes the file; a set-aside copy stays.
+    void Remove();
+
+private:
+    std::filesystem::path path_;
+    platform::Logger* log_;
+    std::string what_;
+    bool unreadable_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+// The start screen's use of the remote settings: where the values came from decides which key
+// gates them, and a newer app version named by them shows the update notice. Each case is one
+// run of the app, after an optional earlier run on the same device that fetched other values.
+
+#include "tests/start/StartFixture.h"
+
+namespace {
+
+using namespace starttest;
+
+struct Settings {
+    float enemySpeed, enemyAiSpeed, playerSpeed, playerAiSpeed, timeToStart;
+};
+constexpr Settings kDefaults{6, 2, 4, 4, 30};
+constexpr Settings kPublished{7, 3, 5, 2, 25};
+
+// The five tuning values of kPublished, the given gate values, and the two logged numbers.
+std::string Published(const std::string& appVersion, const std::string& enemySpeed = "7") {
+    return R"({"EnemySpeed": )" + enemySpeed + R"(, "EnemyAiSpeed": 3, "PlayerSpeed": 5, "PlayerAiSpeed": 2,
+               "TimeToStart": 25, "AppVersion": )" +
+           appVersion + R"(, "SettingVersion": 4, "App": 7})";
+}
+
+struct RemoteCase {
+    const char* name;
+    std::optional<std::string> earlierSource;
+    std::optional<std::string> source;
+    std::string appVersion;
+    Settings settings;
+    float remoteAppversion;
+    bool notice;
+    const char* logLine;  ///< one information line the run writes
+};
+
+class StartRemoteSettings : public ::testing::TestWithParam<RemoteCase> {};
+
+TEST_P(StartRemoteSettings, GateTheMatchSettingsAndTheUpdateNotice) {
+    const RemoteCase& c = GetParam();
+    StartWorld world;
+    if (c.earlierSource) {
+        Device earlier;
+        earlier.remoteSource = c.earlierSource;
+        Peer& run = world.Boot("ann", earlier);
+        world.Advance(0.1);
+        world.Shut(run);
+    }
+    Device device;
+    device.remoteSource = c.source;
+    device.appVersion = c.appVersion;
+    Peer& peer = world.Boot("ann", device);
+    world.Advance(0.1);
+
+    StartManager& m = StartWorld::M(peer);
+    EXPECT_EQ(m.enemySpeed, c.settings.enemySpeed);
+    EXPECT_EQ(m.enemyAiSpeed, c.settings.enemyAiSpeed);
+    EXPECT_EQ(m.playerSpeed, c.settings.playerSpeed);
+    EXPECT_EQ(m.playerAiSpeed, c.settings.playerAiSpeed);
+    EXPECT_EQ(m.TimeToStart, c.settings.timeToStart);
+    EXPECT_EQ(m.remoteAppversion, c.remoteAppversion);
+    EXPECT_EQ(StartWorld::Shown(m.updateUi), c.notice);
+    EXPECT_EQ(peer.engine->Log().Count(engine::RecordingLog::Level::Info, c.logLine), 1u) << c.logLine;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StartRemoteSettings,
+    ::testing::Values(
+        RemoteCase{"NothingFetchedNothingKept", {}, {}, "1.2", kDefaults, 0, false,
+                   "No settings loaded this session; using default values."},
+        RemoteCase{"FreshNewerVersionShowsTheNotice", {}, Published("1.3"), "1.2", kPublished, 1.3f, true,
+                   "needs update1.37"},
+        RemoteCase{"FreshSameVersionShowsNone", {}, Published("1.3"), "1.3", kPublished, 1.3f, false,
+                   "no need update1.3"},
+        RemoteCase{"FreshWithAppVersion0ChangesNoSetting", {}, Published("0"), "1.2", kDefaults, 0, false,
+                   "New settings loaded this session; update values accordingly."},
+        RemoteCase{"FreshValuesAreGatedByTheAppVersionNotTheSpeed", {}, Published("1.2", "0"), "1.2",
+                   Settings{0, 3, 5, 2, 25}, 1.2f, false, "no need update1.2"},
+        RemoteCase{"KeptNewerVersionShowsTheNotice", Published("1.3"), {}, "1.2", kPublished, 1.3f, true,
+                   "needs update1.3"},
+        RemoteCase{"KeptWithEnemySpeed0ChangesNoSetting", Published("1.3", "0"), {}, "1.2", kDefaults, 1.3f, false,
+                   "No settings loaded this session; using cached values from a previous session."},
+        RemoteCase{"KeptValuesAreGatedByTheSpeedNotTheAppVersion", Published("0"), {}, "1.2", kPublished, 0, false,
+                   "no need update0"},
+        RemoteCase{"AnAppVersionThatIsNoNumberChecksNothing", {}, Published("9"), "0.0.1", kPublished, 9, false,
+                   "app version \"0.0.1\" is not a plain decimal number; no update check"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The start screen on the loopback network: the name asked once and checked as it will be
+// stored, the nickname, quick play into an open room or a new one with the match settings, the
+// way back from a match, and matchmaking that others drive left alone.
+
+#include <set>
+
+#include "tests/start/StartFixture.h"
+
+namespace {
+
+using namespace starttest;
+using platform::NetworkValue;
+
+constexpr const char* kNoWarning = "";
+
+struct NameCase {
+    const char* name;
+    std::string typed;
+    const char* warning;
+    std::optional<std::string> stored;
+};
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+class NameEntry : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameEntry, StoresOnlyANameThatPassesAsItWillBeStored) {
+    const NameCase& c = GetParam();
+    StartWorld world;
+    Peer& peer = world.Boot("ann");
+    world.Advance(0.1);
+    StartManager& m = StartWorld::M(peer);
+    ASSERT_TRUE(StartWorld::Shown(m.Login)) << "no name stored: the name entry shows";
+
+    m.DisplayNameTxt->SetText(c.typed);
+    ASSERT_TRUE(StartWorld::Press(m.Login, "EnterName"));
+    EXPECT_EQ(m.NameWarningText->Text(), c.warning);
+    EXPECT_EQ(world.StoredName("ann"), c.stored);
+    if (!c.stored) {
+        EXPECT_TRUE(StartWorld::Shown(m.Login)) << "the panel stays";
+        world.Advance(0.5);
+        EXPECT_FALSE(peer.Net().IsConnected());
+        return;
+    }
+    EXPECT_FALSE(StartWorld::Shown(m.Login));
+    EXPECT_EQ(m.DisplayNameTxt->Text(), *c.stored);
+    EXPECT_TRUE(StartWorld::Shown(m.Loading));
+    ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(m.UserScreen); }));
+    EXPECT_TRUE(peer.Net().IsConnected());
+    EXPECT_FALSE(StartWorld::Shown(m.Loading));
+    EXPECT_EQ(m.UserNameTxt->Text(), *c.stored);
+    EXPECT_EQ(peer.Net().NickName().rfind(*c.stored + "####", 0), 0u) << peer.Net().NickName();
+}
+
+const char* const kShort = StartManager::MinimumWarning;
+const char* const kRude = StartManager::ObscenityWarning;
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameEntry,
+    ::testing::Values(
+        NameCase{"TwoCharacters", "ab", kShort, {}}, NameCase{"ThreeCharacters", "abc", kNoWarning, "abc"},
+        NameCase{"TwoCharactersInThreeBytes", "Zö", kShort, {}},
+        NameCase{"ThreeCharactersInFourBytes", "Zoë", kNoWarning, "Zoë"},
+        NameCase{"AListedWordAsAWholeWord", "a crap day", kRude, {}},
+        NameCase{"AListedPhrase", "you suck", kRude, {}},
+        NameCase{"ACapitalisedVariantThatIsListed", "Damn it", kRude, {}},
+        NameCase{"TheLettersInsideALongerWord", "Scrappy", kNoWarning, "Scrappy"},
+        NameCase{"TheLettersInCapitals", "CRAP", kNoWarning, "CRAP"},
+        NameCase{"TwentyCharactersAreStoredAsTwelve", "abcdefghijklmnopqrst", kNoWarning, "abcdefghijkl"},
+        NameCase{"TwelveCharactersAreStoredWhole", "abcdefghijkl", kNoWarning, "abcdefghijkl"},
+        NameCase{"TheCutMakesAListedWord", "Mr Abcd crapola", kRude, {}},
+        NameCase{"TheCutTakesTheListedWordAway", "Mr Abcdefghi crap", kNoWarning, "Mr Abcdefghi"},
+        NameCase{"TheCutSplitsNoCharacter", Repeat("Å", 13), kNoWarning, Repeat("Å", 12)},
+        NameCase{"NotValidText", "ab\xff\xfe", kRude, {}},
+        NameCase{"FarTooLong", Repeat("a", 101), kRude, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartScreen, TheNicknameNumberRunsFrom1To9999AndIsDrawnAtEveryConnect) {
+    StartWorld world;
+    Device device;
+    device.onDevice = false;  // thousands of stores follow
+    Peer& peer = world.Boot("ann", device);
+    world.Advance(0.1);
+    StartManager& m = StartWorld::M(peer);
+    m.DisplayNameTxt->SetText("Ann");
+    m.OnEnterName_BtnClick();
+    ASSERT_TRUE(world.Until([&] { return peer.Net().IsConnected(); }));
+
+    // Every name entered draws a new number; the ends of the range show up within a few
+    // ten thousand draws.
+    std::set<int> seen;
+    for (int i = 0; i < 200000 && !(seen.count(1) && seen.count(9999)); ++i) {
+        m.OnEnterName_BtnClick();
+        const std::string nick = peer.Net().NickName();
+        ASSERT_EQ(nick.rfind("Ann####", 0), 0u) << nick;
+        const std::string number = nick.substr(7);
+        ASSERT_FALSE(number.empty() || number[0] == '0') << nick << ": no leading zeros";
+        const int n = std::stoi(number);
+        ASSERT_TRUE(n >= 1 && n <= 9999) << nick;
+        seen.insert(n);
+    }
+    EXPECT_TRUE(seen.count(1) && seen.count(9999)) << "both ends of 1 to 9999 are drawn";
+    EXPECT_GT(seen.size(), 9000u);
+}
+
+// Quick play for two players: the first finds no room and creates one with the match settings,
+// the second joins it; both go on to the match scene, whose manager reads the settings.
+struct QuickPlayCase {
+    const char* name;
+    std::optional<std::string> remoteSource;
+    std::vector<std::pair<std::string, float>> properties;
+};
+
+class QuickPlay : public ::testing::TestWithParam<QuickPlayCase> {};
+
+TEST_P(QuickPlay, PlayBeforeTheConnectionIsUpJoinsOnceConnectedAndANewRoomCarriesTheSettings) {
+    const QuickPlayCase& c = GetParam();
+    StartWorld world;
+    Device first;
+    first.storedName = "Ann";
+    first.remoteSource = c.remoteSource;
+    Peer& ann = world.Boot("ann", first);
+    world.Advance(0.05);
+    StartManager& m = StartWorld::M(ann);
+    ASSERT_TRUE(StartWorld::Shown(m.Loading)) << "a stored name connects at once";
+    ASSERT_FALSE(ann.Net().IsConnected());
+    m.JoinRoom();
+    m.JoinRoom();  // a second press while connecting asks for nothing more
+    EXPECT_TRUE(m.join);
+
+    world.errors.Expect("No room to join randomly. Creating");
+    ASSERT_TRUE(world.Until([&] { return StartWorld::InMatchScene(ann); }));
+    world.errors.Expect(ann.Net().Room().Name());
+    EXPECT_EQ(ann.listener->CountOf("random failed " + std::to_string(platform::RoomError::NoMatchFound)), 1u);
+    EXPECT_EQ(ann.listener->CountOf("created"), 1u);
+
+    const platform::NetworkTable& props = ann.Net().Room().Properties();
+    ASSERT_EQ(props.Size(), c.properties.size());
+    std::size_t i = 0;
+    for (const auto& [key, value] : props) {
+        EXPECT_EQ(key, c.properties[i].first);
+        EXPECT_EQ(value, NetworkValue::Float32(c.properties[i].second)) << key << " is " << value.Describe();
+        ++i;
+    }
+    EXPECT_EQ(ann.Net().Room().MaxPlayers(), 8);
+    EXPECT_TRUE(ann.Net().Room().IsOpen());
+    EXPECT_TRUE(ann.Net().Room().IsVisible());
+
+    Device second;
+    second.storedName = "Bea";
+    Peer& bea = world.Boot("bea", second);
+    StartManager& mb = StartWorld::M(bea);
+    ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(mb.UserScreen); }));
+    ASSERT_TRUE(StartWorld::Press(mb.UserScreen, "Play"));
+    ASSERT_TRUE(world.Until([&] { return StartWorld::InMatchScene(bea); }));
+    EXPECT_EQ(bea.Net().Room().Name(), ann.Net().Room().Name());
+    EXPECT_EQ(bea.listener->CountOf("created"), 0u);
+    world.Advance(0.5);
+    for (Peer* p : {&ann, &bea}) {
+        platform::CurrentEngineScope current(*p->engine);
+        match::MyGameManager* manager = match::MyGameManager::Existing();
+        ASSERT_NE(manager, nullptr) << p->name;
+        EXPECT_EQ(manager->EnemySpeed(), c.properties[0].second);
+        EXPECT_EQ(manager->PlayerAiSpeed(), c.properties[3].second);
+        EXPECT_EQ(manager->PlayerName, p->name == "ann" ? "Ann" : "Bea");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, QuickPlay,
+    ::testing::Values(QuickPlayCase{"TheDefaults",
+                                    {},
+                                    {{"enemySpeed", 6}, {"enemyAiSpeed", 2}, {"playerSpeed", 4}, {"playerAiSpeed", 4},
+                                     {"TimeToStart", 30}}},
+                      QuickPlayCase{"TheRemoteValues",
+                                    R"({"AppVersion": 1.2, "EnemySpeed": 7.5, "EnemyAiSpeed": 2.5, "PlayerSpeed": 5,
+                                        "PlayerAiSpeed": 3.25, "TimeToStart": 25})",
+                                    {{"enemySpeed", 7.5f}, {"enemyAiSpeed", 2.5f}, {"playerSpeed", 5},
+                                     {"playerAiSpeed", 3.25f}, {"TimeToStart", 25}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartScreen, ASecondPressOfPlayJoinsAndLoadsTheMatchOnce) {
+    StartWorld world;
+    Device device;
+    device.storedName = "Ann";
+    Peer& ann = world.Boot("ann", device);
+    StartManager& m = StartWorld::M(ann);
+    ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(m.UserScreen); }));
+    ASSERT_TRUE(StartWorld::Press(m.UserScreen, "Play"));
+    m.JoinRoom();
+    world.errors.Expect("No room to join randomly. Creating");
+    ASSERT_TRUE(world.Until([&] { return ann.listener->Has("joined"); }));
+    world.errors.Expect(ann.Net().Room().Name());
+    m.JoinRoom();  // the overlay covers it, but a press still gets through
+    world.Advance(0.1);
+    ASSERT_TRUE(StartWorld::InMatchScene(ann));
+    platform::Handle<match::MyGameManager> manager;
+    {
+        platform::CurrentEngineScope current(*ann.engine);
+        manager = platform::Handle<match::MyGameManager>(match::MyGameManager::Existing());
+    }
+    ASSERT_TRUE(manager);
+    world.Advance(1.0);
+    EXPECT_TRUE(manager) << "the match scene was not loaded again";
+    EXPECT_EQ(ann.listener->CountOf("random failed " + std::to_string(platform::RoomError::NoMatchFound)), 1u);
+    EXPECT_EQ(ann.listener->CountOf("joined"), 1u);
+}
+
+TEST(StartScreen, BackFromAMatchStillConnectedItShowsTheNameAndKeepsTheNickname) {
+    StartWorld world;
+    Device device;
+    device.storedName = "Ann";
+    Peer& ann = world.Boot("ann", device);
+    ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(StartWorld::M(ann).UserScreen); }));
+    StartWorld::M(ann).JoinRoom();
+    world.errors.Expect("No room to join randomly. Creating");
+    ASSERT_TRUE(world.Until([&] { return StartWorld::InMatchScene(ann); }));
+    world.errors.Expect(ann.Net().Room().Name());
+    const std::string nick = ann.Net().NickName();
+
+    // Leaving a match: out of the room, and scene 0 again with the connection kept.
+    ann.Net().LeaveRoom();
+    ann.engine->Scenes().LoadScene(content::kStartScene);
+    world.Advance(0.05);
+    StartManager& back = StartWorld::M(ann);
+    EXPECT_TRUE(StartWorld::Shown(back.UserScreen));
+    EXPECT_FALSE(StartWorld::Shown(back.Login));
+    EXPECT_EQ(back.UserNameTxt->Text(), "Ann");
+    ASSERT_TRUE(world.Until([&] { return ann.listener->CountOf("connected") == 2; }));
+    world.Advance(0.2);
+    EXPECT_EQ(ann.Net().NickName(), nick);
+    EXPECT_FALSE(ann.Net().InRoom());
+    EXPECT_EQ(ann.engine->Scenes().ActiveSceneIndex(), content::kStartScene);
+}
+
+// Tools and tests that drive the networking service themselves (the match simulation, the match
+// tests) boot into this scene too: their joins are theirs.
+TEST(StartScreen, MatchmakingThatOthersDriveIsLeftToThem) {
+    StartWorld world;
+    Peer& tool = world.Boot("tool");
+    tool.Net().SetNickName("tool####1");
+    tool.Net().Connect();
+    ASSERT_TRUE(world.Until([&] { return tool.Net().IsConnected(); }));
+    tool.Net().JoinRandomRoom();
+    ASSERT_TRUE(world.Until([&] { return tool.listener->CountOf("random failed 6") == 1; }));
+    world.Advance(0.5);
+    EXPECT_FALSE(tool.Net().InRoom()) << "no room was made for it";
+    EXPECT_EQ(tool.listener->CountOf("created"), 0u);
+
+    tool.Net().CreateRoom(StartWorld::M(tool).MatchRoomOptions());
+    ASSERT_TRUE(world.Until([&] { return tool.Net().InRoom(); }));
+    world.Advance(0.5);
+    EXPECT_EQ(tool.engine->Scenes().ActiveSceneIndex(), content::kStartScene) << "the tool loads scenes itself";
+    EXPECT_EQ(StartWorld::M(tool).CurrentMatchmaking(), StartManager::Matchmaking::Idle);
+}
+
+}  // namespace

@@ -128,6 +128,8 @@ struct OriginCase {
     std::size_t errors;
 };
 
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.name; }
+
 class RemoteSettingsOrigins : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(RemoteSettingsOrigins, ComeFromWhatTheSourceAndTheDeviceHold) {

@@ -23,6 +23,8 @@ struct ConsentCase {
     bool dialog;  ///< the dialog shows and the menu waits for it
 };
 
+void PrintTo(const ConsentCase& c, std::ostream* os) { *os << c.name; }
+
 class ConsentGate : public ::testing::TestWithParam<ConsentCase> {};
 
 TEST_P(ConsentGate, TheMenuShowsOnceConsentIsSettled) {

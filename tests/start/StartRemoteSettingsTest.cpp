@@ -32,6 +32,8 @@ struct RemoteCase {
     const char* logLine;  ///< one information line the run writes
 };
 
+void PrintTo(const RemoteCase& c, std::ostream* os) { *os << c.name; }
+
 class StartRemoteSettings : public ::testing::TestWithParam<RemoteCase> {};
 
 TEST_P(StartRemoteSettings, GateTheMatchSettingsAndTheUpdateNotice) {
@@ -81,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"KeptValuesAreGatedByTheSpeedNotTheAppVersion", Published("0"), {}, "1.2", kPublished, 0, false,
                    "no need update0"},
         RemoteCase{"AnAppVersionThatIsNoNumberChecksNothing", {}, Published("9"), "0.0.1", kPublished, 9, false,
-                   "app version \"0.0.1\" is not a plain decimal number; no update check"}),
+                   "app version \"0.0.1\" is not a plain decimal number; no update check"},
+        RemoteCase{"AVersionInAnotherNumberFormChecksNothing", {}, Published("9"), "1e-1", kPublished, 9, false,
+                   "app version \"1e-1\" is not a plain decimal number; no update check"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,6 +20,8 @@ struct NameCase {
     std::optional<std::string> stored;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
 std::string Repeat(const std::string& piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += piece;
@@ -70,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"ACapitalisedVariantThatIsListed", "Damn it", kRude, {}},
         NameCase{"TheLettersInsideALongerWord", "Scrappy", kNoWarning, "Scrappy"},
         NameCase{"TheLettersInCapitals", "CRAP", kNoWarning, "CRAP"},
+        NameCase{"TheLettersBeginningALongerWord", "crapola", kNoWarning, "crapola"},
         NameCase{"TwentyCharactersAreStoredAsTwelve", "abcdefghijklmnopqrst", kNoWarning, "abcdefghijkl"},
         NameCase{"TwelveCharactersAreStoredWhole", "abcdefghijkl", kNoWarning, "abcdefghijkl"},
         NameCase{"TheCutMakesAListedWord", "Mr Abcd crapola", kRude, {}},
@@ -114,6 +117,8 @@ struct QuickPlayCase {
     std::optional<std::string> remoteSource;
     std::vector<std::pair<std::string, float>> properties;
 };
+
+void PrintTo(const QuickPlayCase& c, std::ostream* os) { *os << c.name; }
 
 class QuickPlay : public ::testing::TestWithParam<QuickPlayCase> {};
 

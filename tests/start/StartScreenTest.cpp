@@ -193,16 +193,16 @@ TEST(StartScreen, ASecondPressOfPlayJoinsAndLoadsTheMatchOnce) {
     Device device;
     device.storedName = "Ann";
     Peer& ann = world.Boot("ann", device);
-    StartManager& m = StartWorld::M(ann);
-    ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(m.UserScreen); }));
-    ASSERT_TRUE(StartWorld::Press(m.UserScreen, "Play"));
-    m.JoinRoom();
+    const platform::Handle<StartManager> m(&StartWorld::M(ann));
+    ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(m->UserScreen); }));
+    ASSERT_TRUE(StartWorld::Press(m->UserScreen, "Play"));
+    m->JoinRoom();
     world.errors.Expect("No room to join randomly. Creating");
-    ASSERT_TRUE(world.Until([&] { return ann.listener->Has("joined"); }));
+    // The overlay covers the control while the room is made, but a press still gets through.
+    ASSERT_TRUE(world.Until([&] { return m->CurrentMatchmaking() == StartManager::Matchmaking::Creating; }));
+    m->JoinRoom();
+    ASSERT_TRUE(world.Until([&] { return StartWorld::InMatchScene(ann); }));
     world.errors.Expect(ann.Net().Room().Name());
-    m.JoinRoom();  // the overlay covers it, but a press still gets through
-    world.Advance(0.1);
-    ASSERT_TRUE(StartWorld::InMatchScene(ann));
     platform::Handle<match::MyGameManager> manager;
     {
         platform::CurrentEngineScope current(*ann.engine);

@@ -69,7 +69,7 @@ public:
     /// The first peer: creates the match room and loads the match scene.
     Peer& Host(const std::string& name = "host") {
         Peer& host = AddPeer(name);
-        host.Net().CreateRoom(content::QuickPlayRoomOptions());
+        host.Net().CreateRoom(content::QuickPlayRoomOptions(roomSettings));
         EXPECT_TRUE(Until([&] { return host.Net().InRoom(); }));
         host.Net().LoadScene(content::kMatchScene);
         EXPECT_TRUE(Until([&] { return Started(host); }));
@@ -154,6 +154,8 @@ public:
     engine::VirtualRunner runner;
     std::vector<std::unique_ptr<Peer>> peers;
     testsupport::ErrorWatch errors;
+    /// What the host's room carries; set before Host().
+    content::QuickPlaySettings roomSettings;
 
 private:
     std::shared_ptr<engine::Catalog> catalog_;

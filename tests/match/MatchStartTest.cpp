@@ -205,6 +205,47 @@ TEST(MatchStart, APeerThatJoinsLaterTakesTheStartTimesAndSettingsFromTheRoom) {
     EXPECT_EQ(late.Net().Room().Properties().At(MyGameManager::TimeToStartProp).AsFloat64(), agreed);
 }
 
+TEST(MatchStart, ARoomCarriesTheMatchSettingsInTheStartScreensOrderAndEveryManagerReadsThemAtCreation) {
+    MatchWorld world;
+    // Values unlike the managers' own initial ones, so a setting that is not read shows.
+    world.roomSettings = {.enemySpeed = 7.5f, .enemyAiSpeed = 2.5f, .playerSpeed = 5.5f, .playerAiSpeed = 3.5f,
+                          .TimeToStart = 45};
+    struct Setting {
+        const char* key;
+        float value;
+        float (*read)(const MyGameManager&);
+    } settings[] = {
+        {"enemySpeed", 7.5f, [](const MyGameManager& m) { return m.EnemySpeed(); }},
+        {"enemyAiSpeed", 2.5f, [](const MyGameManager& m) { return m.EnemyAiSpeed(); }},
+        {"playerSpeed", 5.5f, [](const MyGameManager& m) { return m.PlayerSpeed(); }},
+        {"playerAiSpeed", 3.5f, [](const MyGameManager& m) { return m.PlayerAiSpeed(); }},
+        {"TimeToStart", 45.0f, [](const MyGameManager& m) { return m.TimeToStart; }},
+    };
+    Peer& host = world.Host();
+    Peer& guest = world.Join("guest");
+
+    // As the joiner receives the room: the start screen's order, kept across the wire, and the
+    // match scene's own keys after them.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : guest.Net().Room().Properties()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"enemySpeed", "enemyAiSpeed", "playerSpeed", "playerAiSpeed", "TimeToStart",
+                                              "StartTime", MyGameManager::TimeToStartProp}));
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.key);
+        const NetworkValue& carried = guest.Net().Room().Properties().At(s.key);
+        ASSERT_TRUE(carried.Is(NetworkValue::Type::Float32));
+        EXPECT_EQ(carried.AsFloat32(), s.value);
+        for (Peer* p : {&host, &guest}) EXPECT_EQ(s.read(MatchWorld::M(*p)), s.value) << p->name;
+    }
+
+    // Read once, when the manager is created: a later change of the room leaves the match as it is.
+    for (const auto& s : settings) host.Net().Room().SetProperties({{s.key, NetworkValue::Float32(99)}});
+    world.Advance(0.3);
+    ASSERT_EQ(guest.Net().Room().Properties().At("TimeToStart").AsFloat32(), 99.0f);
+    for (const auto& s : settings)
+        for (Peer* p : {&host, &guest}) EXPECT_EQ(s.read(MatchWorld::M(*p)), s.value) << s.key << " on " << p->name;
+}
+
 TEST(MatchStart, EachPeerHasItsOwnManager) {
     MatchWorld world;
     world.Room(2);

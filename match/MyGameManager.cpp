@@ -172,8 +172,12 @@ void MyGameManager::DecideTheStart() {
     auto& room = Network().Room();
     bool startedThisFrame = false;
     if (room.PlayerCount() == 8) {
+        // Closed and hidden like the timed start: a seat freed later would let a newcomer into a
+        // running match whose StartGame it never saw.
         GameStarted = true;
         startedThisFrame = true;
+        room.SetOpen(false);
+        room.SetVisible(false);
         roomPlayers = room.Players();
         ReadyUpGame(2);
     }

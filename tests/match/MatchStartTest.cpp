@@ -109,6 +109,37 @@ TEST(MatchStart, ALonePlayerDrawsEitherSideWithoutAnEventAndBotsFillTheRest) {
     EXPECT_EQ(sides, (std::set<int>{0, 1}));
 }
 
+TEST(MatchStart, EitherStartClosesAndHidesTheRoomSoASeatFreedMidMatchStaysEmpty) {
+    struct Case {
+        const char* name;
+        int players;
+        content::MatchSceneValues scene;
+    } cases[] = {{"full room", 8, {}}, {"timed", 4, QuickMatch()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchWorld world(c.scene);
+        world.Room(c.players);
+        ASSERT_TRUE(world.UntilRunning(10));
+        Peer& host = *world.peers.front();
+        EXPECT_FALSE(host.Net().Room().IsOpen());
+        EXPECT_FALSE(host.Net().Room().IsVisible());
+        const std::string room = host.Net().Room().Name();
+
+        MatchWorld::On(*world.peers.back(), [](MyGameManager& m) { m.Quit(); });
+        world.Advance(0.5);
+        ASSERT_EQ(host.Net().Room().PlayerCount(), c.players - 1);
+        // A newcomer would join a running match that it never saw start.
+        Peer& late = world.AddPeer("late");
+        late.Net().JoinRandomRoom();
+        world.Advance(0.5);
+        late.Net().JoinRoom(room);
+        world.Advance(0.5);
+        EXPECT_FALSE(late.Net().InRoom());
+        EXPECT_EQ(late.listener->notes.size(), 3u) << "connected, then the two refusals";
+        EXPECT_EQ(late.listener->notes.back().rfind("join failed", 0), 0u);
+    }
+}
+
 // Makes the start time pass on its peer in the very frame in which the room fills up: player
 // callbacks are delivered before the frame's work.
 class StartTimeOnEighthPlayer : public platform::NetworkedComponent {

@@ -189,6 +189,7 @@ private:
     bool InRoom() const;
 
     Phase phase_ = Phase::Waiting;
+    std::optional<int> winner_;
     platform::EventSubscription eventSubscription_;
 };
 

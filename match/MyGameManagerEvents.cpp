@@ -91,8 +91,10 @@ void MyGameManager::HandleGameOver(const std::vector<NetworkValue>& values) {
     }
     GameOver = true;
     SetPhase(Phase::Over);
+    // Every peer may raise the end, so a contrary one can follow; the first decides the match.
+    if (!winner_) winner_ = *winner;
     if (auto* screen = GOCanvas.Get()) screen->SetActive(true);
-    Victory = *winner == currentTeam;
+    Victory = *winner_ == currentTeam;
     OnGameOver().Fire();
 }
 

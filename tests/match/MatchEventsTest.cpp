@@ -1,6 +1,8 @@
 // The match's raised events as every peer handles them: the capture feed and count, releases,
 // the notices that keep the key and item record, and the local notices.
 
+#include <map>
+
 #include "match/MatchEvents.h"
 #include "tests/match/MatchFixture.h"
 
@@ -83,6 +85,36 @@ TEST(MatchFeed, TheSixthCaptureSinceTheLastReleaseIsAnEnemyWin) {
         SCOPED_TRACE(p->name);
         EXPECT_EQ(MatchWorld::Winners(*p), (std::vector<int>{1, 1})) << "raised by every peer";
         EXPECT_TRUE(MatchWorld::M(*p).GameOver);
+    }
+}
+
+TEST(MatchGameOver, TheFirstToArriveDecidesTheWinnerAndLaterOnesRepeatTheScreenAndTheNotification) {
+    MatchWorld world(QuickMatch());
+    world.Room(2);
+    ASSERT_TRUE(world.UntilRunning(10));
+    std::map<std::string, int> notified;
+    for (auto& p : world.peers)
+        MatchWorld::On(*p, [&, name = p->name](MyGameManager&) { MyGameManager::OnGameOver().Add([&, name] { ++notified[name]; }); });
+
+    MatchWorld::On(*world.peers.front(), [](MyGameManager& m) { m.EndGame(1); });
+    world.Advance(0.5);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        MyGameManager& m = MatchWorld::M(*p);
+        EXPECT_EQ(m.Victory, m.CurrentTeam() == 1);
+        EXPECT_EQ(notified[p->name], 1);
+        m.GOCanvas->SetActive(false);  // so the repeat shows
+    }
+    // A contrary end from another peer, as a departure or an escape elsewhere could raise.
+    MatchWorld::On(*world.peers.back(), [](MyGameManager& m) { m.EndGame(0); });
+    world.Advance(0.5);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        MyGameManager& m = MatchWorld::M(*p);
+        ASSERT_EQ(MatchWorld::Winners(*p), (std::vector<int>{1, 0}));
+        EXPECT_EQ(m.Victory, m.CurrentTeam() == 1) << "the enemy side won first";
+        EXPECT_EQ(notified[p->name], 2);
+        EXPECT_TRUE(m.GOCanvas->ActiveSelf());
     }
 }
 

@@ -187,6 +187,32 @@ TEST(MatchNotices, KeepTheRecordOfKeysAndItems) {
         EXPECT_EQ(m.topText->Text(), m.CurrentTeam() == 0 ? "All items collected. You can now escape" : "");
     }
     EXPECT_EQ(canEscape, 2);
+
+    // Every later notice says so again, whatever it is about.
+    MatchWorld::On(sender, [&](MyGameManager& m) { m.SendMsg(match::texts::kRescueStarted, 1); });
+    world.Advance(2.5);
+    EXPECT_EQ(canEscape, 4);
+    for (auto& p : world.peers) {
+        MyGameManager& m = MatchWorld::M(*p);
+        EXPECT_EQ(m.topText->Text(), m.CurrentTeam() == 0 ? "All items collected. You can now escape" : "") << p->name;
+    }
+}
+
+TEST(MatchStartGame, NamesEachEnemyOnceOnEveryPeer) {
+    MatchWorld world;  // the master client's own start is 20 s away
+    world.Room(3);
+    Peer& host = *world.peers.front();
+    const std::int32_t a = world.peers[1]->Actor(), b = world.peers[2]->Actor();
+    struct Step {
+        std::int32_t first, second;
+        std::vector<std::int32_t> enemies;  ///< the list on every peer afterwards
+    } steps[] = {{match::kNoEnemy, match::kNoEnemy, {}}, {a, a, {a}}, {b, a, {a, b}}, {b, match::kNoEnemy, {a, b}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.first) + ", " + std::to_string(step.second));
+        host.Net().RaiseEvent(MyGameManager::StartGameEventCode, match::payload::StartGame(step.first, step.second));
+        world.Advance(0.2);
+        for (auto& p : world.peers) EXPECT_EQ(MatchWorld::M(*p)._enemyList, step.enemies) << p->name;
+    }
 }
 
 TEST(MatchNotices, LocalNoticesAreSeenOnlyWhereTheyAreShown) {
@@ -214,6 +240,14 @@ TEST(MatchNotices, LocalNoticesAreSeenOnlyWhereTheyAreShown) {
     EXPECT_EQ(MatchWorld::M(asking).topText->Text(), "You need All Items to escape");
     world.Advance(0.3);
     EXPECT_EQ(MatchWorld::M(other).topText->Text(), "");
+
+    // A new notice gets its own two seconds: the clear routine of the one it replaced is stopped.
+    world.Advance(1.2);
+    MatchWorld::On(asking, [](MyGameManager& m) { m.IsKeyAvailable(2, false); });
+    world.Advance(0.8);  // the first notice's two seconds are up
+    EXPECT_EQ(MatchWorld::M(asking).topText->Text(), "You need Red Key to open this door");
+    world.Advance(1.3);
+    EXPECT_EQ(MatchWorld::M(asking).topText->Text(), "");
 
     MatchWorld::On(other, [](MyGameManager& m) { m.SendMsg(PickedUp("Ann", "Green", true), 1); });
     world.Advance(0.3);

@@ -3,6 +3,7 @@
 // takes over from the room.
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "match/MatchEvents.h"
@@ -157,6 +158,50 @@ TEST(MatchStart, ARoomThatFillsAsTheStartTimeComesIsStartedOnce) {
     world.Join("p8");
     ASSERT_TRUE(world.UntilRunning(5));
     ExpectSidesAndBots(world, 2);
+}
+
+// Which of the match's volumes holds the point: "lobby", "survivors", "enemies" or "outside".
+std::string VolumeAt(const MyGameManager& m, platform::Vec3 p) {
+    auto inside = [&](const platform::Handle<platform::Collider>& v) {
+        return platform::ApproximatelyEqual(v->ClosestPoint(p), p);
+    };
+    if (inside(m.LobbySpawnPoint)) return "lobby";
+    for (const auto& v : m.PlayerSpawnPoints)
+        if (inside(v)) return "survivors";
+    for (const auto& v : m.EnemySpawnPoints)
+        if (inside(v)) return "enemies";
+    return "outside";
+}
+
+TEST(MatchStart, EveryCharacterAppearsInItsOwnSidesVolumesAndTheLobbyCharacterInTheLobbys) {
+    MatchWorld world(QuickMatch());
+    // Each place is read on the peer that made the object, before it has had a frame of its own.
+    auto lobbyVolume = [](Peer& p) { return VolumeAt(MatchWorld::M(p), MatchWorld::M(p).CurPlayer->Position()); };
+    EXPECT_EQ(lobbyVolume(world.Host("p1")), "lobby");
+    EXPECT_EQ(lobbyVolume(world.Join("p2")), "lobby");
+
+    std::map<std::string, std::vector<std::string>> found;  // template name -> volumes
+    std::set<std::string> swapped;
+    ASSERT_TRUE(world.Until(
+        [&] {
+            for (auto& p : world.peers) {
+                MyGameManager& m = MatchWorld::M(*p);
+                if (!m.isGameRunning || !swapped.insert(p->name).second) continue;
+                found[m.CurPlayer->Name()].push_back(VolumeAt(m, m.CurPlayer->Position()));
+                if (!p->Net().IsMasterClient()) continue;
+                for (const auto& view : p->engine->Scenes().FindComponentsOfType<platform::NetworkView>())
+                    if (view->IsRoomOwned() && (view->Object().Name() == kSurvivorBot || view->Object().Name() == kEnemyBot))
+                        found[view->Object().Name()].push_back(VolumeAt(m, view->Object().Position()));
+            }
+            return swapped.size() == world.peers.size();
+        },
+        10));
+    using Volumes = std::vector<std::string>;
+    const Volumes five(5, "survivors");
+    EXPECT_EQ(found, (std::map<std::string, Volumes>{{kSurvivor, {"survivors"}},
+                                                     {kEnemy, {"enemies"}},
+                                                     {kSurvivorBot, five},
+                                                     {kEnemyBot, {"enemies"}}}));
 }
 
 // Positions of this peer's live copies of the template.

@@ -65,6 +65,8 @@ protected:
 };
 
 struct FrameOrder : physicstest::PhysicsScene {
+    // The engine goes first: its shutdown still reports to the recorder.
+    ~FrameOrder() override { eng.reset(); }
     Stage& AddStage(platform::SceneObject& object, std::string label) {
         Stage::nextLog = &rec;
         Stage::nextLabel = std::move(label);

@@ -7,12 +7,11 @@
 namespace engine {
 
 namespace {
+// Only the built-in layers the game relies on: objects start on "Default", and "Ignore Raycast"
+// keeps volumes out of the way of rays.
 std::map<int, std::string> WithBuiltInLayers(std::map<int, std::string> layers) {
     layers.emplace(0, "Default");
-    layers.emplace(1, "TransparentFX");
     layers.emplace(2, "Ignore Raycast");
-    layers.emplace(4, "Water");
-    layers.emplace(5, "UI");
     return layers;
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "net/ClientTransport.h"
@@ -32,6 +33,7 @@ struct LoopbackNetwork::Core {
         const PeerService* key = nullptr;
         LinkSettings settings;
         Direction up, down;
+        bool lost = false;  ///< cut, and the peer has not been told yet
     };
 
     explicit Core(LoopbackConfig c)
@@ -108,6 +110,10 @@ public:
         return bytes;
     }
     double Now() const override { return core_->now; }
+    bool TakeLoss() override {
+        auto* link = core_->Find(id_);
+        return link && std::exchange(link->lost, false);
+    }
 
 private:
     std::shared_ptr<Core> core_;
@@ -137,6 +143,16 @@ std::shared_ptr<PeerService> LoopbackNetwork::Attach(engine::Engine& engine, Lin
 
 void LoopbackNetwork::SetLink(const PeerService& peer, LinkSettings link) {
     if (auto* found = core_->Find(peer)) found->settings = link;
+}
+
+void LoopbackNetwork::Cut(const PeerService& peer) {
+    Core::Link* link = core_->Find(peer);
+    if (!link) return;
+    link->up = {};
+    link->lost = true;
+    core_->hostNow = core_->now;
+    core_->host.Disconnected(link->id, core_->now + core_->config.serverClockOffset);
+    link->down = {};
 }
 
 void LoopbackNetwork::AdvanceTo(double now) {

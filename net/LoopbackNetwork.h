@@ -56,6 +56,10 @@ public:
     std::shared_ptr<PeerService> Attach(engine::Engine& engine, LinkSettings link);
     /// Changes a peer's link for the messages sent from now on.
     void SetLink(const PeerService& peer, LinkSettings link);
+    /// Drops a peer's connection now: what is on its way either way is lost, the host lets the
+    /// client go, and the peer learns of it at its next delivery. The link carries a new
+    /// connection once the peer connects again.
+    void Cut(const PeerService& peer);
 
     /// Moves virtual time to `now` (seconds; earlier times are ignored) and lets the host handle
     /// every message that has reached it by then, each at the time it arrived.

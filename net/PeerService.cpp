@@ -56,6 +56,7 @@ void PeerService::DeliverDue() {
     auto notices = std::move(selfNotices_);
     selfNotices_.clear();
     for (auto& notice : notices) notice();
+    if (transport_->TakeLoss() && state_ != State::Disconnected) Drop(platform::DisconnectCause::ConnectionLost);
     while (!holdingForLoad_) {
         std::optional<Bytes> bytes = transport_->Receive();
         if (!bytes) break;
@@ -149,12 +150,17 @@ void PeerService::Handle(const down::Welcome& m) {
     Notify("OnConnectedToMaster", [](auto& c) { platform::NetworkCallbacks::ConnectedToMaster(c); });
 }
 
-void PeerService::Handle(const down::Refused& m) {
+void PeerService::Handle(const down::Refused& m) { Drop(m.cause); }
+
+void PeerService::Drop(platform::DisconnectCause cause) {
+    const bool wasInRoom = state_ == State::InRoom || state_ == State::Leaving;
     LeaveRoomState();
     state_ = State::Disconnected;
     inLobby_ = false;
+    timeKnown_ = false;
     region_.clear();
-    Notify("OnDisconnected", [&](auto& c) { platform::NetworkCallbacks::Disconnected(c, m.cause); });
+    if (wasInRoom) Notify("OnLeftRoom", [](auto& c) { platform::NetworkCallbacks::LeftRoom(c); });
+    Notify("OnDisconnected", [&](auto& c) { platform::NetworkCallbacks::Disconnected(c, cause); });
 }
 
 void PeerService::TimeSample(double clientTime, double serverTime) {

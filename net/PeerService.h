@@ -126,6 +126,9 @@ private:
     /// News about the room, which only counts while this peer is in it.
     static bool IsRoomNews(const DownMessage& message);
 
+    /// The host let this peer go (refused it, or the connection was lost): out of any room
+    /// (OnLeftRoom), then OnDisconnected with the cause.
+    void Drop(platform::DisconnectCause cause);
     void Queue(UpMessage message) { outbox_.push_back(std::move(message)); }
     bool CanMatchmake(const char* operation);
     void SayHello();

@@ -110,6 +110,10 @@ void RoomHost::Receive(ClientId from, const UpMessage& message, double now) {
 
 void RoomHost::Disconnected(ClientId id, double now) {
     now_ = now;
+    Forget(id);
+}
+
+void RoomHost::Forget(ClientId id) {
     auto it = clients_.find(id);
     if (it == clients_.end()) return;
     if (Room* room = it->second->room) RemovePlayer(*room, it->second->actor);
@@ -122,7 +126,7 @@ void RoomHost::Handle(Client& client, const up::Hello& m) {
     std::string region = m.region.empty() ? config_.regions.front() : m.region;
     if (std::find(config_.regions.begin(), config_.regions.end(), region) == config_.regions.end()) {
         SendTo(client.id, down::Refused{platform::DisconnectCause::InvalidRegion});
-        clients_.erase(client.id);
+        Forget(client.id);
         return;
     }
     if (Room* room = client.room) RemovePlayer(*room, client.actor);
@@ -138,7 +142,7 @@ void RoomHost::Handle(Client& client, const up::Hello& m) {
     SendTo(client.id, down::Welcome{region, client.userId, m.clientTime, now_});
 }
 
-void RoomHost::Handle(Client& client, const up::Bye&) { Disconnected(client.id, now_); }
+void RoomHost::Handle(Client& client, const up::Bye&) { Forget(client.id); }
 
 void RoomHost::Handle(Client& client, const up::JoinLobby& m) {
     if (client.room) {

@@ -103,6 +103,8 @@ private:
     void Handle(Client& client, const up::SetTeam& m);
     void Handle(Client& client, const up::TimeRequest& m);
 
+    /// Lets a client go: its player leaves its room first, so no room keeps a player nobody plays.
+    void Forget(ClientId client);
     Room* RoomOf(const Client& client);
     Room* FindRoom(const std::string& partition, const std::string& name);
     bool HasSeatFor(const Room& room, const Client& client) const;

@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "net/Codec.h"
 #include "tests/net/LoopbackFixture.h"
 
 namespace {
@@ -248,6 +249,72 @@ TEST_F(Rooms, APeerThatDisconnectsOrVanishesLeavesItsRoom) {
     Advance(0.2);
     EXPECT_TRUE(a.listener->Has("gone 3"));
     EXPECT_EQ(a.Net().Room().PlayerCount(), 1);
+}
+
+// However a client goes, the room forgets its player: a ghost would keep the master client's role
+// for good, so nobody would ever decide anything for the room again.
+TEST(RoomsWithoutGhosts, APlayerWhoseConnectionGoesLeavesNothingBehind) {
+    auto hello = [](std::string region) {
+        return net::Encode(net::UpMessage(net::up::Hello{"", std::move(region), "", 0}));
+    };
+    struct Case {
+        const char* path;
+        std::function<void(LoopbackWorld&, Peer&)> drop;
+        /// What the dropped peer is told, while its engine is there to be told.
+        std::vector<std::string> told;
+    };
+    const std::vector<Case> cases = {
+        {"a hello refused for its region",
+         [&](LoopbackWorld& w, Peer& p) { w.network.InjectToHost(*p.service, hello("mars")); },
+         {"left", "disconnected InvalidRegion"}},
+        {"a second hello", [&](LoopbackWorld& w, Peer& p) { w.network.InjectToHost(*p.service, hello("")); }, {}},
+        {"disconnect", [](LoopbackWorld&, Peer& p) { p.Net().Disconnect(); }, {"left", "disconnected ClientRequested"}},
+        {"connection lost", [](LoopbackWorld& w, Peer& p) { w.network.Cut(*p.service); },
+         {"left", "disconnected ConnectionLost"}},
+        {"engine gone",
+         [](LoopbackWorld& w, Peer& p) {
+             w.runner.Remove(*p.engine);
+             p.service.reset();
+             p.listener = nullptr;
+             p.engine.reset();
+         },
+         {}},
+    };
+    for (const auto& test : cases) {
+        LoopbackWorld world;
+        Peer& a = world.Hosting("ann", Options("r"));
+        Peer& b = world.Joining("bob", "r");
+        Peer& c = world.Joining("cat", "r");
+        const int box = a.Net().Instantiate("Box", {}, {})->GetComponent<platform::NetworkView>()->ViewId();
+        world.Advance(0.2);
+        ASSERT_NE(b.Object(box), nullptr);
+
+        const std::size_t before = a.listener->notes.size();
+        test.drop(world, a);
+        world.Advance(0.3);
+        if (a.listener) {
+            EXPECT_EQ(std::vector<std::string>(a.listener->notes.begin() + static_cast<long>(before), a.listener->notes.end()),
+                      test.told)
+                << test.path;
+        }
+        const auto rooms = world.network.Host().Rooms();
+        ASSERT_EQ(rooms.size(), 1u) << test.path;
+        std::vector<int> actors;
+        for (const auto& player : rooms[0].players) actors.push_back(player.actor);
+        EXPECT_EQ(actors, (std::vector<int>{2, 3})) << test.path;
+        EXPECT_EQ(rooms[0].master, 2) << test.path;
+        for (Peer* p : {&b, &c}) {
+            EXPECT_TRUE(p->listener->Has("gone 1")) << test.path << " at " << p->name;
+            EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), 2) << test.path << " at " << p->name;
+            EXPECT_EQ(p->Object(box), nullptr) << test.path << ": its objects went with it";
+        }
+        if (!test.told.empty()) {
+            a.Net().Connect();
+            ASSERT_TRUE(world.Until([&] { return a.Net().IsConnected(); })) << test.path;
+            a.Net().JoinRoom("r");
+            EXPECT_TRUE(world.Until([&] { return a.Net().InRoom(); })) << test.path << ": it can come back";
+        }
+    }
 }
 
 class Thrower : public platform::NetworkedComponent {

@@ -141,45 +141,49 @@ TEST_F(Messaging, BadInputIsLoggedOnceAndDroppedAndNothingElseIsLost) {
     auto& view = ViewOf(*a, id);
     auto toB = [&](net::down::RemoteCall call) { network.InjectToPeer(*b->service, net::Encode(net::DownMessage(call))); };
     auto toHost = [&](net::UpMessage m) { network.InjectToHost(*b->service, net::Encode(m)); };
-    auto hostErrors = [&](const char* text) { return [this, text] { return network.HostLog().Count(Level::Error, text); }; };
-    auto errorsOf = [](Peer* p, const char* text) { return [p, text] { return p->Errors(text); }; };
 
     struct Case {
         const char* name;
         std::function<void()> inject;
-        std::function<std::size_t()> lines;
+        Peer* logs;  ///< whose log has the line; nullptr: the host's
+        const char* line;
     };
     const std::vector<Case> cases = {
-        {"bytes that do not decode, to the host", [&] { network.InjectToHost(*b->service, {0xc1, 0x00}); },
-         hostErrors("does not decode")},
-        {"bytes that do not decode, to a peer", [&] { network.InjectToPeer(*b->service, {0x93, 0x01}); },
-         errorsOf(b, "does not decode")},
-        {"a call to an unknown view", [&] { toB({1, 4242, "RPC_Note", {NetworkValue::String("x")}}); },
-         errorsOf(b, "unknown view 4242")},
-        {"an unknown remote-call name", [&] { toB({1, id, "RPC_Nope", {}}); }, errorsOf(b, "no component accepts")},
-        {"a call with the wrong argument types", [&] { toB({1, id, "RPC_Note", {NetworkValue::Int32(5)}}); },
-         errorsOf(b, "RPC_Note(i32)")},
-        {"a wrong-typed call, on its sender", [&] { view.CallRemote("RPC_Note", RemoteTarget::All, 5); },
-         errorsOf(a, "RPC_Note(i32)")},
-        {"an unknown name, on its sender", [&] { view.CallRemote("RPC_Nope", RemoteTarget::All); },
-         errorsOf(a, "no component accepts")},
+        {"bytes that do not decode, to the host", [&] { network.InjectToHost(*b->service, {0xc1, 0x00}); }, nullptr,
+         "does not decode"},
+        {"bytes that do not decode, to a peer", [&] { network.InjectToPeer(*b->service, {0x93, 0x01}); }, b,
+         "does not decode"},
+        {"a call to an unknown view", [&] { toB({1, 4242, "RPC_Note", {NetworkValue::String("x")}}); }, b,
+         "unknown view 4242"},
+        {"an unknown remote-call name", [&] { toB({1, id, "RPC_Nope", {}}); }, b, "no component accepts"},
+        {"a call with the wrong argument types", [&] { toB({1, id, "RPC_Note", {NetworkValue::Int32(5)}}); }, b,
+         "RPC_Note(i32)"},
+        {"a wrong-typed call, on its sender", [&] { view.CallRemote("RPC_Note", RemoteTarget::All, 5); }, a,
+         "RPC_Note(i32)"},
+        {"an unknown name, on its sender", [&] { view.CallRemote("RPC_Nope", RemoteTarget::All); }, a,
+         "no component accepts"},
         {"a call to an unknown view, at the host",
          [&] { toHost(net::up::RemoteCall{4242, "RPC_Note", net::CallTarget::All, 0, {NetworkValue::String("x")}}); },
-         hostErrors("unknown view 4242")},
-        {"a destroy by a peer that may not", [&] { toHost(net::up::Despawn{id}); }, hostErrors("only its owner")},
-        {"a spawn outside the sender's numbers", [&] { toHost(net::up::Spawn{1005, "Box", false, {}, {}}); },
-         hostErrors("outside the sender's view numbers")},
-        {"a scene load from a peer that is not the master client", [&] { toHost(net::up::LoadScene{2}); },
-         hostErrors("not the master client")},
+         nullptr, "unknown view 4242"},
+        {"a destroy by a peer that may not", [&] { toHost(net::up::Despawn{id}); }, nullptr, "only its owner"},
+        {"a spawn outside the sender's numbers", [&] { toHost(net::up::Spawn{1005, "Box", false, {}, {}}); }, nullptr,
+         "outside the sender's view numbers"},
+        {"a scene load from a peer that is not the master client", [&] { toHost(net::up::LoadScene{2}); }, nullptr,
+         "not the master client"},
     };
+    for (const auto& test : cases) errors.Expect(test.line);
+    // The host undoes a refused destroy or spawn on its sender, which bob never really did here.
+    errors.Expect("spawn of view " + std::to_string(id) + ", which exists here");
+    errors.Expect("despawn of unknown view 1005");
     int round = 0;
     for (const auto& test : cases) {
-        const std::size_t before = test.lines();
+        auto& log = test.logs ? test.logs->engine->Log() : network.HostLog();
+        const std::size_t before = log.Count(Level::Error, test.line);
         test.inject();
         const std::string after = "after " + std::to_string(++round);
         view.CallRemote("RPC_Note", RemoteTarget::All, after);
         Advance(0.2);
-        EXPECT_EQ(test.lines(), before + 1) << test.name;
+        EXPECT_EQ(log.Count(Level::Error, test.line), before + 1) << test.name;
         ASSERT_NE(b->EchoOf(id), nullptr) << test.name;
         EXPECT_EQ(b->EchoOf(id)->What().back(), after) << test.name << ": a later call still arrives";
         EXPECT_EQ(b->EchoOf(id)->What().size(), static_cast<std::size_t>(round)) << test.name << ": nothing bad ran";

@@ -39,6 +39,7 @@ TEST_F(Objects, AnInstantiatedObjectAppearsOnEveryPeerWithItsIdentity) {
     EXPECT_EQ(copy.Owner()->NickName(), "bob####1");
     EXPECT_EQ(a.Object(id)->Position(), Vec3(1, 2, 3));
     EXPECT_NE(b.Object(1001), nullptr);
+    errors.Expect("no object template named \"NoSuchTemplate\"");
     EXPECT_FALSE(a.Net().Instantiate("NoSuchTemplate", {}, {}));
     EXPECT_EQ(a.Errors("NoSuchTemplate"), 1u);
 }
@@ -75,6 +76,8 @@ TEST_F(Objects, OnlyTheOwnerOrTheMasterClientMayDestroyForEveryone) {
     const int key = ViewIdOf(a.Net().InstantiateRoomObject("Box", {}, {}));
     const int bobs = ViewIdOf(b.Net().Instantiate("Box", {}, {}));
     Advance(0.2);
+    errors.Expect("only its owner or the master client may");
+    errors.Expect("only the master client may");
     EXPECT_FALSE(b.Net().Destroy(*b.Object(key)));
     EXPECT_EQ(b.Errors("only its owner or the master client"), 1u);
     EXPECT_FALSE(b.Net().InstantiateRoomObject("Box", {}, {}));

@@ -72,6 +72,10 @@ TEST_F(Rooms, QuickPlayCreatesARoomWhenNoneIsOpenAndJoinsItOtherwise) {
 }
 
 TEST_F(Rooms, OperationsInTheWrongStateFailWithAnErrorAndSendNothing) {
+    for (const char* line : {"join random room: not connected", "raise event 1: not in a room",
+                             "instantiate Box: not in a room", "connect: already connected or connecting",
+                             "join random room: already in or joining a room"})
+        errors.Expect(line);
     Peer& a = AddPeer("ann");
     EXPECT_FALSE(a.Net().JoinRandomRoom());
     EXPECT_FALSE(a.Net().RaiseEvent(1, {}));
@@ -187,6 +191,7 @@ TEST_F(Rooms, TheMasterClientMovesOnRequestAndWhenTheMasterLeaves) {
     EXPECT_TRUE(c.Net().IsMasterClient());
 
     // Two asks at once: the first to reach the room wins, the other expected a master that is gone.
+    errors.Expect("expected actor 3");
     a.Net().SetMasterClient(a.Net().LocalPlayer());
     b.Net().SetMasterClient(b.Net().LocalPlayer());
     Advance(0.2);
@@ -221,6 +226,7 @@ TEST_F(Rooms, TeamChangesReachEveryPeer) {
     EXPECT_TRUE(a.listener->Has("team- 2 Red [2]"));
     EXPECT_FALSE(a.Net().Teams().TeamOf(*a.Net().Room().FindPlayer(2)));
     EXPECT_FALSE(b.Net().Teams().LeaveCurrentTeam()) << "in no team";
+    errors.Expect("no team has the code 9");
     EXPECT_FALSE(b.Net().Teams().JoinTeam(9));
     EXPECT_EQ(b.Errors("no team has the code 9"), 1u);
 }
@@ -323,6 +329,7 @@ protected:
 };
 
 TEST_F(Rooms, AThrowingCallbackIsLoggedAndTheOthersStillGetTheirs) {
+    errors.Expect("boom");
     Peer& a = Connected("ann");
     a.engine->Scenes().CreateObject("thrower")->AddComponent<Thrower>();
     auto& second = a.engine->Scenes().CreateObject("second")->AddComponent<Listener>();

@@ -1,3 +1,8 @@
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "net/Codec.h"
 #include "tests/net/LoopbackFixture.h"
 
 namespace {
@@ -87,6 +92,66 @@ TEST_F(Objects, OnlyTheOwnerOrTheMasterClientMayDestroyForEveryone) {
     EXPECT_EQ(b.Object(bobs), nullptr);
     EXPECT_NE(b.Object(key), nullptr);
     EXPECT_EQ(network.HostLog().Lines().size(), 0u);
+}
+
+// What a peer sends anyway, past its own service's checks: the host alone decides, and counts
+// each refusal by its kind.
+TEST_F(Objects, TheHostLetsOnlyTheDriverMoveOnlyTheOwnerDestroyAndOnlyTheMasterClientSpawnForTheRoom) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    Peer& c = Joining("cat", "r");
+    Peer& d = Joining("dan", "r");
+    const int box = ViewIdOf(a.Net().Instantiate("Box", {}, {}));
+    const int key = ViewIdOf(a.Net().InstantiateRoomObject("Box", {}, {}));
+    Advance(0.2);
+    // The room-owned object's maker is no longer the one who drives it.
+    a.Net().SetMasterClient(*a.Net().Room().FindPlayer(c.Actor()));
+    Advance(0.2);
+    ASSERT_TRUE(c.Net().IsMasterClient());
+    auto at = [&](int view, Vec3 where) { return [&d, view, where] { return d.Object(view)->Position() == where; }; };
+
+    struct Case {
+        const char* what;
+        Peer* from;
+        net::UpMessage message;
+        std::optional<net::Refusal> refused;
+        std::function<bool()> seen;  ///< whether it took effect at dan's
+    };
+    const std::vector<Case> cases = {
+        {"bob moves ann's box", &b, net::up::Sync{box, {1, 0, 0}, {}, true}, net::Refusal::TransformNotDriver,
+         at(box, {1, 0, 0})},
+        {"ann, who made it, moves a room-owned object", &a, net::up::Sync{key, {2, 0, 0}, {}, true},
+         net::Refusal::TransformNotDriver, at(key, {2, 0, 0})},
+        {"ann moves her box", &a, net::up::Sync{box, {3, 0, 0}, {}, true}, std::nullopt, at(box, {3, 0, 0})},
+        {"the master client moves a room-owned object", &c, net::up::Sync{key, {4, 0, 0}, {}, true}, std::nullopt,
+         at(key, {4, 0, 0})},
+        {"bob spawns for the room", &b, net::up::Spawn{2001, "Box", true, {}, {}}, net::Refusal::SpawnNotMaster,
+         [&] { return d.Object(2001) != nullptr; }},
+        {"bob destroys ann's box", &b, net::up::Despawn{box}, net::Refusal::DestroyNotOwner,
+         [&] { return d.Object(box) == nullptr; }},
+        {"ann destroys a room-owned object she made", &a, net::up::Despawn{key}, net::Refusal::DestroyNotOwner,
+         [&] { return d.Object(key) == nullptr; }},
+    };
+    for (const auto& test : cases)
+        if (test.refused) errors.Expect("refused (" + std::string(net::ToString(*test.refused)) + ")");
+    // The host takes back a refused spawn and gives back what a refused destroy destroyed; here
+    // the senders did neither.
+    errors.Expect("despawn of unknown view 2001");
+    errors.Expect("which exists here");
+
+    auto counts = [&] {
+        std::array<std::size_t, net::kRefusalKinds> out{};
+        for (std::size_t k = 0; k < out.size(); ++k) out[k] = network.Host().Refused(static_cast<net::Refusal>(k));
+        return out;
+    };
+    for (const auto& test : cases) {
+        auto expected = counts();
+        if (test.refused) ++expected[static_cast<std::size_t>(*test.refused)];
+        network.InjectToHost(*test.from->service, net::Encode(test.message));
+        Advance(0.2);
+        EXPECT_EQ(counts(), expected) << test.what;
+        EXPECT_EQ(test.seen(), !test.refused) << test.what;
+    }
 }
 
 TEST_F(Objects, OthersGlideTowardsANormalMoveButJumpToATeleport) {

@@ -99,6 +99,7 @@ TEST_F(Rooms, AFixedRegionIsUsedAndAnUnknownOneRefused) {
     EXPECT_EQ(a.Net().Region(), "in");
     Peer& b = AddPeer("bob");
     b.Net().Settings().fixedRegion = "mars";
+    errors.Expect("a hello for region \"mars\", which is not served");
     b.Net().Connect();
     Advance(0.2);
     EXPECT_FALSE(b.Net().IsConnected());
@@ -288,6 +289,7 @@ TEST(RoomsWithoutGhosts, APlayerWhoseConnectionGoesLeavesNothingBehind) {
     };
     for (const auto& test : cases) {
         LoopbackWorld world;
+        world.errors.Expect("a hello for region \"mars\", which is not served");
         Peer& a = world.Hosting("ann", Options("r"));
         Peer& b = world.Joining("bob", "r");
         Peer& c = world.Joining("cat", "r");

@@ -1,4 +1,5 @@
 #include <functional>
+#include <numeric>
 
 #include "net/Codec.h"
 #include "tests/net/LoopbackFixture.h"
@@ -21,6 +22,7 @@ platform::RoomOptions Named(const char* name) {
 
 class Messaging : public LoopbackTest {
 protected:
+    explicit Messaging(net::LoopbackConfig config = {}) : LoopbackTest(config) {}
     /// Three peers in room "r", ann the master client.
     void ThreeInARoom() {
         a = &Hosting("ann", Named("r"));
@@ -97,6 +99,47 @@ TEST_F(Messaging, ACallToAllRunsAtOnceOnTheSenderAndLaterOnTheOthersInOrder) {
         EXPECT_GE(p->EchoOf(id)->calls[0].at - sent, 2 * kLatency - 1e-9);
     }
     EXPECT_EQ(a->EchoOf(id)->calls.size(), 3u) << "the sender does not run it a second time";
+}
+
+class JitteryMessaging : public Messaging {
+protected:
+    static net::LoopbackConfig Jitter() {
+        net::LoopbackConfig config;
+        config.seed = 5;
+        config.link = {0.05, 0.04};  // a message may be sent after another and still be drawn a shorter delay
+        return config;
+    }
+    JitteryMessaging() : Messaging(Jitter()) {}
+};
+
+TEST_F(JitteryMessaging, WhatOneSenderSendsArrivesInTheOrderSentEvenUnderJitter) {
+    ThreeInARoom();
+    const int id = SharedBox();
+    constexpr int kEach = 40;
+    for (int i = 0; i < kEach; ++i) {
+        for (Peer* sender : {a, b}) {
+            sender->Net().RaiseEvent(sender->Actor(), {NetworkValue::Int32(i)});
+            ViewOf(*sender, id).CallRemote("RPC_Note", RemoteTarget::All, sender->name + " " + std::to_string(i));
+        }
+        if (i % 3 == 0) Advance(1.0 / 60);  // a few per frame, over many frames
+    }
+    Advance(1.0);
+    for (Peer* sender : {a, b}) {
+        std::vector<std::string> sentCalls;
+        for (int i = 0; i < kEach; ++i) sentCalls.push_back(sender->name + " " + std::to_string(i));
+        for (Peer* p : {a, b, c}) {
+            std::vector<int> events;
+            for (const auto& e : p->listener->events)
+                if (e.code == sender->Actor()) events.push_back(e.payload.at(0).AsInt32());
+            std::vector<std::string> calls;
+            for (const auto& call : p->EchoOf(id)->What())
+                if (call.starts_with(sender->name + " ")) calls.push_back(call);
+            std::vector<int> sentEvents(kEach);
+            std::iota(sentEvents.begin(), sentEvents.end(), 0);
+            EXPECT_EQ(events, sentEvents) << sender->name << "'s events at " << p->name;
+            EXPECT_EQ(calls, sentCalls) << sender->name << "'s calls at " << p->name;
+        }
+    }
 }
 
 TEST_F(Messaging, CallsToTheMasterClientOrOnePlayerReachOnlyThem) {

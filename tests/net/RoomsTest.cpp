@@ -213,6 +213,41 @@ TEST_F(Rooms, TheMasterClientMovesOnRequestAndWhenTheMasterLeaves) {
     EXPECT_TRUE(a.Net().IsConnected());
 }
 
+TEST(MasterSuccession, TheRoleGoesToThePlayerAfterTheOneWhoLeftInActorOrderWrappingRound) {
+    struct Case {
+        int players;
+        int goneBefore;  ///< an actor who left earlier, leaving a gap; 0 for none
+        int master;      ///< who holds the role, then leaves
+        int next;
+    };
+    const std::vector<Case> cases = {
+        {3, 0, 1, 2},
+        {3, 0, 2, 3},
+        {3, 0, 3, 1},
+        {4, 3, 2, 4},
+        {4, 3, 4, 1},
+    };
+    for (const auto& test : cases) {
+        const std::string name = std::to_string(test.players) + " players, " + std::to_string(test.goneBefore) +
+                                 " gone, master " + std::to_string(test.master);
+        LoopbackWorld world;
+        std::vector<Peer*> peers = {&world.Hosting("p1", Options("r"))};
+        for (int i = 2; i <= test.players; ++i) peers.push_back(&world.Joining("p" + std::to_string(i), "r"));
+        Peer& first = *peers[0];
+        first.Net().SetMasterClient(*first.Net().Room().FindPlayer(test.master));
+        world.Advance(0.2);
+        if (test.goneBefore) peers[test.goneBefore - 1]->Net().LeaveRoom();
+        world.Advance(0.2);
+        peers[test.master - 1]->Net().LeaveRoom();
+        world.Advance(0.2);
+        EXPECT_EQ(world.network.Host().Rooms().at(0).master, test.next) << name;
+        for (Peer* p : peers) {
+            if (!p->Net().InRoom()) continue;
+            EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), test.next) << name << " at " << p->name;
+        }
+    }
+}
+
 TEST_F(Rooms, TeamChangesReachEveryPeer) {
     Peer& a = Hosting("ann", Options("r"));
     Peer& b = Joining("bob", "r");

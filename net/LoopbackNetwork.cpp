@@ -52,10 +52,10 @@ struct LoopbackNetwork::Core {
         return nullptr;
     }
 
-    double Delay(const LinkSettings& settings) {
+    double Delay(double latency, double jitter) {
         // Drawn from the raw generator so the numbers are the same with every standard library.
         const double unit = static_cast<double>(random() >> 11) * 0x1.0p-53;
-        return settings.latency + settings.jitter * unit;
+        return latency + jitter * unit;
     }
 
     void Put(Direction& direction, double departure, double delay, Bytes bytes) {
@@ -65,10 +65,13 @@ struct LoopbackNetwork::Core {
     }
 
     void SendUp(RoomHost::ClientId id, Bytes bytes) {
-        if (Link* link = Find(id)) Put(link->up, now, Delay(link->settings), std::move(bytes));
+        if (Link* link = Find(id)) Put(link->up, now, Delay(link->settings.latency, link->settings.jitter), std::move(bytes));
     }
     void SendDown(RoomHost::ClientId id, Bytes bytes) {
-        if (Link* link = Find(id)) Put(link->down, hostNow, Delay(link->settings), std::move(bytes));
+        if (Link* link = Find(id)) {
+            const LinkSettings& s = link->settings;
+            Put(link->down, hostNow, Delay(s.downLatency.value_or(s.latency), s.jitter), std::move(bytes));
+        }
     }
 
     /// The earliest packet that has reached the host by now, across all links.

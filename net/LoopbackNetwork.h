@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/Engine.h"
 #include "engine/RecordingLog.h"
@@ -27,10 +28,12 @@ namespace net {
 class TraceWriter;
 
 struct LinkSettings {
-    /// One-way delay in seconds, the same both ways.
+    /// One-way delay in seconds, the same both ways unless downLatency is set.
     double latency = 0.03;
     /// Each message is delayed by a further amount drawn uniformly from [0, jitter] seconds.
     double jitter = 0;
+    /// The delay from the host to the peer in seconds, where it differs from the way up.
+    std::optional<double> downLatency;
 };
 
 struct LoopbackConfig {

@@ -1,8 +1,10 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "net/Codec.h"
+#include "net/TraceWriter.h"
 #include "tests/net/LoopbackFixture.h"
 
 namespace {
@@ -151,6 +153,39 @@ TEST_F(Objects, TheHostLetsOnlyTheDriverMoveOnlyTheOwnerDestroyAndOnlyTheMasterC
         Advance(0.2);
         EXPECT_EQ(counts(), expected) << test.what;
         EXPECT_EQ(test.seen(), !test.refused) << test.what;
+    }
+}
+
+TEST_F(Objects, TransformsGoOutAtTheSendIntervalNotEveryFrame) {
+    struct Case {
+        float sendInterval;  // seconds
+        bool moving;
+        int expected;  ///< updates over two seconds
+    };
+    const std::vector<Case> cases = {{0.1f, true, 20}, {0.25f, true, 8}, {0.1f, false, 0}};
+    Peer& a = Hosting("ann", Named("r"));
+    Joining("bob", "r");
+    for (const auto& test : cases) {
+        auto box = a.Net().Instantiate("Box", {}, {});
+        const int id = ViewIdOf(box);
+        box->GetComponent<platform::TransformSync>()->sendInterval = test.sendInterval;
+        Advance(0.5);  // its first pose is out
+        std::ostringstream out;
+        net::TraceWriter trace(out);
+        trace.SetIncludeSync(true);
+        network.SetTrace(&trace);
+        for (int frame = 0; frame < 120; ++frame) {
+            if (test.moving) box->SetPosition({0.1f * static_cast<float>(frame), 0, 0});
+            Advance(1.0 / 60);
+        }
+        network.SetTrace(nullptr);
+        int updates = 0;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\"kind\":\"sync\"") != std::string::npos &&
+                line.find("\"view\":" + std::to_string(id)) != std::string::npos)
+                ++updates;
+        EXPECT_NEAR(updates, test.expected, 1) << "every " << test.sendInterval << " s, " << (test.moving ? "moving" : "still");
     }
 }
 

@@ -417,7 +417,7 @@ platform::Handle<platform::SceneObject> PeerService::Create(std::string_view tem
     return engine_.Scenes().Instantiate(templateName, position, rotation, [&](platform::SceneObject& object) {
         NetworkView* view = object.GetComponent<NetworkView>().Get();
         if (!view) view = &object.AddComponent<NetworkView>();
-        view->AssignIdentity(viewId, owner, roomOwned);
+        platform::NetworkViewHooks::AssignIdentity(*view, viewId, owner, roomOwned);
     });
 }
 
@@ -515,7 +515,7 @@ void PeerService::Handle(const down::Sync& m) {
               "; dropped");
         return;
     }
-    sync->ReceivePose(m.position, m.rotation, m.teleport);
+    platform::TransformSyncHooks::ReceivePose(*sync, m.position, m.rotation, m.teleport);
 }
 
 // Remote calls.
@@ -524,7 +524,7 @@ void PeerService::RunCall(NetworkView& view, const std::string& name, const std:
                           const std::string& origin) {
     platform::CurrentEngineScope current(engine_);
     const platform::RemoteCallContext context{[this](int actor) { return ResolvePlayer(actor); }};
-    for (auto& receiver : view.Receivers(name, args, origin))
+    for (auto& receiver : platform::NetworkViewHooks::Receivers(view, name, args, origin))
         engine_.Lifecycle().Guard(*receiver.component, name, [&] { receiver.entry.invoke(args, context); });
 }
 

@@ -81,6 +81,13 @@ public:
     bool AutomaticallySyncScene() const override { return autoSyncScene_; }
     void LoadScene(int index) override;
 
+    platform::NetworkPlayer ResolvePlayer(int actorNumber) const override;
+
+    /// The views this peer knows, by id (for tests and tools).
+    const ViewRegistry& Views() const { return views_; }
+
+private:
+    // What views and synchronisers ask of the service (through platform::NetworkServiceHooks).
     void RegisterView(platform::NetworkView& view) override;
     void UnregisterView(platform::NetworkView& view) override;
     void SendRemoteCall(platform::NetworkView& view, const std::string& name, platform::RemoteTarget target,
@@ -89,12 +96,7 @@ public:
                           std::vector<platform::NetworkValue> args) override;
     void SendTransform(platform::NetworkView& view, platform::Vec3 position, platform::Quat rotation,
                        bool teleport) override;
-    platform::NetworkPlayer ResolvePlayer(int actorNumber) const override;
 
-    /// The views this peer knows, by id (for tests and tools).
-    const ViewRegistry& Views() const { return views_; }
-
-private:
     enum class State { Disconnected, Connecting, Ready, Joining, InRoom, Leaving, Returning };
     struct Subscription {
         std::uint64_t id;

@@ -7,11 +7,14 @@
 // SendQueued after the late-frame hooks.
 //
 // Connection states: disconnected → connecting → ready (on the master server) → joining → in a
-// room → leaving → returning (back to ready when the host welcomes it again) → ready.
+// room → leaving → returning (back to ready when the host welcomes it again) → ready. From any
+// of them, Disconnect, the host's refusal or a lost connection lead to disconnected. Every change
+// goes through SetState, which logs it as "network: connection Ready -> Joining (create room)".
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -103,6 +106,10 @@ private:
         std::weak_ptr<platform::Component> owner;
         platform::NetworkEventHandler handler;
     };
+
+    static std::string_view ToString(State state);
+    /// The one place the connection's state changes: it logs the old and the new state, and why.
+    void SetState(State next, std::string_view why);
 
     // One handler per host message.
     void Handle(const down::Welcome& m);

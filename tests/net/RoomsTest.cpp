@@ -267,6 +267,28 @@ TEST_F(Rooms, TeamChangesReachEveryPeer) {
     EXPECT_EQ(b.Errors("no team has the code 9"), 1u);
 }
 
+TEST_F(Rooms, EachChangeOfTheConnectionsStateIsLoggedWithTheOldAndTheNewState) {
+    Peer& a = Hosting("ann", Options("r"));
+    a.Net().LeaveRoom();
+    ASSERT_TRUE(Until([&] { return !a.Net().InRoom() && a.listener->CountOf("connected") == 2; }));
+    network.Cut(*a.service);
+    Advance(0.1);
+    std::vector<std::string> changes;
+    const std::string mark = "network: connection ";
+    for (const auto& line : a.engine->Log().Lines())
+        if (line.text.starts_with(mark)) changes.push_back(line.text.substr(mark.size()));
+    EXPECT_EQ(changes, (std::vector<std::string>{
+                           "Disconnected -> Connecting (connect)",
+                           "Connecting -> Ready (welcomed)",
+                           "Ready -> Joining (create room)",
+                           "Joining -> InRoom (created and joined)",
+                           "InRoom -> Leaving (leave room)",
+                           "Leaving -> Returning (left room)",
+                           "Returning -> Ready (welcomed)",
+                           "Ready -> Disconnected (ConnectionLost)",
+                       }));
+}
+
 TEST_F(Rooms, APeerThatDisconnectsOrVanishesLeavesItsRoom) {
     Peer& a = Hosting("ann", Options("r"));
     Peer& b = Joining("bob", "r");

@@ -121,7 +121,9 @@ void PeerService::SetState(State next, std::string_view why) {
                        " (" + std::string(why) + ")");
     state_ = next;
     if (next == State::Disconnected) {
-        // What a connection knew goes with it.
+        // What a connection knew, and what it still had to send, go with it: sent later, it
+        // would reach the host on the next connection before its hello.
+        outbox_.clear();
         inLobby_ = false;
         timeKnown_ = false;
         region_.clear();

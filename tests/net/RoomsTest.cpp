@@ -333,7 +333,11 @@ TEST(RoomsWithoutGhosts, APlayerWhoseConnectionGoesLeavesNothingBehind) {
          {"left", "disconnected InvalidRegion"}},
         {"a second hello", [&](LoopbackWorld& w, Peer& p) { w.network.InjectToHost(*p.service, hello("")); }, {}},
         {"disconnect", [](LoopbackWorld&, Peer& p) { p.Net().Disconnect(); }, {"left", "disconnected ClientRequested"}},
-        {"connection lost", [](LoopbackWorld& w, Peer& p) { w.network.Cut(*p.service); },
+        {"connection lost, with an event still to send",
+         [](LoopbackWorld& w, Peer& p) {
+             p.Net().RaiseEvent(9, {});
+             w.network.Cut(*p.service);
+         },
          {"left", "disconnected ConnectionLost"}},
         {"engine gone",
          [](LoopbackWorld& w, Peer& p) {

@@ -9,8 +9,8 @@
 // a UDP server can be another. The connection a message came on decides who sent it: the host
 // stamps the sender on what it passes on, and checks that only an object's owner (or the master
 // client) moves or destroys it, that room-owned objects come only from the master client, and
-// that only the master client moves the room to another scene. What it refuses is logged and
-// dropped; nothing a peer sends can stop it.
+// that only the master client moves the room to another scene. What it refuses is logged,
+// counted by its kind (Refused) and dropped; nothing a peer sends can stop it.
 
 #include <array>
 #include <cstddef>

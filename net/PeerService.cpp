@@ -416,7 +416,8 @@ void PeerService::Handle(const down::Event& m) {
         auto it = std::find_if(subscriptions_.begin(), subscriptions_.end(), [&](const auto& s) { return s.id == id; });
         if (it == subscriptions_.end()) continue;
         auto owner = it->owner.lock();
-        if (!owner || platform::ComponentHooks::Destroyed(*owner)) continue;
+        // A subscriber whose object was destroyed, even earlier in this delivery, is gone.
+        if (!owner || platform::ComponentHooks::Destroyed(*owner) || owner->Object().IsDestroyed()) continue;
         platform::NetworkEventHandler handler = it->handler;
         engine_.Lifecycle().Guard(*owner, "event handler", [&] { handler(event); });
     }

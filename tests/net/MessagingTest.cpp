@@ -59,6 +59,24 @@ TEST_F(Messaging, ARaisedEventReachesEveryPeerAndItsSenderAfterTheLatency) {
     }
 }
 
+TEST_F(Messaging, AnEventHandlerThatDestroysAnotherSubscribersObjectKeepsTheEventFromIt) {
+    struct Bare : platform::Component {};
+    a = &Hosting("ann", Named("r"));
+    // The first handler destroys the object of a later subscriber: from that call on the object
+    // is gone for the game, so the same delivery must not reach it.
+    auto doomed = a->engine->Scenes().CreateObject("doomed");
+    int reachedDoomed = 0;
+    a->Net().SubscribeEvents(*a->listener, [&, target = doomed](const platform::NetworkEvent&) {
+        if (auto* object = target.Get(); object && !object->IsDestroyed()) a->engine->Scenes().Destroy(*object);
+    });
+    a->Net().SubscribeEvents(doomed->AddComponent<Bare>(), [&](const platform::NetworkEvent&) { ++reachedDoomed; });
+    a->Net().RaiseEvent(5, {NetworkValue::Int32(1)});
+    Advance(0.2);
+    EXPECT_EQ(reachedDoomed, 0);
+    EXPECT_EQ(a->listener->events.size(), 1u);
+    EXPECT_FALSE(doomed);
+}
+
 TEST_F(Messaging, EventReceiversChooseWhoGetsAnEvent) {
     ThreeInARoom();
     struct Case {

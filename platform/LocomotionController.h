@@ -34,8 +34,8 @@ public:
     virtual float RunSpeed() const = 0;
 
     /// World units per second. On the driving copy, the motion of the last physics step (a
-    /// teleport by gameplay is not motion); on the other copies, the velocity of the rigid body
-    /// as the synchroniser moves it.
+    /// teleport by gameplay is not motion); on the other copies, how the object moved over the
+    /// last frame, as the transform synchroniser moves it.
     virtual Vec3 Velocity() const = 0;
     /// Standing on walkable ground after the last physics step (driving copy).
     virtual bool IsGrounded() const = 0;

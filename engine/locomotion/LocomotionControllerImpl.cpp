@@ -54,11 +54,7 @@ void LocomotionControllerImpl::SetSpeed(float walk, float run) {
     run_ = run;
 }
 
-Vec3 LocomotionControllerImpl::Velocity() const {
-    if (Drives()) return velocity_;
-    const platform::RigidBody* body = body_.Get();
-    return body ? body->Velocity() : Vec3{};
-}
+Vec3 LocomotionControllerImpl::Velocity() const { return Drives() ? velocity_ : seenVelocity_; }
 
 void LocomotionControllerImpl::SetTouchLook(bool on) {
     touchLook_ = on;
@@ -103,12 +99,21 @@ void LocomotionControllerImpl::FindLookPad() {
         Log().Error(Object().Name() + " looks by touch, but the first object tagged TouchPad has no look input");
 }
 
+platform::Camera* LocomotionControllerImpl::MainCamera() const {
+    // Looked up once a frame: finding it walks the scene's objects.
+    if (cameraFrame_ != Clock().FrameCount()) {
+        cameraFrame_ = Clock().FrameCount();
+        camera_ = Scenes().MainCamera();
+    }
+    return camera_.Get();
+}
+
 Vec3 LocomotionControllerImpl::WalkDirection() const {
     const float h = Input().GetAxis("Horizontal");
     const float v = Input().GetAxis("Vertical");
     if (h == 0 && v == 0) return {};
     Vec3 forward;
-    if (const platform::Camera* camera = Scenes().MainCamera().Get()) {
+    if (const platform::Camera* camera = MainCamera()) {
         forward = Horizontal(camera->Object().Forward());
         // Looking straight down, the camera's up shows where ahead is.
         if (forward.SquaredLength() < 1e-6f) forward = Horizontal(camera->Object().Up());
@@ -142,7 +147,7 @@ void LocomotionControllerImpl::OnFrame() {
         yaw = Input().GetAxis("Mouse X") * settings.lookSpeed * seconds;
         pitch = Input().GetAxis("Mouse Y") * settings.lookSpeed * seconds;
     }
-    if (Scenes().MainCamera()) {
+    if (MainCamera()) {
         viewYaw_ = Wrapped(viewYaw_ + yaw);
         viewPitch_ = std::clamp(viewPitch_ - pitch, settings.minPitch, settings.maxPitch);
     } else {
@@ -167,7 +172,7 @@ void LocomotionControllerImpl::OnPhysicsStep() {
     const Vec3 wish = WalkDirection();
     const float speed = Input().GetKey(platform::KeyCode::LeftShift) ? run_ : walk_;
     // With a camera the character faces where it walks; without one it walks where it faces.
-    if (speed > 0 && wish.SquaredLength() > 0 && Scenes().MainCamera()) TurnTowards(wish, settings.turnSpeed * seconds);
+    if (speed > 0 && wish.SquaredLength() > 0 && MainCamera()) TurnTowards(wish, settings.turnSpeed * seconds);
 
     const Vec3 position = Object().Position();
     const Vec3 centre = position + Object().Rotation() * shape.centre;
@@ -177,8 +182,18 @@ void LocomotionControllerImpl::OnPhysicsStep() {
 }
 
 void LocomotionControllerImpl::OnLateFrame() {
-    if (!Drives()) return;
-    platform::Camera* camera = Scenes().MainCamera().Get();
+    const Vec3 position = Object().Position();
+    if (!Drives()) {
+        // Measured over the frame, after the synchroniser's glide: physics steps sample a motion
+        // made frame by frame unevenly.
+        const float seconds = Clock().DeltaTime();
+        seenVelocity_ = seenOnce_ && seconds > 0 ? (position - seenPosition_) / seconds : Vec3{};
+        seenPosition_ = position;
+        seenOnce_ = true;
+        return;
+    }
+    seenOnce_ = false;
+    platform::Camera* camera = MainCamera();
     if (!camera) return;
     const Quat look = Quat::Euler(viewPitch_, viewYaw_, 0);
     const Vec3 target = Object().Position() + Vec3::Up() * settings.cameraHeight;

@@ -2,9 +2,11 @@
 // The engine's locomotion controller (platform/LocomotionController.h): input and view on the
 // frame, the capsule's move on the physics step (CapsuleMover), both on the driving copy only.
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/locomotion/MoverSettings.h"
+#include "platform/Camera.h"
 #include "platform/Collider.h"
 #include "platform/LocomotionController.h"
 #include "platform/LookInputSource.h"
@@ -65,6 +67,8 @@ private:
     bool Drives() const;
     void MakeBodyKinematic();
     void FindLookPad();
+    /// The scene's main camera, or nullptr.
+    platform::Camera* MainCamera() const;
     /// The wanted walk, a horizontal vector of length 0 to 1, from the move axes and the view.
     platform::Vec3 WalkDirection() const;
     /// Turns the character towards `direction` by at most `degrees`.
@@ -78,9 +82,15 @@ private:
     platform::Handle<platform::RigidBody> body_;
     platform::Handle<platform::NetworkView> view_;
     platform::Handle<platform::LookInputSource> lookPad_;
+    mutable platform::Handle<platform::Camera> camera_;
+    mutable std::int64_t cameraFrame_ = -1;
     std::unique_ptr<CapsuleMover> mover_;
     MoverState state_;
-    platform::Vec3 velocity_;
+    platform::Vec3 velocity_;  ///< driving copy: the last step's motion
+    // Other copies: how the object moved over the last frame.
+    platform::Vec3 seenVelocity_;
+    platform::Vec3 seenPosition_;
+    bool seenOnce_ = false;
     float viewYaw_ = 0;
     float viewPitch_ = 0;
 };

@@ -183,6 +183,14 @@ TEST_F(WalkScene, AWallThatAppearsInItsWayIsMetAtTheNextStep) {
     Play(0.5f, 60, [&] { ASSERT_LE(walker.Object().Position().x + kRadius, face + 1e-3f); });
 }
 
+TEST_F(WalkScene, ItIsPushedOutOfAWallItWasPutInto) {
+    Box("Wall", {2.5f, 1.5f, 0}, {1, 3, 10});  // near face at x = 2
+    auto& walker = Character({1.7f, 0, 0});     // its capsule reaches 0.2 into the wall
+    Play(0.1f);
+    EXPECT_LE(walker.Object().Position().x + kRadius, 2 + 1e-3f);
+    EXPECT_NEAR(walker.Object().Position().z, 0, 1e-3f) << "straight out";
+}
+
 TEST_F(WalkScene, WalkingSlantwiseIntoAWallSlidesAlongIt) {
     Box("Wall", {2.5f, 1.5f, 0}, {1, 3, 40});  // near face at x = 2
     auto& walker = Character({0, 0, 0});
@@ -251,7 +259,7 @@ TEST_F(WalkScene, StandsOnFloorsAndSlopesFallsOffEdgesStepsUpLedges) {
              EXPECT_LT(end.y, 0.5f);
          }},
         {"walking slowly, it steps up a 0.2 ledge", [](WalkWorld& s) { s.Box("Ledge", {2.5f, 0.1f, 0}, {3, 0.2f, 10}); },
-         {-1, 0, 0}, 1, 3.5f,
+         {-1, 0, 0}, 0.5f, 7,
          [](Vec3 end, const std::vector<Vec3>&) {
              EXPECT_GT(end.x, 2);
              EXPECT_NEAR(end.y, 0.2f + kSkin, kSkin);

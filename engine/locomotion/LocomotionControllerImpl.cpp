@@ -196,7 +196,7 @@ void LocomotionControllerImpl::OnLateFrame() {
     platform::Camera* camera = MainCamera();
     if (!camera) return;
     const Quat look = Quat::Euler(viewPitch_, viewYaw_, 0);
-    const Vec3 target = Object().Position() + Vec3::Up() * settings.cameraHeight;
+    const Vec3 target = position + Vec3::Up() * settings.cameraHeight;
     camera->Object().SetRotation(look);
     camera->Object().SetPosition(target - look * Vec3::Forward() * settings.cameraDistance);
 }

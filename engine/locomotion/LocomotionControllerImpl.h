@@ -49,11 +49,8 @@ public:
     void SetTouchLook(bool on) override;
 
     // Engine side.
-    /// Read at every step and frame; change them before the character moves.
+    /// Read at every step and frame.
     LocomotionSettings settings;
-    /// The view's heading and pitch, in degrees.
-    float ViewYaw() const { return viewYaw_; }
-    float ViewPitch() const { return viewPitch_; }
 
 protected:
     void OnCreate() override;
@@ -91,6 +88,7 @@ private:
     platform::Vec3 seenVelocity_;
     platform::Vec3 seenPosition_;
     bool seenOnce_ = false;
+    /// The view's heading and pitch, in degrees (see LocomotionSettings).
     float viewYaw_ = 0;
     float viewPitch_ = 0;
 };

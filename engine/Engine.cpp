@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/TweenImpl.h"
+#include "engine/locomotion/LocomotionControllerImpl.h"
 #include "engine/physics/PhysicsSystem.h"
 
 namespace engine {
@@ -26,6 +28,9 @@ Engine::Engine(EngineConfig config)
       scene_(*this, config_.catalog) {
     lifecycle_.SetRoutines(&routines_);
     physics_ = std::make_unique<PhysicsSystem>(*this, WithBuiltInLayers(config_.layers));
+    RegisterComponentType(std::type_index(typeid(platform::LocomotionController)),
+                          [] { return std::make_shared<LocomotionControllerImpl>(); });
+    RegisterComponentType(std::type_index(typeid(platform::Tween)), [] { return std::make_shared<TweenImpl>(); });
 }
 
 Engine::~Engine() {

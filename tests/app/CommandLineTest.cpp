@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/TempDir.h"
+
 namespace {
 
 struct Outcome {
@@ -58,7 +60,8 @@ TEST(CommandLine, HelpListsTheOptionsAndSucceeds) {
 }
 
 TEST(CommandLine, JsonPrintsOneSummaryObjectPerMatchAndTheTraceFileFills) {
-    const auto trace = std::filesystem::temp_directory_path() / "chase-command-line-test-trace.jsonl";
+    const testsupport::TempDir dir;
+    const auto trace = dir.File("trace.jsonl");
     const Outcome run = Chase({"sim", "--seed", "2", "--json", "--matches", "2", "--trace", trace.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);
@@ -81,7 +84,6 @@ TEST(CommandLine, JsonPrintsOneSummaryObjectPerMatchAndTheTraceFileFills) {
         ++traced;
     }
     EXPECT_GT(traced, 10u);
-    std::filesystem::remove(trace);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -51,10 +50,8 @@ CLI::Validator Milliseconds() {
     return CLI::Validator(
         [largest](std::string& text) -> std::string {
             double value = 0;
-            // A NaN passes every comparison with a bound, so finiteness is asked for in so many words.
-            if (CLI::detail::lexical_cast(text, value) && std::isfinite(value) && value >= 0 &&
-                value <= kLargestLinkDelayMs)
-                return {};
+            // Asked as "inside the range", never as "not outside it": a NaN is neither.
+            if (CLI::detail::lexical_cast(text, value) && value >= 0 && value <= kLargestLinkDelayMs) return {};
             return "'" + text + "' is not a number of milliseconds from 0 to " + largest;
         },
         "0 to " + largest);

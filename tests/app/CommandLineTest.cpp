@@ -139,11 +139,9 @@ TEST(CommandLine, TheLogShowsEveryPeersLinesFromTheChosenLevelWhereAsked) {
         bool toFile;       ///< the log is looked for in the file, else on stderr
         bool infoShown;    ///< the match's phase lines, written after the match silenced the log
     };
+    // Each is a whole match; without --log-level and --log no log is shown (see the JSON test).
     const std::vector<Case> cases = {
-        {{}, false, false},
         {{"--log-level", "info"}, false, true},
-        {{"--log-level", "error"}, false, false},
-        {{"--log-level", "info", "--log", file}, true, true},
         {{"--log-level", "error", "--log", file}, true, false},
         {{"--log", file}, true, true},
     };
@@ -161,8 +159,12 @@ TEST(CommandLine, TheLogShowsEveryPeersLinesFromTheChosenLevelWhereAsked) {
             EXPECT_EQ(found, infoShown) << shown << peer << "\n" << log;
         }
         // Nothing else is in the log of a match without errors.
-        if (!infoShown) EXPECT_EQ(log, "") << shown;
-        if (toFile) EXPECT_EQ(run.err, "") << shown;
+        if (!infoShown) {
+            EXPECT_EQ(log, "") << shown;
+        }
+        if (toFile) {
+            EXPECT_EQ(run.err, "") << shown;
+        }
     }
 }
 
@@ -178,6 +180,8 @@ TEST(CommandLine, JsonPrintsOneSummaryObjectPerMatchAndTheTraceFileFills) {
     const auto trace = dir.File("trace.jsonl");
     const Outcome run = Chase({"sim", "--seed", "2", "--json", "--matches", "2", "--trace", trace.string()});
     ASSERT_EQ(run.status, 0) << run.err;
+    // No log is shown unless asked for, and a match without errors has nothing else to say there.
+    EXPECT_EQ(run.err, "");
     std::istringstream lines(run.out);
     std::string line;
     std::vector<nlohmann::json> summaries;

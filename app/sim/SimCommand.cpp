@@ -20,8 +20,8 @@
 namespace app {
 
 namespace {
-// The room's creator fixes the start a start wait after its match scene begins (20 s on the
-// default map). A joiner's request and the room's answer each cross the link, and the creator's
+// The room's creator fixes the start a start wait after its match scene begins (the scene's
+// SecondsBeforeStart, 20 s by default). A joiner's request and the room's answer each cross the link, and the creator's
 // estimate of the server's clock is off by up to a jitter: all of it must fit in the wait with
 // room to spare, or the match starts without the slowest players. A quarter of the wait is the
 // most latency plus jitter the simulation takes, in milliseconds.
@@ -69,7 +69,9 @@ SimCommand::SimCommand(CLI::App& cli) {
     command_->add_option("--peers", peers_, "Players in the room, who join before the start (the rest are bots)")
         ->check(CLI::Range(1, 8))
         ->capture_default_str();
-    command_->add_option("--latency", latencyMs_, "One-way network delay, milliseconds (with --jitter at most 5000)")
+    command_->add_option("--latency", latencyMs_,
+                         "One-way network delay, milliseconds; with --jitter at most " +
+                             std::to_string(static_cast<int>(kLargestLinkDelayMs)))
         ->check(Milliseconds())
         ->capture_default_str();
     command_->add_option("--jitter", jitterMs_, "Further random delay per message, up to this many milliseconds")

@@ -24,12 +24,11 @@ void MatchObserver::OnEvent(const platform::NetworkEvent& event) {
     const auto& values = event.payload;
     switch (static_cast<MatchEvent>(event.code)) {
         case MatchEvent::StartGame: {
-            std::vector<std::string> enemies;
+            std::vector<std::int32_t> enemies;
             for (std::size_t i = 0; i < 2; ++i)
-                if (auto actor = match::payload::Int32At(values, i); actor && *actor != match::kNoEnemy) {
-                    enemies.push_back(start::DisplayName(Network().ResolvePlayer(*actor).NickName()));
-                }
-            if (watcher) watcher->OnStart(enemies);
+                if (auto actor = match::payload::Int32At(values, i); actor && *actor != match::kNoEnemy)
+                    enemies.push_back(*actor);
+            ReportStart(enemies);
             break;
         }
         case MatchEvent::BottomMessage:
@@ -41,6 +40,14 @@ void MatchObserver::OnEvent(const platform::NetworkEvent& event) {
             break;
         default: break;
     }
+}
+
+void MatchObserver::ReportStart(const std::vector<std::int32_t>& enemyActors) {
+    if (startReported_) return;
+    startReported_ = true;
+    std::vector<std::string> enemies;
+    for (auto actor : enemyActors) enemies.push_back(start::DisplayName(Network().ResolvePlayer(actor).NickName()));
+    if (watcher) watcher->OnStart(enemies);
 }
 
 void MatchObserver::Finish(int winner) {
@@ -69,6 +76,10 @@ void MatchObserver::OnLateFrame() {
     if (result_) return;
     const MyGameManager* manager = MyGameManager::Existing();
     if (!manager) return;
+    // The master client counts the room in the frame it decides to start, before any event.
+    if (!playersAtStart_ && manager->GameStarted) playersAtStart_ = Network().Room().PlayerCount();
+    // Only a lone player's local draw starts the countdown without a start event.
+    if (!startReported_ && (manager->CountdownRunning || manager->isGameRunning)) ReportStart(manager->_enemyList);
     if (!runningSince_ && manager->isGameRunning) runningSince_ = Clock().Time();
     WatchTopText(*manager);
     WatchFeed(*manager);

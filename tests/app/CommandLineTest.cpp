@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,8 @@ TEST(CommandLine, TheLogShowsEveryPeersLinesFromTheChosenLevelWhereAsked) {
         ASSERT_EQ(run.status, 0) << shown << run.err;
         const std::string log = toFile ? ReadFile(file) : run.err;
         for (const char* peer : {"[p1] ", "[p2] "}) {
-            const bool found = log.find(std::string(peer) + "match phase Waiting -> Countdown\n") != std::string::npos;
+            // The master client passes through its own phase before the countdown; the other does not.
+            const bool found = std::regex_search(log, std::regex("\\" + std::string(peer, 3) + "\\] match phase [A-Za-z]+ -> Countdown\n"));
             EXPECT_EQ(found, infoShown) << shown << peer << "\n" << log;
         }
         // Nothing else is in the log of a match without errors.

@@ -201,7 +201,8 @@ class StrayMove : public platform::Component {
 protected:
     void OnFrame() override {
         if (sent_ || !Network().InRoom() || Network().IsMasterClient() || Clock().Time() < 20) return;
-        Network().SendTransform(*Object().GetComponent<platform::NetworkView>().Get(), {}, {}, false);
+        platform::NetworkServiceHooks::SendTransform(Network(), *Object().GetComponent<platform::NetworkView>().Get(), {}, {},
+                                                     false);
         sent_ = true;
     }
 

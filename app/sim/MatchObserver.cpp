@@ -54,22 +54,12 @@ void MatchObserver::Finish(int winner) {
     Outcome outcome;
     outcome.winner = winner;
     const MyGameManager* manager = MyGameManager::Existing();
-    // The event does not say what ended the match; the manager's state at its arrival does.
-    if (departureDuringMatch_) outcome.reason = "departure";
-    else if (winner == match::kEnemySide && manager && manager->prisonerNo > 5) outcome.reason = "captures";
-    else if (winner == match::kEnemySide) outcome.reason = "clock";
-    else outcome.reason = "escape";
     if (runningSince_) outcome.matchSeconds = Clock().Time() - *runningSince_;
     if (manager) {
         keys_ = int(manager->hasBlueKey) + int(manager->hasRedKey) + int(manager->hasGreenKey);
         items_ = manager->_itemsCollected;
     }
     result_ = outcome;
-}
-
-void MatchObserver::OnPlayerLeftRoom(const platform::NetworkPlayer&) {
-    const MyGameManager* manager = MyGameManager::Existing();
-    if (manager && manager->GameStarted && !result_) departureDuringMatch_ = true;
 }
 
 void MatchObserver::OnLateFrame() {

@@ -32,7 +32,6 @@ public:
 
     struct Outcome {
         int winner = -1;
-        std::string reason;
         double matchSeconds = 0;
     };
     /// Set by the first game-over event.
@@ -48,7 +47,6 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     void OnLateFrame() override;
-    void OnPlayerLeftRoom(const platform::NetworkPlayer& player) override;
 
 private:
     void OnEvent(const platform::NetworkEvent& event);
@@ -62,7 +60,6 @@ private:
     std::optional<Outcome> result_;
     std::optional<double> runningSince_;
     int captures_ = 0, releases_ = 0, keys_ = 0, items_ = 0;
-    bool departureDuringMatch_ = false;
     bool startReported_ = false;
     std::optional<int> playersAtStart_;
 

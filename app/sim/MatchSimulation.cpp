@@ -10,6 +10,7 @@
 #include "content/MatchScene.h"
 #include "engine/Engine.h"
 #include "engine/VirtualRunner.h"
+#include "match/MyGameManager.h"
 #include "net/LoopbackNetwork.h"
 #include "net/TraceWriter.h"
 #include "start/GameSettings.h"
@@ -57,6 +58,28 @@ struct MatchSimulation::World {
     static void Tap(engine::RecordingLog& log, const std::string& who, const decltype(SimulationSettings::log)& sink) {
         for (const auto& line : log.Lines()) sink(who, line);
         log.SetTap([&sink, who](const engine::RecordingLog::Line& line) { sink(who, line); });
+    }
+
+    /// Why the match ended, as the peer whose game-over decided it recorded it. Events reach every
+    /// peer in the order the room passed them on, so that peer sees its own arrive first; the
+    /// others may still be waiting for it, so this runs until every manager has seen the end.
+    std::string DecidingReason() {
+        auto managerOf = [](engine::Engine& engine) {
+            platform::CurrentEngineScope current(engine);
+            return match::MyGameManager::Existing();
+        };
+        runner.RunUntil(
+            [&] {
+                return std::all_of(engines.begin(), engines.end(), [&](auto& engine) {
+                    const auto* manager = managerOf(*engine);
+                    return !manager || manager->Winner().has_value();
+                });
+            },
+            matchmakingLimit);
+        for (auto& engine : engines)
+            if (const auto* manager = managerOf(*engine); manager && manager->EndedBy())
+                return std::string(match::ToString(*manager->EndedBy()));
+        return "unknown";
     }
 
     void Expect(const std::function<bool()>& done, const std::string& what) {
@@ -132,7 +155,7 @@ MatchSummary MatchSimulation::Run(MatchWatcher& watcher) {
     MatchSummary summary;
     summary.seed = settings_.seed;
     summary.winner = observer.Result()->winner;
-    summary.reason = observer.Result()->reason;
+    summary.reason = world.DecidingReason();
     summary.matchSeconds = observer.Result()->matchSeconds;
     summary.captures = observer.Captures();
     summary.releases = observer.Releases();

@@ -10,7 +10,9 @@ namespace app {
 int RunCommandLine(int argc, const char* const* argv) {
     CLI::App cli("chase: the game logic of an online chase-and-escape game, headless", "chase");
     cli.set_version_flag("--version", "chase 0.0.1");
-    cli.require_subcommand(1);
+    // At most one; that there is none is told after the parse, so that an unknown option is
+    // named instead of hidden behind the missing subcommand.
+    cli.require_subcommand(0, 1);
     SimCommand sim(cli);
     try {
         cli.parse(argc, argv);
@@ -21,6 +23,7 @@ int RunCommandLine(int argc, const char* const* argv) {
         return 2;
     }
     if (sim.Chosen()) return sim.Run();
+    std::cerr << "chase: a subcommand is required: sim (see chase --help)\n";
     return 2;
 }
 

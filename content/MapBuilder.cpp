@@ -100,7 +100,7 @@ void Build(Builder& b, const MapData& map, const LayerSet& layers, BuiltMap& out
 
     auto doors = b.Group("Doors");
     for (const MapDoor& d : map.doors) {
-        auto door = b.Object(std::string(ColourName(d.colour)) + "Door", doors, Hinge(d.box), "Door", layers.interactable);
+        auto door = b.Object(std::string(match::ColourWord(d.colour)) + "Door", doors, Hinge(d.box), "Door", layers.interactable);
         Builder::AddBox(*door, d.box, false);
         out.doors.push_back({door, d.colour});
     }
@@ -115,7 +115,7 @@ void Build(Builder& b, const MapData& map, const LayerSet& layers, BuiltMap& out
         const auto& points = map.ItemPlaces(colour);
         auto& built = out.itemPlaces[static_cast<std::size_t>(colour - 1)];
         for (std::size_t i = 0; i < points.size(); ++i)
-            built.push_back(b.Object(Numbered(std::string(ColourName(colour)) + "ItemPlace", i), places, points[i]));
+            built.push_back(b.Object(Numbered(std::string(match::ColourWord(colour)) + "ItemPlace", i), places, points[i]));
     }
 
     auto spawns = b.Group("Spawns");

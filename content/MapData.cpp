@@ -13,15 +13,6 @@ namespace content {
 MapError::MapError(std::string fieldPath, std::string problem)
     : std::runtime_error(fieldPath + ": " + problem), fieldPath_(std::move(fieldPath)), problem_(std::move(problem)) {}
 
-std::string_view ColourName(int colour) {
-    switch (colour) {
-        case 1: return "Blue";
-        case 2: return "Red";
-        case 3: return "Green";
-        default: return "";
-    }
-}
-
 const std::vector<platform::Vec3>& MapData::ItemPlaces(int colour) const {
     if (colour < 1 || colour > ColourCount) throw std::out_of_range("no colour " + std::to_string(colour));
     return itemPlaces[static_cast<std::size_t>(colour - 1)];
@@ -160,7 +151,7 @@ MapData ReadMap(const Field& root) {
     for (int c = 1; c <= ColourCount; ++c) {
         bool found = false;
         for (const auto& d : map.doors) found = found || d.colour == c;
-        if (!found) doors.Fail("has no door of colour " + std::to_string(c) + " (" + std::string(ColourName(c)) + ")");
+        if (!found) doors.Fail("has no door of colour " + std::to_string(c) + " (" + std::string(match::ColourWord(c)) + ")");
     }
     map.exitDoor = ReadBox(root.Member("exitDoor"));
 

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "match/Colours.h"
 #include "platform/Math.h"
 
 namespace content {
@@ -38,9 +39,7 @@ private:
     std::string problem_;
 };
 
-constexpr int ColourCount = 3;
-/// "Blue", "Red" or "Green" for 1, 2 or 3; "" otherwise.
-std::string_view ColourName(int colour);
+constexpr int ColourCount = static_cast<int>(match::kColours.size());
 
 struct MapBox {
     platform::Vec3 center;

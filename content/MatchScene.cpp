@@ -92,16 +92,18 @@ void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSc
 }
 }  // namespace
 
-platform::RoomOptions QuickPlayRoomOptions() {
+platform::RoomOptions QuickPlayRoomOptions(const QuickPlaySettings& settings) {
     using platform::NetworkValue;
     platform::RoomOptions options;
     options.visible = true;
     options.open = true;
     options.maxPlayers = 8;
     options.properties = {
-        {"TimeToStart", NetworkValue::Float32(30)}, {"enemySpeed", NetworkValue::Float32(6)},
-        {"enemyAiSpeed", NetworkValue::Float32(2)}, {"playerSpeed", NetworkValue::Float32(4)},
-        {"playerAiSpeed", NetworkValue::Float32(4)},
+        {"enemySpeed", NetworkValue::Float32(settings.enemySpeed)},
+        {"enemyAiSpeed", NetworkValue::Float32(settings.enemyAiSpeed)},
+        {"playerSpeed", NetworkValue::Float32(settings.playerSpeed)},
+        {"playerAiSpeed", NetworkValue::Float32(settings.playerAiSpeed)},
+        {"TimeToStart", NetworkValue::Float32(settings.TimeToStart)},
     };
     return options;
 }

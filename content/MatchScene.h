@@ -24,9 +24,20 @@ struct MatchSceneValues {
     double secondsBeforeStart = 20;
 };
 
+/// The match settings a quick-play room carries, as the start screen holds them when it creates
+/// the room (32-bit floats).
+struct QuickPlaySettings {
+    float enemySpeed = 6;     ///< walk and run speed of a human enemy, world units per second
+    float enemyAiSpeed = 2;   ///< navigation speed of the enemy bot, world units per second
+    float playerSpeed = 4;    ///< walk and run speed of a human survivor, world units per second
+    float playerAiSpeed = 4;  ///< speed of a survivor bot, world units per second
+    float TimeToStart = 30;   ///< seconds
+};
+
 /// The room a quick-play player creates when no room is open: visible, open, eight seats, and the
-/// match settings in the order the match manager reads them.
-platform::RoomOptions QuickPlayRoomOptions();
+/// match settings as room properties in the start screen's order ("enemySpeed", "enemyAiSpeed",
+/// "playerSpeed", "playerAiSpeed", "TimeToStart").
+platform::RoomOptions QuickPlayRoomOptions(const QuickPlaySettings& settings = {});
 
 /// Every template and scene of the game, the match scene built on `map`.
 std::shared_ptr<engine::Catalog> MakeGameCatalog(std::shared_ptr<const MapData> map, MatchSceneValues values = {});

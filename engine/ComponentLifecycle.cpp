@@ -41,14 +41,18 @@ void ComponentLifecycle::EndBuild() {
 }
 
 void ComponentLifecycle::Create(Component& c) {
-    if (ComponentHooks::Created(c) || ComponentHooks::Destroyed(c)) return;
+    // An object destroyed while it was being built (a duplicate removing itself) creates nothing
+    // more: the rest of its components never come to life.
+    if (ComponentHooks::Created(c) || ComponentHooks::Destroyed(c) || c.Object().IsDestroyed()) return;
     ComponentHooks::Created(c) = true;
     Guard(c, "OnCreate", [&] { ComponentHooks::Create(c); });
     Refresh(c, false);
 }
 
 void ComponentLifecycle::Refresh(Component& c, bool stopRoutinesOnDisable) {
-    if (!ComponentHooks::Created(c) || ComponentHooks::Destroyed(c)) return;
+    // Once its object is destroyed a component is told nothing until the end of the frame, where
+    // Destroy disables it if it was running.
+    if (!ComponentHooks::Created(c) || ComponentHooks::Destroyed(c) || c.Object().IsDestroyed()) return;
     const bool shouldRun = c.Enabled() && c.Object().ActiveInHierarchy();
     bool& running = ComponentHooks::RunningEnabled(c);
     if (shouldRun == running) return;

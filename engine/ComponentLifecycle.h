@@ -3,12 +3,17 @@
 // built, so that every component of it is in place before any OnCreate), enabling and disabling
 // as flags and activation change, the start pass, and destruction. Every hook call is guarded:
 // an exception is written to the log as one error line and ends only that call.
+//
+// Once Destroy is called on an object, its components get no hook at all (not even creation,
+// enabling, routines or callbacks) until the end of the frame, where they get OnDisable (if they
+// were running) and OnDestroy (if they were created).
 
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/SceneObject.h"
 
 namespace platform {
 class Logger;
@@ -80,9 +85,12 @@ public:
     /// Drops the registry's entries of components that are gone; does nothing unless a component
     /// was destroyed since the last call.
     void Compact();
+    /// Created, enabled, on an active object, and not destroyed: the one test of every hook pass,
+    /// contact and network callback. An object counts as gone from the moment Destroy is called
+    /// on it, though it is removed only at the end of the frame.
     static bool IsRunning(platform::Component& component) {
         return platform::ComponentHooks::Created(component) && !platform::ComponentHooks::Destroyed(component) &&
-               platform::ComponentHooks::RunningEnabled(component);
+               platform::ComponentHooks::RunningEnabled(component) && !component.Object().IsDestroyed();
     }
     std::size_t Count() const { return all_.size(); }
     /// Components waiting for a start pass, the only ones it looks at (destroyed ones leave at

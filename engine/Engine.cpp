@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
+#include "engine/TweenImpl.h"
+#include "engine/locomotion/LocomotionControllerImpl.h"
 #include "engine/physics/PhysicsSystem.h"
 
 namespace engine {
 
 namespace {
+// Only the built-in layers the game relies on: objects start on "Default", and "Ignore Raycast"
+// keeps volumes out of the way of rays.
 std::map<int, std::string> WithBuiltInLayers(std::map<int, std::string> layers) {
     layers.emplace(0, "Default");
-    layers.emplace(1, "TransparentFX");
     layers.emplace(2, "Ignore Raycast");
-    layers.emplace(4, "Water");
-    layers.emplace(5, "UI");
     return layers;
 }
 }  // namespace
@@ -31,6 +32,9 @@ Engine::Engine(EngineConfig config)
         if (!platform::ComponentHooks::Destroyed(owner)) lifecycle_.Guard(owner, what, callback);
     });
     physics_ = std::make_unique<PhysicsSystem>(*this, WithBuiltInLayers(config_.layers));
+    RegisterComponentType(std::type_index(typeid(platform::LocomotionController)),
+                          [] { return std::make_shared<LocomotionControllerImpl>(); });
+    RegisterComponentType(std::type_index(typeid(platform::Tween)), [] { return std::make_shared<TweenImpl>(); });
 }
 
 Engine::~Engine() {

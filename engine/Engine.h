@@ -15,7 +15,10 @@
 //  10. stored settings are written if they changed
 //
 // Hooks see only components present when their pass began; a component created during a frame
-// gets OnStart in the next one (or in this frame's start pass, if created before it).
+// gets OnStart in the next one (or in this frame's start pass, if created before it). A routine
+// started during a frame, in whatever stage, resumes at the earliest in the next frame's step 6.
+// An object on which Destroy is called gets no hook from then until its destruction in step 9.
+// This comment and tests/engine/FrameOrderTest.cpp are the one statement of the order.
 
 #include <functional>
 #include <map>

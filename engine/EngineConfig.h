@@ -19,8 +19,8 @@ struct EngineConfig {
     std::uint64_t seed = 1;
     /// The device profile's stored settings; empty keeps them in memory only.
     std::filesystem::path settingsFile;
-    /// Named layers by index (0 to 31). The engine always has "Default" (0),
-    /// "TransparentFX" (1), "Ignore Raycast" (2), "Water" (4) and "UI" (5); these add to them.
+    /// Named layers by index (0 to 31). The engine always has "Default" (0) and
+    /// "Ignore Raycast" (2); these add to them.
     std::map<int, std::string> layers;
     /// The device profile's folder: save files and the app services' memory (see
     /// DeviceServices); empty keeps them in memory only.

@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
+#include <variant>
 
 #include "platform/Logger.h"
 
@@ -14,6 +20,8 @@ namespace engine {
 
 namespace {
 constexpr int kFormatVersion = 1;
+/// Corrupt copies kept beside one settings file before the next is refused.
+constexpr int kMaxCorruptCopies = 1000;
 
 // Writes the whole text to `path` and flushes it to the disk before returning.
 bool WriteDurably(const std::filesystem::path& path, const std::string& text) {
@@ -40,28 +48,98 @@ FileSettings::FileSettings(std::filesystem::path file, platform::Logger* log)
     if (!file_.empty()) Load();
 }
 
+namespace {
+// The value of one stored entry, or why it cannot be read.
+struct ReadEntry {
+    std::optional<std::variant<int, float, std::string>> value;
+    std::string problem;
+};
+
+ReadEntry Read(const nlohmann::json& entry) {
+    if (!entry.is_object()) return {{}, "it is not a typed entry"};
+    auto type = entry.find("type");
+    if (type == entry.end() || !type->is_string()) return {{}, "it has no type"};
+    auto value = entry.find("value");
+    if (value == entry.end()) return {{}, "it has no value"};
+    const std::string& name = type->get_ref<const std::string&>();
+    if (name == "int") {
+        if (!value->is_number_integer()) return {{}, "its value is not a whole number"};
+        // Compared before any narrowing: a value past the range would otherwise come back wrapped.
+        const bool inRange = value->is_number_unsigned()
+                                 ? value->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX)
+                                 : value->get<std::int64_t>() >= INT_MIN && value->get<std::int64_t>() <= INT_MAX;
+        if (!inRange) return {{}, "its value " + value->dump() + " is out of range"};
+        return {static_cast<int>(value->get<std::int64_t>()), {}};
+    }
+    if (name == "float") {
+        if (!value->is_number()) return {{}, "its value is not a number"};
+        const double d = value->get<double>();
+        // Narrowing a double beyond the float range is undefined, so it is refused first.
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(FLT_MAX))
+            return {{}, "its value " + value->dump() + " is out of range"};
+        return {static_cast<float>(d), {}};
+    }
+    if (name == "string") {
+        if (!value->is_string()) return {{}, "its value is not a text"};
+        return {value->get<std::string>(), {}};
+    }
+    return {{}, "its type \"" + name + "\" is unknown"};
+}
+}  // namespace
+
 void FileSettings::Load() {
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return;
     std::ifstream in(file_);
     std::stringstream text;
     text << in.rdbuf();
+    nlohmann::json doc;
     try {
-        auto doc = nlohmann::json::parse(text.str());
-        for (const auto& [key, entry] : doc.at("values").items()) {
-            const std::string& type = entry.at("type").get_ref<const std::string&>();
-            if (type == "int") values_[key] = entry.at("value").get<int>();
-            else if (type == "float") values_[key] = entry.at("value").get<float>();
-            else if (type == "string") values_[key] = entry.at("value").get<std::string>();
-        }
+        doc = nlohmann::json::parse(text.str());
     } catch (const std::exception& e) {
-        values_.clear();
-        auto aside = file_;
-        aside += ".corrupt";
-        std::filesystem::rename(file_, aside, ec);
-        if (log_) log_->Error("stored settings in " + file_.string() + " are unreadable (" + e.what() +
-                              "); kept as " + aside.string() + ", starting empty");
+        SetAside(std::string("are unreadable (") + e.what() + ")");
+        return;
     }
+    if (!doc.is_object()) return SetAside("are unreadable (not a table)");
+    auto format = doc.find("format");
+    if (format == doc.end() || !format->is_number_integer()) return SetAside("are unreadable (no format number)");
+    // A format this version does not know may mean something else by the same keys.
+    if (*format != kFormatVersion)
+        return SetAside("have format " + format->dump() + ", which this version does not read");
+    auto values = doc.find("values");
+    if (values == doc.end() || !values->is_object()) return SetAside("are unreadable (no table of values)");
+    for (const auto& [key, entry] : values->items()) {
+        ReadEntry read = Read(entry);
+        if (read.value) {
+            values_[key] = std::move(*read.value);
+        } else if (log_) {
+            log_->Error("stored setting \"" + key + "\" in " + file_.string() + " is dropped: " + read.problem);
+        }
+    }
+}
+
+void FileSettings::SetAside(const std::string& why) {
+    values_.clear();
+    std::error_code ec;
+    // Never over an earlier copy: each corrupt file may be the only trace of what was lost.
+    std::filesystem::path aside;
+    for (int n = 0; n < kMaxCorruptCopies; ++n) {
+        aside = file_;
+        aside += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+        if (!std::filesystem::exists(aside, ec) && !ec) break;
+        aside.clear();
+    }
+    if (!aside.empty()) std::filesystem::rename(file_, aside, ec);
+    if (aside.empty() || ec) {
+        // Writing would destroy the only copy; this run keeps its settings in memory instead.
+        writable_ = false;
+        if (log_) log_->Error("stored settings in " + file_.string() + " " + why +
+                              "; they could not be kept aside, so the file is left as it is and nothing is "
+                              "written to it this run");
+        return;
+    }
+    if (log_) log_->Error("stored settings in " + file_.string() + " " + why + "; kept as " + aside.string() +
+                          ", starting empty");
 }
 
 int FileSettings::GetInt(std::string_view key, int fallback) const {
@@ -106,7 +184,7 @@ void FileSettings::DeleteAll() {
 
 void FileSettings::Save() {
     dirty_ = false;
-    if (file_.empty()) return;
+    if (file_.empty() || !writable_) return;
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
         std::visit(

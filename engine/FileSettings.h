@@ -15,8 +15,11 @@ namespace engine {
 
 class FileSettings : public platform::StoredSettings {
 public:
-    /// `file` empty: kept in memory only. An unreadable file is set aside as "<file>.corrupt"
-    /// (and logged), and the settings start empty.
+    /// `file` empty: kept in memory only. An entry that cannot be read (wrong type, out of
+    /// range) is dropped with one error line and the others are kept. A file that cannot be read
+    /// at all, or has a format this version does not know, is set aside with one error line as
+    /// "<file>.corrupt" (".corrupt.1", ".corrupt.2", ... when taken; never over an earlier copy),
+    /// and the settings start empty.
     FileSettings(std::filesystem::path file, platform::Logger* log);
 
     int GetInt(std::string_view key, int fallback = 0) const override;
@@ -40,11 +43,15 @@ private:
     using Value = std::variant<int, float, std::string>;
     void Put(std::string_view key, Value value);
     void Load();
+    /// Moves the file aside under a free name and starts empty; `why` completes the error line.
+    void SetAside(const std::string& why);
 
     std::filesystem::path file_;
     platform::Logger* log_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
+    /// False when a corrupt file could not be moved aside: it is then never written over.
+    bool writable_ = true;
 };
 
 }  // namespace engine

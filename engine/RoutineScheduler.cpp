@@ -46,7 +46,8 @@ platform::RoutineHandle RoutineScheduler::Start(platform::Component& owner, plat
 
 bool RoutineScheduler::Resume(Entry& entry) {
     auto owner = entry.owner.lock();
-    if (!owner || entry.stopRequested) return false;
+    // A destroyed object's routines go with it at the end of the frame and do not run before.
+    if (!owner || entry.stopRequested || owner->Object().IsDestroyed()) return false;
     entry.running = true;
     lifecycle_.Guard(*owner, "routine", [&] {
         entry.coroutine.resume();

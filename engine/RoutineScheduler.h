@@ -1,6 +1,7 @@
 #pragma once
 // Keeps the routines of one engine and resumes them when their wait is over. Routines belong
-// to a component: they end with it, or when its object is deactivated.
+// to a component: they end with it, or when its object is deactivated, and stop running as soon
+// as its object is destroyed.
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,8 @@ public:
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
-    /// Runs the routine up to its first suspension at once and keeps it if it suspended.
+    /// Runs the routine up to its first suspension at once and keeps it if it suspended; on a
+    /// destroyed object it does not run at all.
     platform::RoutineHandle Start(platform::Component& owner, platform::Routine routine);
     void Stop(const platform::RoutineHandle& handle);
     void StopAll(const platform::Component& owner);

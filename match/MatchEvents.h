@@ -12,6 +12,7 @@
 
 namespace match {
 
+// The one table of the event codes: the manager's named codes and every dispatch come from it.
 enum class MatchEvent : std::uint8_t {
     StartGame = 0,       ///< [i32 first enemy, i32 second enemy]; kNoEnemy marks an empty slot
     TopMessage = 1,      ///< [str notice]
@@ -19,6 +20,20 @@ enum class MatchEvent : std::uint8_t {
     Release = 3,         ///< [i32 1]
     GameOver = 4,        ///< [i32 winning side]
 };
+
+/// The code the event travels with.
+constexpr std::uint8_t CodeOf(MatchEvent event) { return static_cast<std::uint8_t>(event); }
+/// "StartGame", "TopMessage", ...; "" for a code that is not one of the match's.
+constexpr const char* EventName(MatchEvent event) {
+    switch (event) {
+        case MatchEvent::StartGame: return "StartGame";
+        case MatchEvent::TopMessage: return "TopMessage";
+        case MatchEvent::BottomMessage: return "BottomMessage";
+        case MatchEvent::Release: return "Release";
+        case MatchEvent::GameOver: return "GameOver";
+    }
+    return "";
+}
 
 /// The actor number that marks an empty enemy slot in StartGame.
 constexpr std::int32_t kNoEnemy = 898;

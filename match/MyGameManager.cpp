@@ -31,8 +31,10 @@ Notifications& PeerNotifications() { return platform::PeerStatic<Notifications>(
 const char* PhaseName(MyGameManager::Phase phase) {
     switch (phase) {
         case MyGameManager::Phase::Waiting: return "Waiting";
+        case MyGameManager::Phase::Starting: return "Starting";
         case MyGameManager::Phase::Countdown: return "Countdown";
         case MyGameManager::Phase::Running: return "Running";
+        case MyGameManager::Phase::TimeUp: return "TimeUp";
         case MyGameManager::Phase::Over: return "Over";
     }
     return "?";
@@ -172,8 +174,12 @@ void MyGameManager::DecideTheStart() {
     auto& room = Network().Room();
     bool startedThisFrame = false;
     if (room.PlayerCount() == 8) {
-        GameStarted = true;
+        // Closed and hidden like the timed start: a seat freed later would let a newcomer into a
+        // running match whose StartGame it never saw.
+        SetPhase(Phase::Starting);
         startedThisFrame = true;
+        room.SetOpen(false);
+        room.SetVisible(false);
         roomPlayers = room.Players();
         ReadyUpGame(2);
     }
@@ -184,7 +190,7 @@ void MyGameManager::DecideTheStart() {
     } else if (IsItTimeYet() && !startedThisFrame) {
         // A room that filled up in this very frame has been started already; a second draw
         // would name up to four enemies for two seats.
-        GameStarted = true;
+        SetPhase(Phase::Starting);
         room.SetOpen(false);
         room.SetVisible(false);
         roomPlayers = room.Players();
@@ -216,10 +222,8 @@ std::optional<platform::NetworkPlayer> MyGameManager::RandomPlayer() {
 
 void MyGameManager::StartSinglePlayer(int team) {
     currentTeam = team;
-    GameStarted = true;
-    CountdownRunning = true;
-    if (team == kEnemySide) _enemyList.push_back(Network().LocalPlayer().ActorNumber());
     SetPhase(Phase::Countdown);
+    if (team == kEnemySide) _enemyList.push_back(Network().LocalPlayer().ActorNumber());
 }
 
 void MyGameManager::RunCountdown() {
@@ -233,8 +237,6 @@ void MyGameManager::RunCountdown() {
 
 void MyGameManager::BeginPlay() {
     CountDownTime = 0;
-    isGameRunning = true;
-    CountdownRunning = false;
     SetPhase(Phase::Running);
     if (auto* fade = FadeImage.Get()) fade->SetAlpha(1);
     Invoke([this] { StartRoutine(ResetImage()); }, 1.0);
@@ -256,8 +258,8 @@ void MyGameManager::RunClock() {
         return;
     }
     GameTime = 0;
-    EndGame(kEnemySide);
-    isGameRunning = false;
+    EndMatch(kEnemySide, EndReason::Clock);
+    SetPhase(Phase::TimeUp);
 }
 
 void MyGameManager::FillAi() {
@@ -318,10 +320,20 @@ platform::Routine MyGameManager::ResetImage() {
     }
 }
 
-void MyGameManager::SetPhase(Phase next) {
-    if (next == phase_) return;
+bool MyGameManager::SetPhase(Phase next) {
+    if (next == phase_) return true;
+    // The phases are declared in their order.
+    if (next < phase_) {
+        Log().Info(std::string("match phase stays ") + PhaseName(phase_) + ", not back to " + PhaseName(next));
+        return false;
+    }
     Log().Info(std::string("match phase ") + PhaseName(phase_) + " -> " + PhaseName(next));
     phase_ = next;
+    if (next != Phase::Over) GameStarted = next != Phase::Waiting;  // the end keeps whether there was a start
+    CountdownRunning = next == Phase::Countdown;
+    isGameRunning = next == Phase::Running;
+    GameOver = next == Phase::Over;
+    return true;
 }
 
 }  // namespace match

@@ -7,16 +7,24 @@
 // the five raised events (the feed, the key and item record, prisoners, the end) and applies the
 // departure rule when a player leaves.
 //
-// Phases (one place changes them, SetPhase, and logs the change):
-//   Waiting   → Countdown   the StartGame event arrives, or a lone player draws its side
-//   Countdown → Running     the countdown reaches 0
-//   any       → Over        a GameOver event arrives
+// Phases (one place changes them, SetPhase, which logs the change and sets the flags derived
+// from the phase: GameStarted, CountdownRunning, isGameRunning, GameOver). A phase never goes
+// back, so an event that comes late cannot restart what has begun.
+//   Waiting   → Starting    the master client decides to start (GameStarted)
+//   Waiting / Starting
+//             → Countdown   the StartGame event arrives, or a lone player draws its side
+//                           (GameStarted, CountdownRunning)
+//   Countdown → Running     the countdown reaches 0 (GameStarted, isGameRunning)
+//   Running   → TimeUp      the clock reaches 0 and this peer raises the end (GameStarted)
+//   any       → Over        a GameOver event arrives (GameOver; GameStarted stays as it was)
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "match/EndReason.h"
 #include "match/MatchEvents.h"
 #include "match/Message.h"
 #include "match/Notification.h"
@@ -32,7 +40,7 @@ namespace match {
 
 class MyGameManager : public start::SingletonMP<MyGameManager> {
 public:
-    enum class Phase { Waiting, Countdown, Running, Over };
+    enum class Phase { Waiting, Starting, Countdown, Running, TimeUp, Over };
 
     // The four match notifications, one set per peer.
     static Notification& ReleasePrisoners();  ///< the Release event arrived
@@ -72,21 +80,22 @@ public:
     std::int32_t SurvivormaxPlayers = 6;
     /// Actor numbers of the human enemy players.
     std::vector<std::int32_t> _enemyList;
-    static constexpr std::uint8_t StartGameEventCode = 0;
-    static constexpr std::uint8_t TopMessageEventCode = 1;
-    static constexpr std::uint8_t BottomMessageEventCode = 2;
-    static constexpr std::uint8_t ReleaseMessageEventCode = 3;
-    static constexpr std::uint8_t GameOverMessageEventCode = 4;
+    static constexpr std::uint8_t StartGameEventCode = CodeOf(MatchEvent::StartGame);
+    static constexpr std::uint8_t TopMessageEventCode = CodeOf(MatchEvent::TopMessage);
+    static constexpr std::uint8_t BottomMessageEventCode = CodeOf(MatchEvent::BottomMessage);
+    static constexpr std::uint8_t ReleaseMessageEventCode = CodeOf(MatchEvent::Release);
+    static constexpr std::uint8_t GameOverMessageEventCode = CodeOf(MatchEvent::GameOver);
     /// Server time in whole seconds when the master client's match scene started ("StartTime").
     std::int32_t startTime = 0;
     /// The room setting "TimeToStart".
     float TimeToStart = 30;
+    // Set by the phase change alone (see Phases above); read them, never write them.
     bool GameStarted = false;
     bool isGameRunning = false;
     bool CountdownRunning = false;
     float CountDownTime = 3;  ///< seconds left in the countdown
     float GameTime = 500;     ///< seconds left on the match clock
-    bool GameOver = false;
+    bool GameOver = false;  ///< set by the phase change alone
     std::int32_t _itemsCollected = 0;
     /// The local player's display name.
     std::string PlayerName;
@@ -123,8 +132,14 @@ public:
     /// 0 while the start time is not fixed, else the seconds left until it (never negative).
     double SecondsUntilItsTime() const;
     Phase CurrentPhase() const { return phase_; }
+    /// The winning side as the first game-over to arrive named it; none before one arrived.
+    std::optional<int> Winner() const { return winner_; }
+    /// Why the match ended, when the game-over that decided it was raised by this peer; none
+    /// before, or when another peer's came first.
+    std::optional<EndReason> EndedBy() const { return endedBy_; }
 
-    /// Raises GameOver with the winning side (1 enemy side, 0 survivors).
+    /// Raises GameOver with the winning side (1 enemy side, 0 survivors). Outside the manager
+    /// only the survivors' escape ends the match, so this call records EndReason::Escape.
     void EndGame(int WhoWon);
     /// TopMessage with [text] for priority 1, BottomMessage otherwise.
     void SendMsg(const std::string& text, int priority);
@@ -170,25 +185,34 @@ private:
     platform::Handle<platform::SceneObject> RandomSpawnPoint(std::vector<platform::Handle<platform::SceneObject>>& places);
     platform::Handle<platform::Collider> RandomCollider(const std::vector<platform::Handle<platform::Collider>>& volumes);
     platform::Routine ResetImage();
-    void SetPhase(Phase next);
+    /// Moves to `next` when that is forward (see Phases) and sets the derived flags; false,
+    /// with a log line, when it would go back.
+    bool SetPhase(Phase next);
+    /// Raises GameOver with the winning side and remembers why, to tell when it comes back.
+    void EndMatch(int WhoWon, EndReason why);
 
     // Events and feed.
     void OnMatchEvent(const platform::NetworkEvent& event);
     void HandleStartGame(const std::vector<platform::NetworkValue>& payload);
-    void HandleGameOver(const std::vector<platform::NetworkValue>& payload);
+    void HandleGameOver(const platform::NetworkEvent& event);
     void HandleRelease();
     void HandleBottomMessage(const std::vector<platform::NetworkValue>& payload);
     void HandleTopMessage(const std::vector<platform::NetworkValue>& payload);
     /// Shows a notice in the top text and restarts its clear routine.
     void ShowTopText(const std::string& text);
     void ShowPrisonerCount();
-    void RaiseMatchEvent(MatchEvent code, std::vector<platform::NetworkValue> payload);
+    bool RaiseMatchEvent(MatchEvent code, std::vector<platform::NetworkValue> payload);
     platform::Routine DeleteTopText();
     platform::Routine DeleteMsg(platform::Handle<platform::TextLabel> label);
     void RemoveFeedLine(std::size_t index);
     bool InRoom() const;
 
     Phase phase_ = Phase::Waiting;
+    std::optional<int> winner_;
+    std::optional<EndReason> endedBy_;
+    /// Why this peer raised each of its game-overs still on the way back, oldest first: a
+    /// sender's events come back in the order sent.
+    std::deque<EndReason> endsOnTheWay_;
     platform::EventSubscription eventSubscription_;
 };
 

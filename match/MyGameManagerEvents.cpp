@@ -23,15 +23,19 @@ void SetText(const Handle<platform::TextLabel>& label, std::string text) {
 }
 }  // namespace
 
-void MyGameManager::RaiseMatchEvent(MatchEvent code, std::vector<NetworkValue> values) {
+bool MyGameManager::RaiseMatchEvent(MatchEvent code, std::vector<NetworkValue> values) {
     if (!InRoom()) {
-        Log().Error("match event " + std::to_string(static_cast<int>(code)) + " not sent: not in a room");
-        return;
+        Log().Error(std::string("match event ") + EventName(code) + " not sent: not in a room");
+        return false;
     }
-    Network().RaiseEvent(static_cast<int>(code), std::move(values));
+    return Network().RaiseEvent(CodeOf(code), std::move(values));
 }
 
-void MyGameManager::EndGame(int WhoWon) { RaiseMatchEvent(MatchEvent::GameOver, payload::GameOver(WhoWon)); }
+void MyGameManager::EndGame(int WhoWon) { EndMatch(WhoWon, EndReason::Escape); }
+
+void MyGameManager::EndMatch(int WhoWon, EndReason why) {
+    if (RaiseMatchEvent(MatchEvent::GameOver, payload::GameOver(WhoWon))) endsOnTheWay_.push_back(why);
+}
 
 void MyGameManager::SendMsg(const std::string& text, int priority) {
     RaiseMatchEvent(priority == 1 ? MatchEvent::TopMessage : MatchEvent::BottomMessage, payload::Text(text));
@@ -60,11 +64,16 @@ bool MyGameManager::CanEscapeNow() {
 
 void MyGameManager::OnMatchEvent(const platform::NetworkEvent& event) {
     const auto& values = event.payload;
-    if (event.code == StartGameEventCode) HandleStartGame(values);
-    if (event.code == GameOverMessageEventCode) HandleGameOver(values);
-    if (event.code == ReleaseMessageEventCode) HandleRelease();
-    if (event.code == BottomMessageEventCode) HandleBottomMessage(values);
-    if (event.code == TopMessageEventCode) HandleTopMessage(values);
+    switch (static_cast<MatchEvent>(event.code)) {
+        case MatchEvent::StartGame: HandleStartGame(values); break;
+        case MatchEvent::GameOver: HandleGameOver(event); break;
+        case MatchEvent::Release: HandleRelease(); break;
+        case MatchEvent::BottomMessage: HandleBottomMessage(values); break;
+        case MatchEvent::TopMessage: HandleTopMessage(values); break;
+        default:
+            Log().Error("raised event with code " + std::to_string(event.code) + " from actor " +
+                        std::to_string(event.senderActor) + " is not one of the match's; dropped");
+    }
 }
 
 void MyGameManager::HandleStartGame(const std::vector<NetworkValue>& values) {
@@ -75,24 +84,33 @@ void MyGameManager::HandleStartGame(const std::vector<NetworkValue>& values) {
         return;
     }
     if (InRoom() && Network().Room().PlayerCount() <= 3) usingAI = true;
-    GameStarted = true;
-    CountdownRunning = true;
+    // A StartGame that comes once the countdown has begun (a master client that never saw the
+    // first) names enemies but does not count down and swap the characters again.
     SetPhase(Phase::Countdown);
     for (std::int32_t actor : {*first, *second})
         if (actor != kNoEnemy && std::find(_enemyList.begin(), _enemyList.end(), actor) == _enemyList.end())
             _enemyList.push_back(actor);
 }
 
-void MyGameManager::HandleGameOver(const std::vector<NetworkValue>& values) {
-    const auto winner = payload::Int32At(values, 0);
+void MyGameManager::HandleGameOver(const platform::NetworkEvent& event) {
+    const auto winner = payload::Int32At(event.payload, 0);
     if (!winner) {
         Log().Error("GameOver event without the winning side");
         return;
     }
-    GameOver = true;
+    std::optional<EndReason> raisedHere;
+    if (event.senderActor == Network().LocalActorNumber() && !endsOnTheWay_.empty()) {
+        raisedHere = endsOnTheWay_.front();
+        endsOnTheWay_.pop_front();
+    }
     SetPhase(Phase::Over);
+    // Every peer may raise the end, so a contrary one can follow; the first decides the match.
+    if (!winner_) {
+        winner_ = *winner;
+        endedBy_ = raisedHere;
+    }
     if (auto* screen = GOCanvas.Get()) screen->SetActive(true);
-    Victory = *winner == currentTeam;
+    Victory = *winner_ == currentTeam;
     OnGameOver().Fire();
 }
 
@@ -123,7 +141,7 @@ void MyGameManager::HandleBottomMessage(const std::vector<NetworkValue>& values)
     SetText(line.content, line.text);
     messageList.push_back(line);
     StartRoutine(DeleteMsg(line.content));
-    if (prisonerNo > 5) EndGame(kEnemySide);
+    if (prisonerNo > 5) EndMatch(kEnemySide, EndReason::Captures);
 }
 
 void MyGameManager::HandleTopMessage(const std::vector<NetworkValue>& values) {
@@ -135,12 +153,10 @@ void MyGameManager::HandleTopMessage(const std::vector<NetworkValue>& values) {
     std::string text = *received;
     const auto pickUp = ReadPickUp(text);
     if (pickUp && pickUp->kind == PickUpKind::Key) {
-        static const char* const kColoured[] = {"", "<color=#0000FF>Blue</color>, ", "<color=#FF0000>Red</color>, ",
-                                                "<color=#00ff00>Green</color>, "};
         bool* flags[] = {nullptr, &hasBlueKey, &hasRedKey, &hasGreenKey};
         *flags[pickUp->colour] = true;
         if (auto* keys = Keytext.Get()) {
-            std::string list = keys->Text() + kColoured[pickUp->colour];
+            std::string list = keys->Text() + std::string(ColourMarkup(pickUp->colour)) + ", ";
             if (hasBlueKey && hasRedKey && hasGreenKey && list.size() >= 2) list.resize(list.size() - 2);
             keys->SetText(list);
         }

@@ -17,8 +17,8 @@ void MyGameManager::OnPlayerLeftRoom(const platform::NetworkPlayer& player) {
     std::erase(_enemyList, player.ActorNumber());
     if (usingAI) return;
     const int remaining = InRoom() ? Network().Room().PlayerCount() : 0;
-    if (static_cast<int>(_enemyList.size()) == remaining) EndGame(kEnemySide);
-    if (_enemyList.empty()) EndGame(kSurvivorSide);
+    if (static_cast<int>(_enemyList.size()) == remaining) EndMatch(kEnemySide, EndReason::Departure);
+    if (_enemyList.empty()) EndMatch(kSurvivorSide, EndReason::Departure);
 }
 
 }  // namespace match

@@ -4,25 +4,16 @@
 
 namespace match {
 
-std::string_view ColourWord(int colour) {
-    switch (colour) {
-        case 1: return "Blue";
-        case 2: return "Red";
-        case 3: return "Green";
-        default: return "";
-    }
-}
-
 std::optional<PickUp> ReadPickUp(std::string_view notice) {
     const std::string_view marker = texts::kPickedUpMarker;
     const std::size_t at = notice.rfind(marker);
     if (at == std::string_view::npos) return std::nullopt;
     const std::string_view what = notice.substr(at + marker.size());
     for (PickUpKind kind : {PickUpKind::Key, PickUpKind::Item}) {
-        for (int colour = 1; colour <= 3; ++colour) {
-            std::string phrase(ColourWord(colour));
+        for (const Colour& colour : kColours) {
+            std::string phrase(colour.word);
             phrase += kind == PickUpKind::Key ? " key" : " item";
-            if (what.find(phrase) != std::string_view::npos) return PickUp{kind, colour};
+            if (what.find(phrase) != std::string_view::npos) return PickUp{kind, colour.number};
         }
     }
     return std::nullopt;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "match/Colours.h"
+
 namespace match {
 
 enum class PickUpKind { Key, Item };
@@ -20,9 +22,6 @@ struct PickUp {
 /// The key the notice reports (tested Blue, Red, Green, the first match winning), else the item
 /// (same order), else nothing. Tests are case-sensitive substring tests on the part read.
 std::optional<PickUp> ReadPickUp(std::string_view notice);
-
-/// "Blue", "Red" or "Green" for 1, 2, 3; "" for any other number.
-std::string_view ColourWord(int colour);
 
 /// `text` with every occurrence of `word` removed.
 std::string RemoveEvery(std::string text, std::string_view word);

@@ -17,6 +17,9 @@ public:
     virtual std::optional<Bytes> Receive() = 0;
     /// The transport's clock in seconds (virtual time on the loopback network).
     virtual double Now() const = 0;
+    /// True once for each time the connection was lost (what was on its way is gone and the host
+    /// has let this peer go); the next Send starts a new connection.
+    virtual bool TakeLoss() = 0;
 };
 
 }  // namespace net

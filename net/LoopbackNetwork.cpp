@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "net/ClientTransport.h"
@@ -32,6 +33,7 @@ struct LoopbackNetwork::Core {
         const PeerService* key = nullptr;
         LinkSettings settings;
         Direction up, down;
+        bool lost = false;  ///< cut, and the peer has not been told yet
     };
 
     explicit Core(LoopbackConfig c)
@@ -50,10 +52,10 @@ struct LoopbackNetwork::Core {
         return nullptr;
     }
 
-    double Delay(const LinkSettings& settings) {
+    double Delay(double latency, double jitter) {
         // Drawn from the raw generator so the numbers are the same with every standard library.
         const double unit = static_cast<double>(random() >> 11) * 0x1.0p-53;
-        return settings.latency + settings.jitter * unit;
+        return latency + jitter * unit;
     }
 
     void Put(Direction& direction, double departure, double delay, Bytes bytes) {
@@ -63,10 +65,13 @@ struct LoopbackNetwork::Core {
     }
 
     void SendUp(RoomHost::ClientId id, Bytes bytes) {
-        if (Link* link = Find(id)) Put(link->up, now, Delay(link->settings), std::move(bytes));
+        if (Link* link = Find(id)) Put(link->up, now, Delay(link->settings.latency, link->settings.jitter), std::move(bytes));
     }
     void SendDown(RoomHost::ClientId id, Bytes bytes) {
-        if (Link* link = Find(id)) Put(link->down, hostNow, Delay(link->settings), std::move(bytes));
+        if (Link* link = Find(id)) {
+            const LinkSettings& s = link->settings;
+            Put(link->down, hostNow, Delay(s.downLatency.value_or(s.latency), s.jitter), std::move(bytes));
+        }
     }
 
     /// The earliest packet that has reached the host by now, across all links.
@@ -108,6 +113,10 @@ public:
         return bytes;
     }
     double Now() const override { return core_->now; }
+    bool TakeLoss() override {
+        auto* link = core_->Find(id_);
+        return link && std::exchange(link->lost, false);
+    }
 
 private:
     std::shared_ptr<Core> core_;
@@ -137,6 +146,16 @@ std::shared_ptr<PeerService> LoopbackNetwork::Attach(engine::Engine& engine, Lin
 
 void LoopbackNetwork::SetLink(const PeerService& peer, LinkSettings link) {
     if (auto* found = core_->Find(peer)) found->settings = link;
+}
+
+void LoopbackNetwork::Cut(const PeerService& peer) {
+    Core::Link* link = core_->Find(peer);
+    if (!link) return;
+    link->up = {};
+    link->lost = true;
+    core_->hostNow = core_->now;
+    core_->host.Disconnected(link->id, core_->now + core_->config.serverClockOffset);
+    link->down = {};
 }
 
 void LoopbackNetwork::AdvanceTo(double now) {

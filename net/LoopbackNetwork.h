@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/Engine.h"
 #include "engine/RecordingLog.h"
@@ -27,10 +28,12 @@ namespace net {
 class TraceWriter;
 
 struct LinkSettings {
-    /// One-way delay in seconds, the same both ways.
+    /// One-way delay in seconds, the same both ways unless downLatency is set.
     double latency = 0.03;
     /// Each message is delayed by a further amount drawn uniformly from [0, jitter] seconds.
     double jitter = 0;
+    /// The delay from the host to the peer in seconds, where it differs from the way up.
+    std::optional<double> downLatency;
 };
 
 struct LoopbackConfig {
@@ -56,6 +59,10 @@ public:
     std::shared_ptr<PeerService> Attach(engine::Engine& engine, LinkSettings link);
     /// Changes a peer's link for the messages sent from now on.
     void SetLink(const PeerService& peer, LinkSettings link);
+    /// Drops a peer's connection now: what is on its way either way is lost, the host lets the
+    /// client go, and the peer learns of it at its next delivery. The link carries a new
+    /// connection once the peer connects again.
+    void Cut(const PeerService& peer);
 
     /// Moves virtual time to `now` (seconds; earlier times are ignored) and lets the host handle
     /// every message that has reached it by then, each at the time it arrived.

@@ -56,6 +56,7 @@ void PeerService::DeliverDue() {
     auto notices = std::move(selfNotices_);
     selfNotices_.clear();
     for (auto& notice : notices) notice();
+    if (transport_->TakeLoss() && state_ != State::Disconnected) Drop(platform::DisconnectCause::ConnectionLost);
     while (!holdingForLoad_) {
         std::optional<Bytes> bytes = transport_->Receive();
         if (!bytes) break;
@@ -102,12 +103,39 @@ bool PeerService::IsRoomNews(const DownMessage& message) {
 
 // Connection.
 
+std::string_view PeerService::ToString(State state) {
+    switch (state) {
+        case State::Disconnected: return "Disconnected";
+        case State::Connecting: return "Connecting";
+        case State::Ready: return "Ready";
+        case State::Joining: return "Joining";
+        case State::InRoom: return "InRoom";
+        case State::Leaving: return "Leaving";
+        case State::Returning: return "Returning";
+    }
+    return "Unknown";
+}
+
+void PeerService::SetState(State next, std::string_view why) {
+    engine_.Log().Info("network: connection " + std::string(ToString(state_)) + " -> " + std::string(ToString(next)) +
+                       " (" + std::string(why) + ")");
+    state_ = next;
+    if (next == State::Disconnected) {
+        // What a connection knew, and what it still had to send, go with it: sent later, it
+        // would reach the host on the next connection before its hello.
+        outbox_.clear();
+        inLobby_ = false;
+        timeKnown_ = false;
+        region_.clear();
+    }
+}
+
 bool PeerService::Connect() {
     if (state_ != State::Disconnected) {
         Error("connect: already connected or connecting");
         return false;
     }
-    state_ = State::Connecting;
+    SetState(State::Connecting, "connect");
     SayHello();
     return true;
 }
@@ -125,10 +153,7 @@ void PeerService::Disconnect() {
     Queue(up::Bye{});
     SendOutgoingNow();
     LeaveRoomState();
-    state_ = State::Disconnected;
-    inLobby_ = false;
-    timeKnown_ = false;
-    region_.clear();
+    SetState(State::Disconnected, "disconnect");
     if (wasInRoom)
         selfNotices_.push_back([this] { Notify("OnLeftRoom", [](auto& c) { platform::NetworkCallbacks::LeftRoom(c); }); });
     selfNotices_.push_back([this] {
@@ -142,19 +167,21 @@ bool PeerService::IsConnected() const { return state_ != State::Disconnected && 
 
 void PeerService::Handle(const down::Welcome& m) {
     if (state_ != State::Connecting && state_ != State::Returning) return;
-    state_ = State::Ready;
+    SetState(State::Ready, "welcomed");
     region_ = m.region;
     userId_ = m.userId;
     TimeSample(m.clientTime, m.serverTime);
     Notify("OnConnectedToMaster", [](auto& c) { platform::NetworkCallbacks::ConnectedToMaster(c); });
 }
 
-void PeerService::Handle(const down::Refused& m) {
+void PeerService::Handle(const down::Refused& m) { Drop(m.cause); }
+
+void PeerService::Drop(platform::DisconnectCause cause) {
+    const bool wasInRoom = state_ == State::InRoom || state_ == State::Leaving;
     LeaveRoomState();
-    state_ = State::Disconnected;
-    inLobby_ = false;
-    region_.clear();
-    Notify("OnDisconnected", [&](auto& c) { platform::NetworkCallbacks::Disconnected(c, m.cause); });
+    SetState(State::Disconnected, platform::ToString(cause));
+    if (wasInRoom) Notify("OnLeftRoom", [](auto& c) { platform::NetworkCallbacks::LeftRoom(c); });
+    Notify("OnDisconnected", [&](auto& c) { platform::NetworkCallbacks::Disconnected(c, cause); });
 }
 
 void PeerService::TimeSample(double clientTime, double serverTime) {
@@ -205,14 +232,14 @@ void PeerService::Handle(const down::RoomList& m) {
 
 bool PeerService::JoinRandomRoom() {
     if (!CanMatchmake("join random room")) return false;
-    state_ = State::Joining;
+    SetState(State::Joining, "join random room");
     Queue(up::JoinRandom{"", nickName_});
     return true;
 }
 
 bool PeerService::CreateRoom(const platform::RoomOptions& options) {
     if (!CanMatchmake("create room")) return false;
-    state_ = State::Joining;
+    SetState(State::Joining, "create room");
     Queue(up::CreateRoom{options.name, options.visible, options.open, options.maxPlayers, options.properties,
                          options.lobby, options.expectedUsers, nickName_});
     return true;
@@ -220,14 +247,14 @@ bool PeerService::CreateRoom(const platform::RoomOptions& options) {
 
 bool PeerService::JoinRoom(const std::string& name) {
     if (!CanMatchmake("join room")) return false;
-    state_ = State::Joining;
+    SetState(State::Joining, "join room");
     Queue(up::JoinRoom{name, nickName_});
     return true;
 }
 
 void PeerService::Handle(const down::RoomFailed& m) {
     if (state_ != State::Joining) return;
-    state_ = State::Ready;
+    SetState(State::Ready, "room operation failed");
     switch (m.operation) {
         case RoomOperation::Create:
             Notify("OnCreateRoomFailed", [&](auto& c) { platform::NetworkCallbacks::CreateRoomFailed(c, m.code, m.message); });
@@ -245,7 +272,7 @@ void PeerService::Handle(const down::JoinedRoom& m) {
     if (state_ != State::Joining) return;
     room_.Enter(m);
     views_.ResetInstanceIds();
-    state_ = State::InRoom;
+    SetState(State::InRoom, m.created ? "created and joined" : "joined");
     inLobby_ = false;
     if (autoSyncScene_ && m.scene >= 0 && m.scene != engine_.Scenes().ActiveSceneIndex()) LoadSceneHolding(m.scene);
     if (m.created) Notify("OnCreatedRoom", [](auto& c) { platform::NetworkCallbacks::CreatedRoom(c); });
@@ -257,7 +284,7 @@ bool PeerService::LeaveRoom(bool /*becomeInactive*/) {
         Error("leave room: not in a room");
         return false;
     }
-    state_ = State::Leaving;
+    SetState(State::Leaving, "leave room");
     Queue(up::LeaveRoom{true});
     return true;
 }
@@ -265,7 +292,7 @@ bool PeerService::LeaveRoom(bool /*becomeInactive*/) {
 void PeerService::Handle(const down::LeftRoom&) {
     if (state_ != State::Leaving) return;
     LeaveRoomState();
-    state_ = State::Returning;
+    SetState(State::Returning, "left room");
     SayHello();
     Notify("OnLeftRoom", [](auto& c) { platform::NetworkCallbacks::LeftRoom(c); });
 }
@@ -389,7 +416,8 @@ void PeerService::Handle(const down::Event& m) {
         auto it = std::find_if(subscriptions_.begin(), subscriptions_.end(), [&](const auto& s) { return s.id == id; });
         if (it == subscriptions_.end()) continue;
         auto owner = it->owner.lock();
-        if (!owner || platform::ComponentHooks::Destroyed(*owner)) continue;
+        // A subscriber whose object was destroyed, even earlier in this delivery, is gone.
+        if (!owner || platform::ComponentHooks::Destroyed(*owner) || owner->Object().IsDestroyed()) continue;
         platform::NetworkEventHandler handler = it->handler;
         engine_.Lifecycle().Guard(*owner, "event handler", [&] { handler(event); });
     }
@@ -411,7 +439,7 @@ platform::Handle<platform::SceneObject> PeerService::Create(std::string_view tem
     return engine_.Scenes().Instantiate(templateName, position, rotation, [&](platform::SceneObject& object) {
         NetworkView* view = object.GetComponent<NetworkView>().Get();
         if (!view) view = &object.AddComponent<NetworkView>();
-        view->AssignIdentity(viewId, owner, roomOwned);
+        platform::NetworkViewHooks::AssignIdentity(*view, viewId, owner, roomOwned);
     });
 }
 
@@ -509,7 +537,7 @@ void PeerService::Handle(const down::Sync& m) {
               "; dropped");
         return;
     }
-    sync->ReceivePose(m.position, m.rotation, m.teleport);
+    platform::TransformSyncHooks::ReceivePose(*sync, m.position, m.rotation, m.teleport);
 }
 
 // Remote calls.
@@ -518,7 +546,7 @@ void PeerService::RunCall(NetworkView& view, const std::string& name, const std:
                           const std::string& origin) {
     platform::CurrentEngineScope current(engine_);
     const platform::RemoteCallContext context{[this](int actor) { return ResolvePlayer(actor); }};
-    for (auto& receiver : view.Receivers(name, args, origin))
+    for (auto& receiver : platform::NetworkViewHooks::Receivers(view, name, args, origin))
         engine_.Lifecycle().Guard(*receiver.component, name, [&] { receiver.entry.invoke(args, context); });
 }
 

@@ -7,11 +7,14 @@
 // SendQueued after the late-frame hooks.
 //
 // Connection states: disconnected → connecting → ready (on the master server) → joining → in a
-// room → leaving → returning (back to ready when the host welcomes it again) → ready.
+// room → leaving → returning (back to ready when the host welcomes it again) → ready. From any
+// of them, Disconnect, the host's refusal or a lost connection lead to disconnected. Every change
+// goes through SetState, which logs it as "network: connection Ready -> Joining (create room)".
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -81,6 +84,13 @@ public:
     bool AutomaticallySyncScene() const override { return autoSyncScene_; }
     void LoadScene(int index) override;
 
+    platform::NetworkPlayer ResolvePlayer(int actorNumber) const override;
+
+    /// The views this peer knows, by id (for tests and tools).
+    const ViewRegistry& Views() const { return views_; }
+
+private:
+    // What views and synchronisers ask of the service (through platform::NetworkServiceHooks).
     void RegisterView(platform::NetworkView& view) override;
     void UnregisterView(platform::NetworkView& view) override;
     void SendRemoteCall(platform::NetworkView& view, const std::string& name, platform::RemoteTarget target,
@@ -89,18 +99,17 @@ public:
                           std::vector<platform::NetworkValue> args) override;
     void SendTransform(platform::NetworkView& view, platform::Vec3 position, platform::Quat rotation,
                        bool teleport) override;
-    platform::NetworkPlayer ResolvePlayer(int actorNumber) const override;
 
-    /// The views this peer knows, by id (for tests and tools).
-    const ViewRegistry& Views() const { return views_; }
-
-private:
     enum class State { Disconnected, Connecting, Ready, Joining, InRoom, Leaving, Returning };
     struct Subscription {
         std::uint64_t id;
         std::weak_ptr<platform::Component> owner;
         platform::NetworkEventHandler handler;
     };
+
+    static std::string_view ToString(State state);
+    /// The one place the connection's state changes: it logs the old and the new state, and why.
+    void SetState(State next, std::string_view why);
 
     // One handler per host message.
     void Handle(const down::Welcome& m);
@@ -126,6 +135,9 @@ private:
     /// News about the room, which only counts while this peer is in it.
     static bool IsRoomNews(const DownMessage& message);
 
+    /// The host let this peer go (refused it, or the connection was lost): out of any room
+    /// (OnLeftRoom), then OnDisconnected with the cause.
+    void Drop(platform::DisconnectCause cause);
     void Queue(UpMessage message) { outbox_.push_back(std::move(message)); }
     bool CanMatchmake(const char* operation);
     void SayHello();

@@ -7,6 +7,24 @@
 
 namespace net {
 
+std::string_view ToString(Refusal kind) {
+    switch (kind) {
+        case Refusal::Undecodable: return "undecodable";
+        case Refusal::BeforeHello: return "before-hello";
+        case Refusal::UnknownRegion: return "unknown-region";
+        case Refusal::WrongState: return "wrong-state";
+        case Refusal::BadValue: return "bad-value";
+        case Refusal::UnknownTarget: return "unknown-target";
+        case Refusal::StaleMasterChange: return "stale-master-change";
+        case Refusal::TransformNotDriver: return "transform-not-driver";
+        case Refusal::SpawnNotMaster: return "spawn-not-master";
+        case Refusal::BadSpawn: return "bad-spawn";
+        case Refusal::DestroyNotOwner: return "destroy-not-owner";
+        case Refusal::SceneNotMaster: return "scene-not-master";
+    }
+    return "unknown";
+}
+
 namespace {
 constexpr int kViewsPerActor = platform::NetworkView::kSceneViewLimit;
 constexpr int kMaxRoomSeats = 255;
@@ -86,8 +104,9 @@ void RoomHost::Receive(ClientId from, std::span<const std::uint8_t> bytes, doubl
     auto decoded = DecodeUp(bytes);
     if (!decoded.message) {
         now_ = now;
-        log_.Error("host: a message from connection " + std::to_string(from) + " does not decode (" + decoded.error +
-                   "); dropped");
+        ++refused_[static_cast<std::size_t>(Refusal::Undecodable)];
+        log_.Error("host: refused (" + std::string(ToString(Refusal::Undecodable)) + ") a message from connection " +
+                   std::to_string(from) + ": it does not decode (" + decoded.error + "); dropped");
         return;
     }
     Receive(from, *decoded.message, now);
@@ -102,7 +121,7 @@ void RoomHost::Receive(ClientId from, const UpMessage& message, double now) {
     }
     Client& client = *slot;
     if (!client.welcomed && !std::holds_alternative<up::Hello>(message)) {
-        Refuse(client, "a message before the connection's hello");
+        Refuse(client, Refusal::BeforeHello, "a message before the connection's hello");
         return;
     }
     std::visit([&](const auto& m) { Handle(client, m); }, message);
@@ -110,6 +129,10 @@ void RoomHost::Receive(ClientId from, const UpMessage& message, double now) {
 
 void RoomHost::Disconnected(ClientId id, double now) {
     now_ = now;
+    Forget(id);
+}
+
+void RoomHost::Forget(ClientId id) {
     auto it = clients_.find(id);
     if (it == clients_.end()) return;
     if (Room* room = it->second->room) RemovePlayer(*room, it->second->actor);
@@ -121,8 +144,9 @@ void RoomHost::Disconnected(ClientId id, double now) {
 void RoomHost::Handle(Client& client, const up::Hello& m) {
     std::string region = m.region.empty() ? config_.regions.front() : m.region;
     if (std::find(config_.regions.begin(), config_.regions.end(), region) == config_.regions.end()) {
+        Refuse(client, Refusal::UnknownRegion, "a hello for region \"" + region + "\", which is not served");
         SendTo(client.id, down::Refused{platform::DisconnectCause::InvalidRegion});
-        clients_.erase(client.id);
+        Forget(client.id);
         return;
     }
     if (Room* room = client.room) RemovePlayer(*room, client.actor);
@@ -138,11 +162,11 @@ void RoomHost::Handle(Client& client, const up::Hello& m) {
     SendTo(client.id, down::Welcome{region, client.userId, m.clientTime, now_});
 }
 
-void RoomHost::Handle(Client& client, const up::Bye&) { Disconnected(client.id, now_); }
+void RoomHost::Handle(Client& client, const up::Bye&) { Forget(client.id); }
 
 void RoomHost::Handle(Client& client, const up::JoinLobby& m) {
     if (client.room) {
-        Refuse(client, "joining a lobby while in a room");
+        Refuse(client, Refusal::WrongState, "joining a lobby while in a room");
         return;
     }
     client.lobby = m.lobby;
@@ -158,7 +182,7 @@ void RoomHost::Handle(Client& client, const up::JoinLobby& m) {
 
 void RoomHost::Handle(Client& client, const up::CreateRoom& m) {
     if (client.room) {
-        Refuse(client, "creating a room while in one");
+        Refuse(client, Refusal::WrongState, "creating a room while in one");
         return;
     }
     auto fail = [&](int code, std::string message) {
@@ -198,7 +222,7 @@ void RoomHost::Handle(Client& client, const up::CreateRoom& m) {
 
 void RoomHost::Handle(Client& client, const up::JoinRoom& m) {
     if (client.room) {
-        Refuse(client, "joining a room while in one");
+        Refuse(client, Refusal::WrongState, "joining a room while in one");
         return;
     }
     auto fail = [&](int code, std::string message) {
@@ -213,7 +237,7 @@ void RoomHost::Handle(Client& client, const up::JoinRoom& m) {
 
 void RoomHost::Handle(Client& client, const up::JoinRandom& m) {
     if (client.room) {
-        Refuse(client, "joining a room while in one");
+        Refuse(client, Refusal::WrongState, "joining a room while in one");
         return;
     }
     for (const auto& room : rooms_) {
@@ -230,7 +254,7 @@ void RoomHost::Handle(Client& client, const up::JoinRandom& m) {
 void RoomHost::Handle(Client& client, const up::LeaveRoom&) {
     Room* room = RoomOf(client);
     if (!room) {
-        Refuse(client, "leaving a room while in none");
+        Refuse(client, Refusal::WrongState, "leaving a room while in none");
         return;
     }
     RemovePlayer(*room, client.actor);
@@ -241,7 +265,7 @@ void RoomHost::Handle(Client& client, const up::LeaveRoom&) {
 
 void RoomHost::Handle(Client& client, const up::SetProperties& m) {
     Room* room = RoomOf(client);
-    if (!room) return Refuse(client, "room properties while in no room");
+    if (!room) return Refuse(client, Refusal::WrongState, "room properties while in no room");
     if (m.changes.Empty()) return;
     if (trace_) trace_->Properties(now_, client.actor, m.changes);
     room->properties.Merge(m.changes);
@@ -250,7 +274,7 @@ void RoomHost::Handle(Client& client, const up::SetProperties& m) {
 
 void RoomHost::Handle(Client& client, const up::SetRoomFlags& m) {
     Room* room = RoomOf(client);
-    if (!room) return Refuse(client, "room flags while in no room");
+    if (!room) return Refuse(client, Refusal::WrongState, "room flags while in no room");
     const bool wasListed = Listed(*room);
     if (m.open) room->open = *m.open;
     if (m.visible) room->visible = *m.visible;
@@ -261,11 +285,11 @@ void RoomHost::Handle(Client& client, const up::SetRoomFlags& m) {
 
 void RoomHost::Handle(Client& client, const up::SetMaster& m) {
     Room* room = RoomOf(client);
-    if (!room) return Refuse(client, "a master client change while in no room");
-    if (!room->FindPlayer(m.actor)) return Refuse(client, "making actor " + std::to_string(m.actor) + " master: not in the room");
+    if (!room) return Refuse(client, Refusal::WrongState, "a master client change while in no room");
+    if (!room->FindPlayer(m.actor)) return Refuse(client, Refusal::UnknownTarget, "making actor " + std::to_string(m.actor) + " master: not in the room");
     // Two peers may ask at once; the one that knew the master client as it was wins.
     if (m.expectedMaster != room->master)
-        return Refuse(client, "a master client change that expected actor " + std::to_string(m.expectedMaster) +
+        return Refuse(client, Refusal::StaleMasterChange, "a master client change that expected actor " + std::to_string(m.expectedMaster) +
                                   ", but it is actor " + std::to_string(room->master));
     if (m.actor == room->master) return;
     room->master = m.actor;
@@ -275,8 +299,8 @@ void RoomHost::Handle(Client& client, const up::SetMaster& m) {
 
 void RoomHost::Handle(Client& client, const up::RaiseEvent& m) {
     Room* room = RoomOf(client);
-    if (!room) return Refuse(client, "an event while in no room");
-    if (m.code < 0 || m.code > kMaxEventCode) return Refuse(client, "event code " + std::to_string(m.code) + " is not 0 to 255");
+    if (!room) return Refuse(client, Refusal::WrongState, "an event while in no room");
+    if (m.code < 0 || m.code > kMaxEventCode) return Refuse(client, Refusal::BadValue, "event code " + std::to_string(m.code) + " is not 0 to 255");
     if (trace_) trace_->Event(now_, client.actor, m.code, m.payload, m.receivers);
     down::Event event{client.actor, m.code, m.payload};
     switch (m.receivers) {
@@ -288,13 +312,13 @@ void RoomHost::Handle(Client& client, const up::RaiseEvent& m) {
 
 void RoomHost::Handle(Client& client, const up::RemoteCall& m) {
     Room* room = RoomOf(client);
-    if (!room) return Refuse(client, "a remote call while in no room");
-    if (m.view <= 0 || m.name.empty()) return Refuse(client, "a remote call without a view or a name");
+    if (!room) return Refuse(client, Refusal::WrongState, "a remote call while in no room");
+    if (m.view <= 0 || m.name.empty()) return Refuse(client, Refusal::BadValue, "a remote call without a view or a name");
     // Scene views (below 1000) are known to the peers' scenes, not to the host.
     if (m.view >= kViewsPerActor && !room->FindObject(m.view))
-        return Refuse(client, "remote call " + m.name + " to unknown view " + std::to_string(m.view));
+        return Refuse(client, Refusal::UnknownTarget, "remote call " + m.name + " to unknown view " + std::to_string(m.view));
     if (m.target == CallTarget::Player && !room->FindPlayer(m.toActor))
-        return Refuse(client, "remote call " + m.name + " to actor " + std::to_string(m.toActor) + ", not in the room");
+        return Refuse(client, Refusal::UnknownTarget, "remote call " + m.name + " to actor " + std::to_string(m.toActor) + ", not in the room");
     if (trace_) trace_->RemoteCall(now_, client.actor, m.view, m.name, m.target, m.toActor, m.args);
     down::RemoteCall call{client.actor, m.view, m.name, m.args};
     switch (m.target) {
@@ -311,17 +335,17 @@ void RoomHost::Handle(Client& client, const up::RemoteCall& m) {
 
 void RoomHost::Handle(Client& client, const up::Spawn& m) {
     Room* room = RoomOf(client);
-    if (!room) return Refuse(client, "a spawn while in no room");
-    auto refuse = [&](const std::string& why) {
-        Refuse(client, "spawn of view " + std::to_string(m.view) + ": " + why);
+    if (!room) return Refuse(client, Refusal::WrongState, "a spawn while in no room");
+    auto refuse = [&](Refusal kind, const std::string& why) {
+        Refuse(client, kind, "spawn of view " + std::to_string(m.view) + ": " + why);
         // The sender made its copy already; take it back so that no peer holds a stray object.
         SendTo(client.id, down::Despawn{m.view});
     };
     if (m.view / kViewsPerActor != client.actor || m.view % kViewsPerActor == 0)
-        return refuse("outside the sender's view numbers");
-    if (room->FindObject(m.view)) return refuse("the view number is in use");
-    if (m.roomOwned && client.actor != room->master) return refuse("room-owned objects come from the master client");
-    if (m.templateName.empty()) return refuse("no template");
+        return refuse(Refusal::BadSpawn, "outside the sender's view numbers");
+    if (room->FindObject(m.view)) return refuse(Refusal::BadSpawn, "the view number is in use");
+    if (m.roomOwned && client.actor != room->master) return refuse(Refusal::SpawnNotMaster, "room-owned objects come from the master client");
+    if (m.templateName.empty()) return refuse(Refusal::BadSpawn, "no template");
     room->objects.push_back({m.view, m.templateName, client.actor, m.roomOwned, m.position, m.rotation});
     if (trace_) trace_->Spawn(now_, client.actor, m.view, m.templateName, m.roomOwned, m.position, m.rotation);
     SendToRoom(*room, SpawnOf(room->objects.back()), client.actor);
@@ -329,12 +353,12 @@ void RoomHost::Handle(Client& client, const up::Spawn& m) {
 
 void RoomHost::Handle(Client& client, const up::Despawn& m) {
     Room* room = RoomOf(client);
-    if (!room) return Refuse(client, "a despawn while in no room");
+    if (!room) return Refuse(client, Refusal::WrongState, "a despawn while in no room");
     ObjectRecord* object = room->FindObject(m.view);
-    if (!object) return Refuse(client, "despawn of unknown view " + std::to_string(m.view));
+    if (!object) return Refuse(client, Refusal::UnknownTarget, "despawn of unknown view " + std::to_string(m.view));
     const bool allowed = (!object->roomOwned && object->owner == client.actor) || client.actor == room->master;
     if (!allowed) {
-        Refuse(client, "despawn of view " + std::to_string(m.view) + ": only its owner or the master client may");
+        Refuse(client, Refusal::DestroyNotOwner, "despawn of view " + std::to_string(m.view) + ": only its owner or the master client may");
         // The sender destroyed its copy already; give it back.
         SendTo(client.id, SpawnOf(*object));
         return;
@@ -354,9 +378,9 @@ void RoomHost::Handle(Client& client, const up::Sync& m) {
     } else if (m.view > 0 && m.view < kViewsPerActor) {
         allowed = client.actor == room->master;
     } else {
-        return Refuse(client, "transform of unknown view " + std::to_string(m.view));
+        return Refuse(client, Refusal::UnknownTarget, "transform of unknown view " + std::to_string(m.view));
     }
-    if (!allowed) return Refuse(client, "transform of view " + std::to_string(m.view) + " from a peer that does not drive it");
+    if (!allowed) return Refuse(client, Refusal::TransformNotDriver, "transform of view " + std::to_string(m.view) + " from a peer that does not drive it");
     if (object) {
         object->position = m.position;
         object->rotation = m.rotation;
@@ -367,8 +391,8 @@ void RoomHost::Handle(Client& client, const up::Sync& m) {
 
 void RoomHost::Handle(Client& client, const up::LoadScene& m) {
     Room* room = RoomOf(client);
-    if (!room) return Refuse(client, "a scene load while in no room");
-    if (client.actor != room->master) return Refuse(client, "a scene load for the room from a peer that is not the master client");
+    if (!room) return Refuse(client, Refusal::WrongState, "a scene load while in no room");
+    if (client.actor != room->master) return Refuse(client, Refusal::SceneNotMaster, "a scene load for the room from a peer that is not the master client");
     room->scene = m.index;
     // Loading a scene destroys the objects of the old one on every peer that follows the room.
     room->objects.clear();
@@ -379,8 +403,8 @@ void RoomHost::Handle(Client& client, const up::LoadScene& m) {
 
 void RoomHost::Handle(Client& client, const up::SetTeam& m) {
     Room* room = RoomOf(client);
-    if (!room) return Refuse(client, "a team change while in no room");
-    if (m.code < 0 || m.code > 255) return Refuse(client, "team code " + std::to_string(m.code) + " is not 0 to 255");
+    if (!room) return Refuse(client, Refusal::WrongState, "a team change while in no room");
+    if (m.code < 0 || m.code > 255) return Refuse(client, Refusal::BadValue, "team code " + std::to_string(m.code) + " is not 0 to 255");
     room->FindPlayer(client.actor)->team = m.code;
     if (trace_) trace_->Team(now_, client.actor, m.code);
     SendToRoom(*room, down::TeamChanged{client.actor, m.code});
@@ -501,8 +525,9 @@ void RoomHost::UpdateLobby(const Room& room, bool wasListed, bool removed) {
             send_(id, update);
 }
 
-void RoomHost::Refuse(const Client& client, const std::string& why) {
-    log_.Error("host: from connection " + std::to_string(client.id) +
+void RoomHost::Refuse(const Client& client, Refusal kind, const std::string& why) {
+    ++refused_[static_cast<std::size_t>(kind)];
+    log_.Error("host: refused (" + std::string(ToString(kind)) + ") from connection " + std::to_string(client.id) +
                (client.actor ? " (actor " + std::to_string(client.actor) + ")" : std::string()) + ": " + why +
                "; dropped");
 }

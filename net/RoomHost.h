@@ -9,9 +9,11 @@
 // a UDP server can be another. The connection a message came on decides who sent it: the host
 // stamps the sender on what it passes on, and checks that only an object's owner (or the master
 // client) moves or destroys it, that room-owned objects come only from the master client, and
-// that only the master client moves the room to another scene. What it refuses is logged and
-// dropped; nothing a peer sends can stop it.
+// that only the master client moves the room to another scene. What it refuses is logged,
+// counted by its kind (Refused) and dropped; nothing a peer sends can stop it.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/Codec.h"
@@ -28,6 +31,25 @@
 namespace net {
 
 class TraceWriter;
+
+/// Why the host refused something a peer sent; each kind has its own counter.
+enum class Refusal {
+    Undecodable,         ///< bytes that are no message
+    BeforeHello,         ///< a message before the connection's hello
+    UnknownRegion,       ///< a hello for a region the host does not serve (the client is let go)
+    WrongState,          ///< an operation the sender's state does not allow: in no room, or already in one
+    BadValue,            ///< a field out of its range: an event or team code, a call without view or name
+    UnknownTarget,       ///< a view or an actor the room does not have
+    StaleMasterChange,   ///< a master client change that expected another master client
+    TransformNotDriver,  ///< a transform from a peer that does not drive the object
+    SpawnNotMaster,      ///< a room-owned object from a peer that is not the master client
+    BadSpawn,            ///< a spawn outside the sender's view numbers, on a number in use, or without template
+    DestroyNotOwner,     ///< a destroy by a peer that neither owns the object nor is the master client
+    SceneNotMaster,      ///< a scene load for the room from a peer that is not the master client
+};
+constexpr std::size_t kRefusalKinds = static_cast<std::size_t>(Refusal::SceneNotMaster) + 1;
+/// The kind's name in log lines, e.g. "transform-not-driver".
+std::string_view ToString(Refusal kind);
 
 struct HostConfig {
     /// The regions peers may ask for; the first serves peers that ask for none.
@@ -78,6 +100,8 @@ public:
     };
     std::vector<RoomSummary> Rooms() const;
     std::size_t ClientCount() const { return clients_.size(); }
+    /// How many times the host refused for this reason since it started.
+    std::size_t Refused(Refusal kind) const { return refused_[static_cast<std::size_t>(kind)]; }
 
 private:
     struct Room;
@@ -103,6 +127,8 @@ private:
     void Handle(Client& client, const up::SetTeam& m);
     void Handle(Client& client, const up::TimeRequest& m);
 
+    /// Lets a client go: its player leaves its room first, so no room keeps a player nobody plays.
+    void Forget(ClientId client);
     Room* RoomOf(const Client& client);
     Room* FindRoom(const std::string& partition, const std::string& name);
     bool HasSeatFor(const Room& room, const Client& client) const;
@@ -116,7 +142,8 @@ private:
     void UpdateLobby(const Room& room, bool wasListed, bool removed = false);
     static bool Listed(const Room& room);
     static platform::RoomInfo InfoOf(const Room& room, bool removed);
-    void Refuse(const Client& client, const std::string& why);
+    /// Counts the refusal and writes its one log line; what was refused is dropped by the caller.
+    void Refuse(const Client& client, Refusal kind, const std::string& why);
 
     HostConfig config_;
     Send send_;
@@ -127,6 +154,7 @@ private:
     std::vector<std::unique_ptr<Room>> rooms_;  ///< creation order: random joins take the oldest
     std::uint64_t nextRoomNumber_ = 1;
     std::uint64_t nextUserNumber_ = 1;
+    std::array<std::size_t, kRefusalKinds> refused_{};
 };
 
 }  // namespace net

@@ -18,7 +18,7 @@ platform::NetworkView* Live(const std::weak_ptr<platform::Component>& weak) {
 std::optional<std::string> ViewRegistry::Register(platform::NetworkView& view) {
     int id = view.ViewId();
     if (id == 0) {
-        const int wanted = view.RequestedSceneViewId();
+        const int wanted = platform::NetworkViewHooks::RequestedSceneViewId(view);
         if (wanted != 0) {
             if (wanted < 1 || wanted >= kPerActor) return "scene view number " + std::to_string(wanted) + " is not 1 to 999";
             if (Find(wanted)) return "scene view number " + std::to_string(wanted) + " is taken";
@@ -28,7 +28,7 @@ std::optional<std::string> ViewRegistry::Register(platform::NetworkView& view) {
                 if (!Find(n)) id = n;
             if (id == 0) return "no scene view number is left";
         }
-        view.AssignIdentity(id, 0, true);
+        platform::NetworkViewHooks::AssignIdentity(view, id, 0, true);
     } else if (Find(id)) {
         return "view " + std::to_string(id) + " is taken";
     }

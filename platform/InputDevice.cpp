@@ -13,6 +13,7 @@ KeyCode KeyCodeFromName(std::string_view name) {
     if (lower == "space") return KeyCode::Space;
     if (lower == "return" || lower == "enter") return KeyCode::Return;
     if (lower == "backspace") return KeyCode::Backspace;
+    if (lower == "leftshift") return KeyCode::LeftShift;
     return KeyCode::None;
 }
 

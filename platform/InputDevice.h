@@ -15,9 +15,10 @@ enum class KeyCode : int {
     A = 'a', B = 'b', C = 'c', D = 'd', E = 'e', F = 'f', G = 'g', H = 'h', I = 'i', J = 'j',
     K = 'k', L = 'l', M = 'm', N = 'n', O = 'o', P = 'p', Q = 'q', R = 'r', S = 's', T = 't',
     U = 'u', V = 'v', W = 'w', X = 'x', Y = 'y', Z = 'z',
+    LeftShift = 304,  ///< held to run
 };
 
-/// The key named `name` ("p", "P", "escape", "Escape", "space"), or KeyCode::None.
+/// The key named `name` ("p", "P", "escape", "Escape", "space", "LeftShift"), or KeyCode::None.
 KeyCode KeyCodeFromName(std::string_view name);
 
 class InputDevice {

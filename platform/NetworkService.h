@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Handle.h"
@@ -133,6 +134,8 @@ public:
     /// Asks the room to make `player` the master client; it refuses when the master client has
     /// changed meanwhile. Every peer then gets OnMasterClientSwitched.
     virtual bool SetMasterClient(const NetworkPlayer& player) = 0;
+    /// The room player with this actor number, or one with an empty nickname when gone.
+    virtual NetworkPlayer ResolvePlayer(int actorNumber) const = 0;
     virtual NetworkTeams& Teams() = 0;
 
     // Time.
@@ -170,16 +173,37 @@ public:
     /// so that they reach the new scene.
     virtual void LoadScene(int index) = 0;
 
-    // Calls made by NetworkView and TransformSync; gameplay uses their members instead.
+private:
+    friend struct NetworkServiceHooks;
+    // What views and synchronisers ask of the service; gameplay uses their members instead
+    // (View().CallRemote, TransformSync::Teleport). A service overrides these, privately too.
+    /// A view joins the service's registry; a scene view without an id gets one here.
     virtual void RegisterView(NetworkView& view) = 0;
     virtual void UnregisterView(NetworkView& view) = 0;
+    /// The arguments have been checked against the receivers' tables on this peer.
     virtual void SendRemoteCall(NetworkView& view, const std::string& name, RemoteTarget target,
                                 std::vector<NetworkValue> args) = 0;
     virtual void SendRemoteCallTo(NetworkView& view, const std::string& name, const NetworkPlayer& player,
                                   std::vector<NetworkValue> args) = 0;
+    /// The driving copy's pose; the other copies jump to it when `teleport` is set.
     virtual void SendTransform(NetworkView& view, Vec3 position, Quat rotation, bool teleport) = 0;
-    /// The room player with this actor number, or one with an empty nickname when gone.
-    virtual NetworkPlayer ResolvePlayer(int actorNumber) const = 0;
+};
+
+/// The door of NetworkView and TransformSync into the networking service. Not for gameplay.
+struct NetworkServiceHooks {
+    static void RegisterView(NetworkService& s, NetworkView& view) { s.RegisterView(view); }
+    static void UnregisterView(NetworkService& s, NetworkView& view) { s.UnregisterView(view); }
+    static void SendRemoteCall(NetworkService& s, NetworkView& view, const std::string& name, RemoteTarget target,
+                               std::vector<NetworkValue> args) {
+        s.SendRemoteCall(view, name, target, std::move(args));
+    }
+    static void SendRemoteCallTo(NetworkService& s, NetworkView& view, const std::string& name,
+                                 const NetworkPlayer& player, std::vector<NetworkValue> args) {
+        s.SendRemoteCallTo(view, name, player, std::move(args));
+    }
+    static void SendTransform(NetworkService& s, NetworkView& view, Vec3 position, Quat rotation, bool teleport) {
+        s.SendTransform(view, position, rotation, teleport);
+    }
 };
 
 }  // namespace platform

@@ -33,20 +33,22 @@ bool NetworkView::CanSend(std::string_view name, const std::vector<NetworkValue>
 }
 
 void NetworkView::CallRemoteValues(std::string_view name, RemoteTarget target, std::vector<NetworkValue> args) {
-    if (CanSend(name, args)) Network().SendRemoteCall(*this, std::string(name), target, std::move(args));
+    if (CanSend(name, args))
+        NetworkServiceHooks::SendRemoteCall(Network(), *this, std::string(name), target, std::move(args));
 }
 
 void NetworkView::CallRemoteValuesTo(std::string_view name, const NetworkPlayer& player,
                                      std::vector<NetworkValue> args) {
-    if (CanSend(name, args)) Network().SendRemoteCallTo(*this, std::string(name), player, std::move(args));
+    if (CanSend(name, args))
+        NetworkServiceHooks::SendRemoteCallTo(Network(), *this, std::string(name), player, std::move(args));
 }
 
 void NetworkView::SetSceneViewId(int id) {
     requestedSceneId_ = id;
     if (!registered_ || !roomOwned_ || viewId_ >= kSceneViewLimit || viewId_ == id) return;
-    Network().UnregisterView(*this);
+    NetworkServiceHooks::UnregisterView(Network(), *this);
     viewId_ = 0;
-    Network().RegisterView(*this);
+    NetworkServiceHooks::RegisterView(Network(), *this);
 }
 
 void NetworkView::AssignIdentity(int viewId, int ownerActor, bool roomOwned) {
@@ -89,14 +91,14 @@ std::vector<NetworkView::Receiver> NetworkView::Receivers(std::string_view name,
 
 void NetworkView::OnCreate() {
     if (!GetEngine().HasNetwork()) return;
-    Network().RegisterView(*this);
+    NetworkServiceHooks::RegisterView(Network(), *this);
     registered_ = true;
 }
 
 void NetworkView::OnDestroy() {
     if (!registered_ || !GetEngine().HasNetwork()) return;
     registered_ = false;
-    Network().UnregisterView(*this);
+    NetworkServiceHooks::UnregisterView(Network(), *this);
 }
 
 }  // namespace platform

@@ -62,25 +62,20 @@ public:
     /// Gives a scene view its number (1 to 999); a view already registered is numbered anew.
     void SetSceneViewId(int id);
 
-    // Engine side.
-    /// Sets the identity of a networked object; called while it is being built.
-    void AssignIdentity(int viewId, int ownerActor, bool roomOwned);
-    int RequestedSceneViewId() const { return requestedSceneId_; }
-    /// A component that accepts a call, with the entry that runs it.
-    struct Receiver {
-        std::shared_ptr<Component> component;
-        RemoteCallEntry entry;
-    };
-    /// The components of the object that accept `name` with these arguments. When there are
-    /// none, one error line naming `origin` (e.g. "sending" or "from #2") and an empty list.
-    std::vector<Receiver> Receivers(std::string_view name, const std::vector<NetworkValue>& args,
-                                    std::string_view origin) const;
-
 protected:
     void OnCreate() override;
     void OnDestroy() override;
 
 private:
+    friend struct NetworkViewHooks;
+    /// A component that accepts a call, with the entry that runs it.
+    struct Receiver {
+        std::shared_ptr<Component> component;
+        RemoteCallEntry entry;
+    };
+    void AssignIdentity(int viewId, int ownerActor, bool roomOwned);
+    std::vector<Receiver> Receivers(std::string_view name, const std::vector<NetworkValue>& args,
+                                    std::string_view origin) const;
     /// A networking service is there and some component accepts the call; else one error line.
     bool CanSend(std::string_view name, const std::vector<NetworkValue>& args) const;
 
@@ -89,6 +84,24 @@ private:
     bool roomOwned_ = false;
     int requestedSceneId_ = 0;
     bool registered_ = false;
+};
+
+/// The networking service's door into a NetworkView. Not for gameplay.
+struct NetworkViewHooks {
+    using Receiver = NetworkView::Receiver;
+    /// Sets the identity of a networked object; called while it is being built, before any of
+    /// its components is created, or when a scene view is numbered.
+    static void AssignIdentity(NetworkView& v, int viewId, int ownerActor, bool roomOwned) {
+        v.AssignIdentity(viewId, ownerActor, roomOwned);
+    }
+    /// The number SetSceneViewId asked for; 0 for none.
+    static int RequestedSceneViewId(const NetworkView& v) { return v.requestedSceneId_; }
+    /// The components of the object that accept `name` with these arguments. When there are
+    /// none, one error line naming `origin` (e.g. "when sending" or "from #2") and an empty list.
+    static std::vector<Receiver> Receivers(const NetworkView& v, std::string_view name,
+                                           const std::vector<NetworkValue>& args, std::string_view origin) {
+        return v.Receivers(name, args, origin);
+    }
 };
 
 }  // namespace platform

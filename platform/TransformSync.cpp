@@ -38,7 +38,7 @@ void TransformSync::SendPose(NetworkView& view, bool teleport) {
     sentRotation_ = Object().Rotation();
     sentOnce_ = true;
     sinceSent_ = 0;
-    Network().SendTransform(view, sentPosition_, sentRotation_, teleport);
+    NetworkServiceHooks::SendTransform(Network(), view, sentPosition_, sentRotation_, teleport);
 }
 
 void TransformSync::OnLateFrame() {

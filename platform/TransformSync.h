@@ -20,15 +20,13 @@ public:
     /// The driving copy's current pose goes out at once, and the other copies jump to it.
     void Teleport();
 
-    // Engine side.
-    /// A pose that arrived from the driving copy.
-    void ReceivePose(Vec3 position, Quat rotation, bool teleport);
-
 protected:
     void OnFrame() override;
     void OnLateFrame() override;
 
 private:
+    friend struct TransformSyncHooks;
+    void ReceivePose(Vec3 position, Quat rotation, bool teleport);
     /// The object's first NetworkView, or nullptr.
     NetworkView* FindView() const;
     void SendPose(NetworkView& view, bool teleport);
@@ -46,6 +44,14 @@ private:
     Vec3 fromPosition_, targetPosition_;
     Quat fromRotation_, targetRotation_;
     float glide_ = 1;  ///< 0 at a new pose, 1 once there
+};
+
+/// The networking service's door into a TransformSync. Not for gameplay.
+struct TransformSyncHooks {
+    /// A pose that arrived from the driving copy; ignored while this copy drives the object.
+    static void ReceivePose(TransformSync& s, Vec3 position, Quat rotation, bool teleport) {
+        s.ReceivePose(position, rotation, teleport);
+    }
 };
 
 }  // namespace platform

@@ -31,7 +31,8 @@ struct SingletonSlot {
     }
 
     /// The creation step: the first instance registers; a later one is removed with its whole
-    /// object. Returns false for a removed duplicate.
+    /// object and, destroyed from this step on, gets no further hook and creates nothing.
+    /// Returns false for a removed duplicate.
     static bool Register(T& candidate) {
         SingletonSlot& slot = Of(candidate.GetEngine());
         if (slot.instance && slot.instance.Get() != &candidate) {

@@ -63,7 +63,9 @@ void StartManager::OnStart() {
         Connect();
         return;
     }
-    // Back from a match: the connection and its nickname stay as they were.
+    // Back from a match: the connection, made under the stored name, and its nickname stay as
+    // they were.
+    ownsConnection_ = true;
     UserName = GetEngine().Saves().LoadText(SettingsFile, UserNameKey);
     ShowUserScreen();
 }
@@ -73,6 +75,7 @@ void StartManager::Connect() {
     Loading->SetActive(true);
     UserName = GetEngine().Saves().LoadText(SettingsFile, UserNameKey);
     Network().SetNickName(UserName + kNickNameSeparator + std::to_string(Random().Range(1, kNickNumberEnd)));
+    ownsConnection_ = true;
     if (Network().IsConnected()) {
         // A name entered while the connection was already up: the new nickname goes with the
         // next join.
@@ -122,6 +125,7 @@ void StartManager::JoinRandom() {
 }
 
 void StartManager::OnConnectedToMaster() {
+    if (!ownsConnection_) return;
     connecting_ = false;
     Log().Info("connected to " + Network().Region());
     Log().Info(Network().NickName());
@@ -136,6 +140,7 @@ void StartManager::OnConnectedToMaster() {
 
 void StartManager::OnDisconnected(platform::DisconnectCause) {
     connecting_ = false;
+    ownsConnection_ = false;
     SetMatchmaking(Matchmaking::Idle);
 }
 

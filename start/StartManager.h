@@ -16,8 +16,9 @@
 //   Joining, Creating → Loading   the room is joined: the match scene is asked for, once
 //   Creating → Idle      the room could not be made (the loading overlay stays, play may retry)
 //   any      → Idle      the connection is lost
-// It answers only the joins it asked for: a room joined some other way (a tool or a test that
-// drives the service itself) is left to whoever joined it.
+// It answers only for what it started: the connection it made (or found made under the stored
+// name, back from a match) and the joins it asked for. A connection or a room that a tool or a
+// test makes by driving the service itself is left to whoever made it.
 
 #include <string>
 
@@ -101,6 +102,8 @@ private:
 
     Matchmaking matchmaking_ = Matchmaking::Idle;
     bool connecting_ = false;
+    /// The connection is the start screen's: it made it, or found it made under the stored name.
+    bool ownsConnection_ = false;
     platform::ConfigSubscription fetchSubscription_;
 };
 

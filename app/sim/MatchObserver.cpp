@@ -24,12 +24,11 @@ void MatchObserver::OnEvent(const platform::NetworkEvent& event) {
     const auto& values = event.payload;
     switch (static_cast<MatchEvent>(event.code)) {
         case MatchEvent::StartGame: {
-            std::vector<std::string> enemies;
+            std::vector<std::int32_t> enemies;
             for (std::size_t i = 0; i < 2; ++i)
-                if (auto actor = match::payload::Int32At(values, i); actor && *actor != match::kNoEnemy) {
-                    enemies.push_back(start::DisplayName(Network().ResolvePlayer(*actor).NickName()));
-                }
-            if (watcher) watcher->OnStart(enemies);
+                if (auto actor = match::payload::Int32At(values, i); actor && *actor != match::kNoEnemy)
+                    enemies.push_back(*actor);
+            ReportStart(enemies);
             break;
         }
         case MatchEvent::BottomMessage:
@@ -43,15 +42,18 @@ void MatchObserver::OnEvent(const platform::NetworkEvent& event) {
     }
 }
 
+void MatchObserver::ReportStart(const std::vector<std::int32_t>& enemyActors) {
+    if (startReported_) return;
+    startReported_ = true;
+    std::vector<std::string> enemies;
+    for (auto actor : enemyActors) enemies.push_back(start::DisplayName(Network().ResolvePlayer(actor).NickName()));
+    if (watcher) watcher->OnStart(enemies);
+}
+
 void MatchObserver::Finish(int winner) {
     Outcome outcome;
     outcome.winner = winner;
     const MyGameManager* manager = MyGameManager::Existing();
-    // The event does not say what ended the match; the manager's state at its arrival does.
-    if (departureDuringMatch_) outcome.reason = "departure";
-    else if (winner == match::kEnemySide && manager && manager->prisonerNo > 5) outcome.reason = "captures";
-    else if (winner == match::kEnemySide) outcome.reason = "clock";
-    else outcome.reason = "escape";
     if (runningSince_) outcome.matchSeconds = Clock().Time() - *runningSince_;
     if (manager) {
         keys_ = int(manager->hasBlueKey) + int(manager->hasRedKey) + int(manager->hasGreenKey);
@@ -60,15 +62,14 @@ void MatchObserver::Finish(int winner) {
     result_ = outcome;
 }
 
-void MatchObserver::OnPlayerLeftRoom(const platform::NetworkPlayer&) {
-    const MyGameManager* manager = MyGameManager::Existing();
-    if (manager && manager->GameStarted && !result_) departureDuringMatch_ = true;
-}
-
 void MatchObserver::OnLateFrame() {
     if (result_) return;
     const MyGameManager* manager = MyGameManager::Existing();
     if (!manager) return;
+    // The master client counts the room in the frame it decides to start, before any event.
+    if (!playersAtStart_ && manager->GameStarted) playersAtStart_ = Network().Room().PlayerCount();
+    // Only a lone player's local draw starts the countdown without a start event.
+    if (!startReported_ && (manager->CountdownRunning || manager->isGameRunning)) ReportStart(manager->_enemyList);
     if (!runningSince_ && manager->isGameRunning) runningSince_ = Clock().Time();
     WatchTopText(*manager);
     WatchFeed(*manager);

@@ -1,14 +1,18 @@
 #pragma once
 // Watches one peer's match for the simulation: what its match manager shows (notices, feed
-// lines, the clock) and the match events it receives, up to the first game-over event.
+// lines, the clock) and the match events it receives, up to the first game-over event. The
+// start is reported once: from the start event, or, for a lone player who draws its side
+// without one, from the manager when its countdown begins.
 //
 // Where it runs: on the one peer whose view of the match is reported; it lives across scene
 // loads, so it is in place before the match scene's first message arrives.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/sim/MatchWatcher.h"
 #include "platform/NetworkService.h"
@@ -28,7 +32,6 @@ public:
 
     struct Outcome {
         int winner = -1;
-        std::string reason;
         double matchSeconds = 0;
     };
     /// Set by the first game-over event.
@@ -37,15 +40,17 @@ public:
     int Releases() const { return releases_; }
     int Keys() const { return keys_; }
     int Items() const { return items_; }
+    /// Players in the room when this peer's match manager started the match; none before.
+    std::optional<int> PlayersAtStart() const { return playersAtStart_; }
 
 protected:
     void OnEnable() override;
     void OnDisable() override;
     void OnLateFrame() override;
-    void OnPlayerLeftRoom(const platform::NetworkPlayer& player) override;
 
 private:
     void OnEvent(const platform::NetworkEvent& event);
+    void ReportStart(const std::vector<std::int32_t>& enemyActors);
     void Finish(int winner);
     void WatchTopText(const match::MyGameManager& manager);
     void WatchFeed(const match::MyGameManager& manager);
@@ -55,7 +60,8 @@ private:
     std::optional<Outcome> result_;
     std::optional<double> runningSince_;
     int captures_ = 0, releases_ = 0, keys_ = 0, items_ = 0;
-    bool departureDuringMatch_ = false;
+    bool startReported_ = false;
+    std::optional<int> playersAtStart_;
 
     std::string lastTopText_;
     std::weak_ptr<platform::RoutineRecord> lastTopTextClear_;

@@ -10,6 +10,7 @@
 #include "content/MatchScene.h"
 #include "engine/Engine.h"
 #include "engine/VirtualRunner.h"
+#include "match/MyGameManager.h"
 #include "net/LoopbackNetwork.h"
 #include "net/TraceWriter.h"
 #include "start/GameSettings.h"
@@ -26,16 +27,20 @@ std::uint64_t PeerSeed(std::uint64_t matchSeed, int peer) {
     return z ^ (z >> 31);
 }
 
-// Matchmaking is quick: a peer that is not in the room within this many virtual seconds is
-// not coming.
+// Matchmaking is quick: a step of it (connecting, creating or joining the room) that has not
+// happened within this many virtual seconds, plus a few round trips of the link, is not coming.
 constexpr double kMatchmakingLimitSeconds = 10;
+constexpr double kMatchmakingRoundTrips = 4;
 }  // namespace
 
 struct MatchSimulation::World {
     explicit World(const SimulationSettings& settings)
-        : network(net::LoopbackConfig{settings.seed, net::LinkSettings{settings.latencySeconds, settings.jitterSeconds}}) {
+        : network(net::LoopbackConfig{settings.seed, net::LinkSettings{settings.latencySeconds, settings.jitterSeconds}}),
+          matchmakingLimit(kMatchmakingLimitSeconds +
+                           kMatchmakingRoundTrips * 2 * (settings.latencySeconds + settings.jitterSeconds)) {
         runner.OnTime([this](double now) { network.AdvanceTo(now); });
         if (settings.trace) network.SetTrace(settings.trace);
+        if (settings.log) Tap(network.HostLog(), "host", settings.log);
     }
     ~World() {
         for (auto& engine : engines) runner.Remove(*engine);
@@ -47,9 +52,38 @@ struct MatchSimulation::World {
     std::vector<std::unique_ptr<engine::Engine>> engines;
     std::vector<std::shared_ptr<net::PeerService>> services;
     MatchObserver* observer = nullptr;
+    double matchmakingLimit;
+
+    // The game switches a log's output off when its match starts; the tap still sees every line.
+    static void Tap(engine::RecordingLog& log, const std::string& who, const decltype(SimulationSettings::log)& sink) {
+        for (const auto& line : log.Lines()) sink(who, line);
+        log.SetTap([&sink, who](const engine::RecordingLog::Line& line) { sink(who, line); });
+    }
+
+    /// Why the match ended, as the peer whose game-over decided it recorded it. Events reach every
+    /// peer in the order the room passed them on, so that peer sees its own arrive first; the
+    /// others may still be waiting for it, so this runs until every manager has seen the end.
+    std::string DecidingReason() {
+        auto managerOf = [](engine::Engine& engine) {
+            platform::CurrentEngineScope current(engine);
+            return match::MyGameManager::Existing();
+        };
+        runner.RunUntil(
+            [&] {
+                return std::all_of(engines.begin(), engines.end(), [&](auto& engine) {
+                    const auto* manager = managerOf(*engine);
+                    return !manager || manager->Winner().has_value();
+                });
+            },
+            matchmakingLimit);
+        for (auto& engine : engines)
+            if (const auto* manager = managerOf(*engine); manager && manager->EndedBy())
+                return std::string(match::ToString(*manager->EndedBy()));
+        return "unknown";
+    }
 
     void Expect(const std::function<bool()>& done, const std::string& what) {
-        if (!runner.RunUntil(done, kMatchmakingLimitSeconds)) throw SimulationError(what);
+        if (!runner.RunUntil(done, matchmakingLimit)) throw SimulationError(what);
     }
 };
 
@@ -68,6 +102,7 @@ MatchSummary MatchSimulation::Run(MatchWatcher& watcher) {
         engine::EngineConfig config = content::GameEngineConfig(catalog_, PeerSeed(settings_.seed, i));
         config.peerName = "peer" + std::to_string(i + 1);
         auto& engine = *world.engines.emplace_back(std::make_unique<engine::Engine>(config));
+        if (settings_.log) World::Tap(engine.Log(), "p" + std::to_string(i + 1), settings_.log);
         platform::CurrentEngineScope current(engine);
         auto service = world.network.Attach(engine);
         service->SetAutomaticallySyncScene(true);
@@ -98,13 +133,21 @@ MatchSummary MatchSimulation::Run(MatchWatcher& watcher) {
         platform::CurrentEngineScope current(*world.engines.front());
         creator.LoadScene(content::kMatchScene);
     }
+    // Everyone asks at once, as players pressing quick play together would: one after another,
+    // a slow link would keep the last of them out past the start.
+    for (std::size_t i = 1; i < world.services.size(); ++i) world.services[i]->JoinRandomRoom();
     for (std::size_t i = 1; i < world.services.size(); ++i) {
         net::PeerService& joiner = *world.services[i];
-        joiner.JoinRandomRoom();
         world.Expect([&] { return joiner.InRoom(); }, "player " + std::to_string(i + 1) + " could not join the room");
     }
 
     MatchObserver& observer = *world.observer;
+    if (!world.runner.RunUntil([&] { return observer.PlayersAtStart() || observer.Result(); }, settings_.timeLimitSeconds))
+        throw SimulationError("the match did not start within " + std::to_string(int(settings_.timeLimitSeconds)) +
+                              " seconds of game time");
+    if (const auto seated = observer.PlayersAtStart(); seated && *seated < settings_.peers)
+        throw SimulationError("the match started with " + std::to_string(*seated) + " of the " +
+                              std::to_string(settings_.peers) + " players in the room; the others joined too late");
     if (!world.runner.RunUntil([&] { return observer.Result().has_value(); }, settings_.timeLimitSeconds))
         throw SimulationError("the match did not end within " + std::to_string(int(settings_.timeLimitSeconds)) +
                               " seconds of game time");
@@ -112,7 +155,7 @@ MatchSummary MatchSimulation::Run(MatchWatcher& watcher) {
     MatchSummary summary;
     summary.seed = settings_.seed;
     summary.winner = observer.Result()->winner;
-    summary.reason = observer.Result()->reason;
+    summary.reason = world.DecidingReason();
     summary.matchSeconds = observer.Result()->matchSeconds;
     summary.captures = observer.Captures();
     summary.releases = observer.Releases();

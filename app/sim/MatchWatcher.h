@@ -15,7 +15,8 @@ public:
     virtual void OnFeedLine(const std::string& /*text*/) {}
     /// The countdown or match clock label changed ("00:03", then "08:20" ...).
     virtual void OnClock(const std::string& /*shown*/) {}
-    /// The start event named the enemy players (display names; empty for no human enemy).
+    /// The match started with these enemy players (display names; empty for no human enemy):
+    /// named by the start event, or drawn by a lone player on its own. Once per match.
     virtual void OnStart(const std::vector<std::string>& /*enemyNames*/) {}
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // `chase sim`: plays whole matches of bots and idle players on the loopback network in virtual
-// time and prints them, or one JSON summary per match with --json.
+// time and prints them, or one JSON summary per match with --json; with --log-level, every
+// peer's and the room host's log lines as well, which the game itself silences once a match runs.
 
-#include <cstdint>
 #include <string>
 
 namespace CLI {
@@ -22,7 +22,7 @@ public:
 
 private:
     CLI::App* command_ = nullptr;
-    std::uint64_t seed_ = 1;
+    std::string seed_ = "1";  ///< checked as a whole number when parsed, converted when run
     int peers_ = 1;
     double latencyMs_ = 30;
     double jitterMs_ = 0;
@@ -30,6 +30,8 @@ private:
     bool json_ = false;
     int matches_ = 1;
     std::string colour_ = "auto";
+    std::string logLevel_;
+    std::string logFile_;
 };
 
 }  // namespace app

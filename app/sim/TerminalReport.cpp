@@ -32,6 +32,13 @@ void TerminalReport::Line(const std::string& kind, const std::string& richText) 
     if (style_.progress) DrawProgress();
 }
 
+void TerminalReport::Aside(std::ostream& to, const std::string& line) {
+    const bool redraw = progressShown_;
+    ClearProgress();
+    to << line << '\n' << std::flush;
+    if (redraw) DrawProgress();
+}
+
 void TerminalReport::ClearProgress() {
     if (!progressShown_) return;
     progressOut_ << "\r\x1b[K" << std::flush;

@@ -25,6 +25,9 @@ public:
     void OnClock(const std::string& shown) override;
     void OnStart(const std::vector<std::string>& enemyNames) override;
 
+    /// Writes one line to `to` (a stream on the same terminal, such as stderr) without breaking
+    /// into the progress line, which is drawn again below it.
+    void Aside(std::ostream& to, const std::string& line);
     /// Clears the progress line and prints who won and why, with the match's counts.
     void Finish(const MatchSummary& summary);
 

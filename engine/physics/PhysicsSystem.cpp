@@ -510,4 +510,9 @@ void PhysicsSystem::BodyChanged() { world_->changed = true; }
 
 RigidBodyImpl* PhysicsSystem::BodyMoving(const SceneObject& object) const { return world_->BodyMoving(object); }
 
+Simulation& PhysicsSystem::SyncedSimulation() {
+    world_->Sync();
+    return world_->sim;
+}
+
 }  // namespace engine

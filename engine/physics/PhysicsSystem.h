@@ -13,6 +13,7 @@ namespace engine {
 class Engine;
 class ColliderLink;
 class RigidBodyImpl;
+class Simulation;
 
 class PhysicsSystem : public platform::PhysicsWorld {
 public:
@@ -52,6 +53,9 @@ public:
     void BodyChanged();
     /// The enabled rigid body that moves `object`: on it or on its nearest ancestor with one.
     RigidBodyImpl* BodyMoving(const platform::SceneObject& object) const;
+    /// The simulation, with every collider and body placed where the scene has it now: for
+    /// sweeps between steps on the simulation's own shapes (the locomotion controller's).
+    Simulation& SyncedSimulation();
 
     struct World;  ///< the Bullet side, private to the implementation
 

@@ -1,12 +1,19 @@
 #include "app/CommandLine.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include "tests/app/TempDir.h"
 
 namespace {
 
@@ -26,41 +33,157 @@ Outcome Chase(std::vector<std::string> args) {
     return run;
 }
 
-TEST(CommandLine, ABadCommandLineIsOneLineOnStderrAndStatusTwo) {
-    const std::vector<std::vector<std::string>> bad = {
-        {},
-        {"fly"},
-        {"sim", "--peers", "0"},
-        {"sim", "--peers", "9"},
-        {"sim", "--peers", "many"},
-        {"sim", "--latency", "-5"},
-        {"sim", "--seed"},
-        {"sim", "--color", "pink"},
-        {"sim", "--matches", "0"},
-        {"sim", "--unknown"},
-        {"sim", "--trace", "/nonexistent-folder/trace.jsonl"},
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The command as its own process, its stdout going to `stdoutPath`: what a shell's redirection
+// does to the process is the point of these runs.
+Outcome ChaseProcess(std::vector<std::string> args, const std::filesystem::path& stdoutPath,
+                     const testsupport::TempDir& dir) {
+    args.insert(args.begin(), CHASE_COMMAND);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto errPath = dir.File("stderr.txt");
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) return {-1, "", "cannot start " + std::string(argv[0])};
+    int wait = 0;
+    waitpid(pid, &wait, 0);
+    const int status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    return {status, std::filesystem::is_regular_file(stdoutPath) ? ReadFile(stdoutPath) : "", ReadFile(errPath)};
+}
+
+TEST(CommandLine, AFailedWriteIsOneLineOnStderrAndStatusOne) {
+    const testsupport::TempDir dir;
+    const auto normalOut = dir.File("stdout.txt");
+    struct Case {
+        std::vector<std::string> args;
+        std::filesystem::path stdoutPath;
+        std::string mentions;
     };
-    for (const auto& args : bad) {
+    const std::vector<Case> cases = {
+        {{"sim", "--trace", "/dev/full"}, normalOut, "--trace"},
+        {{"sim", "--log-level", "info", "--log", "/dev/full"}, normalOut, "--log"},
+        {{"sim"}, "/dev/full", "stdout"},
+        {{"sim", "--json"}, "/dev/full", "stdout"},
+    };
+    for (const auto& [args, stdoutPath, mentions] : cases) {
+        const Outcome run = ChaseProcess(args, stdoutPath, dir);
+        std::string shown;
+        for (const auto& a : args) shown += "'" + a + "' ";
+        shown += "> " + stdoutPath.string() + " ";
+        EXPECT_EQ(run.status, 1) << shown << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << shown << run.err;
+        EXPECT_NE(run.err.find(mentions), std::string::npos) << shown << run.err;
+    }
+}
+
+TEST(CommandLine, ABadCommandLineIsOneLineOnStderrAndStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;  ///< what the line must name, so that the reader sees what to change
+    };
+    const std::vector<Case> bad = {
+        {{}, "subcommand"},
+        {{"fly"}, "fly"},
+        {{"--bogus"}, "--bogus"},
+        {{"sim", "--peers", "0"}, "--peers"},
+        {{"sim", "--peers", "9"}, "--peers"},
+        {{"sim", "--peers", "many"}, "--peers"},
+        {{"sim", "--latency", "-5"}, "--latency"},
+        {{"sim", "--latency", "nan"}, "--latency"},
+        {{"sim", "--jitter", "nan"}, "--jitter"},
+        // Beyond this the joining players cannot be in the room before the match starts.
+        {{"sim", "--latency", "5001"}, "--latency"},
+        {{"sim", "--latency", "2500", "--jitter", "2501"}, "--jitter"},
+        {{"sim", "--seed"}, "--seed"},
+        {{"sim", "--seed", "-1"}, "-1"},
+        {{"sim", "--seed", "99999999999999999999"}, "99999999999999999999"},
+        {{"sim", "--seed", ""}, "--seed"},
+        {{"sim", "--seed", "7x"}, "7x"},
+        // The last match's seed would wrap round to 0.
+        {{"sim", "--seed", "18446744073709551615", "--matches", "2"}, "--matches"},
+        {{"sim", "--color", "pink"}, "pink"},
+        {{"sim", "--matches", "0"}, "--matches"},
+        {{"sim", "--matches", "-3"}, "--matches"},
+        {{"sim", "--unknown"}, "--unknown"},
+        {{"sim", "--trace", "/nonexistent-folder/trace.jsonl"}, "/nonexistent-folder/trace.jsonl"},
+        {{"sim", "--log-level", "debug"}, "debug"},
+        {{"sim", "--log", "/nonexistent-folder/sim.log"}, "/nonexistent-folder/sim.log"},
+    };
+    for (const auto& [args, mentions] : bad) {
         const Outcome run = Chase(args);
         std::string shown;
-        for (const auto& a : args) shown += a + " ";
+        for (const auto& a : args) shown += "'" + a + "' ";
         EXPECT_EQ(run.status, 2) << shown;
         EXPECT_TRUE(run.out.empty()) << shown;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << shown << run.err;
+        EXPECT_NE(run.err.find(mentions), std::string::npos) << shown << run.err;
+        // One line a person reads at a glance, not a bound hundreds of digits long.
+        EXPECT_LT(run.err.size(), 200u) << shown << run.err;
+    }
+}
+
+TEST(CommandLine, TheLogShowsEveryPeersLinesFromTheChosenLevelWhereAsked) {
+    const testsupport::TempDir dir;
+    const auto file = dir.File("sim.log").string();
+    struct Case {
+        std::vector<std::string> options;
+        bool toFile;       ///< the log is looked for in the file, else on stderr
+        bool infoShown;    ///< the match's phase lines, written after the match silenced the log
+    };
+    // Each is a whole match; without --log-level and --log no log is shown (see the JSON test).
+    const std::vector<Case> cases = {
+        {{"--log-level", "info"}, false, true},
+        {{"--log-level", "error", "--log", file}, true, false},
+        {{"--log", file}, true, true},
+    };
+    for (const auto& [options, toFile, infoShown] : cases) {
+        std::vector<std::string> args = {"sim", "--peers", "2", "--json"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::filesystem::remove(file);
+        const Outcome run = Chase(args);
+        std::string shown;
+        for (const auto& a : options) shown += "'" + a + "' ";
+        ASSERT_EQ(run.status, 0) << shown << run.err;
+        const std::string log = toFile ? ReadFile(file) : run.err;
+        for (const char* peer : {"[p1] ", "[p2] "}) {
+            // The master client passes through its own phase before the countdown; the other does not.
+            const bool found = std::regex_search(log, std::regex("\\" + std::string(peer, 3) + "\\] match phase [A-Za-z]+ -> Countdown\n"));
+            EXPECT_EQ(found, infoShown) << shown << peer << "\n" << log;
+        }
+        // Nothing else is in the log of a match without errors.
+        if (!infoShown) {
+            EXPECT_EQ(log, "") << shown;
+        }
+        if (toFile) {
+            EXPECT_EQ(run.err, "") << shown;
+        }
     }
 }
 
 TEST(CommandLine, HelpListsTheOptionsAndSucceeds) {
     const Outcome run = Chase({"sim", "--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--seed", "--peers", "--latency", "--jitter", "--trace", "--json"})
+    for (const char* option : {"--seed", "--peers", "--latency", "--jitter", "--trace", "--json", "--log-level", "--log "})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
 TEST(CommandLine, JsonPrintsOneSummaryObjectPerMatchAndTheTraceFileFills) {
-    const auto trace = std::filesystem::temp_directory_path() / "chase-command-line-test-trace.jsonl";
+    const testsupport::TempDir dir;
+    const auto trace = dir.File("trace.jsonl");
     const Outcome run = Chase({"sim", "--seed", "2", "--json", "--matches", "2", "--trace", trace.string()});
     ASSERT_EQ(run.status, 0) << run.err;
+    // No log is shown unless asked for, and a match without errors has nothing else to say there.
+    EXPECT_EQ(run.err, "");
     std::istringstream lines(run.out);
     std::string line;
     std::vector<nlohmann::json> summaries;
@@ -81,7 +204,6 @@ TEST(CommandLine, JsonPrintsOneSummaryObjectPerMatchAndTheTraceFileFills) {
         ++traced;
     }
     EXPECT_GT(traced, 10u);
-    std::filesystem::remove(trace);
 }
 
 }  // namespace

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "content/MatchScene.h"
+#include "content/TemplateNames.h"
 #include "net/TraceWriter.h"
+#include "platform/Component.h"
+#include "platform/NetworkService.h"
+#include "platform/NetworkView.h"
+#include "platform/SceneDirectory.h"
 
 namespace {
 
@@ -49,8 +57,8 @@ TEST(MatchSimulation, AWholeDefaultMatchRunsToTheClocksEnd) {
     EXPECT_GE(summary.matchSeconds, 500.0);
     EXPECT_LT(summary.matchSeconds, 500.5);
     EXPECT_EQ(summary.captures, 0);
-    // A lone player draws its side without a start event.
-    EXPECT_TRUE(watcher.starts.empty());
+    // A lone player draws its side without a start event; its start is reported all the same.
+    EXPECT_EQ(watcher.starts.size(), 1u);
     // The countdown, then the clock from 08:20 down.
     ASSERT_FALSE(watcher.clocks.empty());
     EXPECT_EQ(watcher.clocks.front(), "00:03");
@@ -97,6 +105,149 @@ TEST(MatchSimulation, TheSameSeedPlaysTheSameMatchMessageForMessage) {
     // The match's events are in it: the start with its two slots, and the end.
     EXPECT_NE(first.find("\"kind\":\"event\",\"code\":0"), std::string::npos);
     EXPECT_NE(first.find("\"kind\":\"event\",\"code\":4,\"payload\":[1]"), std::string::npos);
+}
+
+// What a peer network-instantiated last for itself, as the room host passed it.
+std::string LastOwnSpawn(const std::string& trace, int actor) {
+    std::istringstream lines(trace);
+    std::string line, last;
+    while (std::getline(lines, line)) {
+        const auto j = nlohmann::json::parse(line);
+        if (j.at("kind") == "spawn" && j.value("from", 0) == actor && !j.at("room_owned").get<bool>())
+            last = j.at("template");
+    }
+    return last;
+}
+
+TEST(MatchSimulation, ALonePlayersDrawnSideIsReportedLikeAnyStart) {
+    // Seeds whose draws give the lone player each side.
+    std::set<std::string> sidesSeen;
+    for (std::uint64_t seed : {1, 2, 3, 4}) {
+        std::ostringstream lines;
+        net::TraceWriter trace(lines);
+        RecordingWatcher watcher;
+        SimulationSettings settings;
+        settings.seed = seed;
+        settings.trace = &trace;
+        Play(settings, watcher);
+        // The character it swapped its lobby character for tells which side it drew.
+        const std::string character = LastOwnSpawn(lines.str(), 1);
+        ASSERT_TRUE(character == content::templates::kEnemy || character == content::templates::kSurvivor)
+            << "seed " << seed << ": " << character;
+        sidesSeen.insert(character);
+        const std::vector<std::string> enemies =
+            character == content::templates::kEnemy ? std::vector<std::string>{"Player1"} : std::vector<std::string>{};
+        ASSERT_EQ(watcher.starts.size(), 1u) << "seed " << seed;
+        EXPECT_EQ(watcher.starts.front(), enemies) << "seed " << seed;
+    }
+    EXPECT_EQ(sidesSeen.size(), 2u) << "the seeds no longer give both sides; pick others";
+}
+
+TEST(MatchSimulation, ASlowLinkWithinTheCommandsBoundSeatsEveryPlayerBeforeTheStart) {
+    struct Case {
+        double latency, jitter;  // seconds
+        int peers;
+    };
+    for (const auto& [latency, jitter, peers] : {Case{5, 0, 1}, Case{5, 0, 8}, Case{0, 3, 8}, Case{2, 3, 7}, Case{0, 5, 4}}) {
+        std::ostringstream lines;
+        net::TraceWriter trace(lines);
+        RecordingWatcher watcher;
+        SimulationSettings settings;
+        settings.seed = 3;
+        settings.peers = peers;
+        settings.latencySeconds = latency;
+        settings.jitterSeconds = jitter;
+        settings.trace = &trace;
+        const std::string shown = std::to_string(latency) + " s + " + std::to_string(jitter) + " s, " +
+                                  std::to_string(peers) + " players";
+        MatchSummary summary;
+        ASSERT_NO_THROW(summary = Play(settings, watcher)) << shown;
+        EXPECT_EQ(summary.reason, "clock") << shown;
+        // Every player is in the room before the room's creator closes it at the start.
+        std::istringstream traced(lines.str());
+        std::string line;
+        int joinedBeforeClosing = 0;
+        while (std::getline(traced, line)) {
+            const auto j = nlohmann::json::parse(line);
+            if (j.at("kind") == "room" && j.contains("open") && !j.at("open").get<bool>()) break;
+            if (j.at("kind") == "join") ++joinedBeforeClosing;
+        }
+        EXPECT_EQ(joinedBeforeClosing, peers) << shown;
+        // Bigger rooms start with two hunters drawn from the players, smaller with one.
+        if (peers > 1) {
+            ASSERT_EQ(watcher.starts.size(), 1u) << shown;
+            EXPECT_EQ(watcher.starts.front().size(), peers >= 4 ? 2u : 1u) << shown;
+        }
+    }
+}
+
+TEST(MatchSimulation, AMatchThatStartsBeforeEveryPlayerIsInTheRoomFails) {
+    RecordingWatcher watcher;
+    SimulationSettings settings;
+    settings.peers = 7;
+    settings.latencySeconds = 10;
+    settings.jitterSeconds = 10;
+    try {
+        Play(settings, watcher);
+        ADD_FAILURE() << "the match was played without all its players";
+    } catch (const app::SimulationError& e) {
+        EXPECT_NE(std::string(e.what()).find("of the 7 players"), std::string::npos) << e.what();
+    }
+}
+
+// A peer that moves an object of the scene it does not drive, once, when the match is on: the
+// room host refuses it and says so in its log.
+class StrayMove : public platform::Component {
+protected:
+    void OnFrame() override {
+        if (sent_ || !Network().InRoom() || Network().IsMasterClient() || Clock().Time() < 20) return;
+        platform::NetworkServiceHooks::SendTransform(Network(), *Object().GetComponent<platform::NetworkView>().Get(), {}, {},
+                                                     false);
+        sent_ = true;
+    }
+
+private:
+    bool sent_ = false;
+};
+
+TEST(MatchSimulation, EveryPeersLogAndTheHostsReachTheSinkAfterTheMatchSilencesThem) {
+    // A map without spawn volumes: every peer's match manager logs an error when it places its
+    // character at the end of the countdown, long after the match has switched the log off.
+    auto map = std::make_shared<content::MapData>(*content::DefaultMap());
+    map->survivorSpawns.clear();
+    map->enemySpawns.clear();
+    content::MatchSceneValues values;
+    values.gameSeconds = 5;
+    auto catalog = content::MakeGameCatalog(map, values);
+    const auto match = *catalog->FindScene(content::kMatchScene);
+    catalog->AddScene(match.index, match.name, [build = match.build](platform::Engine& engine) {
+        build(engine);
+        auto stray = engine.Scenes().CreateObject("Stray");
+        stray->AddComponent<platform::NetworkView>().SetSceneViewId(900);
+        stray->AddComponent<StrayMove>();
+    });
+    std::vector<std::tuple<std::string, engine::RecordingLog::Level, std::string>> seen;
+    RecordingWatcher watcher;
+    SimulationSettings settings;
+    settings.peers = 2;
+    settings.log = [&](const std::string& who, const engine::RecordingLog::Line& line) {
+        seen.emplace_back(who, line.level, line.text);
+    };
+    Play(settings, watcher, catalog);
+    const auto fromHost = std::count_if(seen.begin(), seen.end(), [](const auto& s) {
+        return std::get<0>(s) == "host" && std::get<1>(s) == engine::RecordingLog::Level::Error &&
+               std::get<2>(s).find("transform of view 900") != std::string::npos;
+    });
+    EXPECT_EQ(fromHost, 1);
+    for (const std::string who : {"p1", "p2"}) {
+        auto from = [&](engine::RecordingLog::Level level, const std::string& text) {
+            return std::count_if(seen.begin(), seen.end(), [&](const auto& s) {
+                return std::get<0>(s) == who && std::get<1>(s) == level && std::get<2>(s).find(text) != std::string::npos;
+            });
+        };
+        EXPECT_GE(from(engine::RecordingLog::Level::Error, "no spawn volume to draw a point from"), 1) << who;
+        EXPECT_EQ(from(engine::RecordingLog::Level::Info, "match phase Countdown -> Running"), 1) << who;
+    }
 }
 
 TEST(MatchSimulation, APlayerCountOutsideOneToEightIsRefused) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <sstream>
 
 #include "engine/FileSettings.h"
 #include "engine/RecordingLog.h"
@@ -53,13 +55,125 @@ TEST_F(SettingsFixture, AWriteCutOffHalfwayLeavesThePreviousFileWhole) {
     EXPECT_EQ(engine::FileSettings(file, &log).GetInt("kept"), 2);
 }
 
-TEST_F(SettingsFixture, UnreadableFileIsSetAsideNotOverwritten) {
+// A file written by hand (or by another version): the good entries around one bad one.
+std::string FileWith(const std::string& badEntry, int format = 1) {
+    return "{\"format\":" + std::to_string(format) +
+           ",\"values\":{\"UserName\":{\"type\":\"string\",\"value\":\"Ann\"},\"bad\":" + badEntry +
+           ",\"gameOpenCounter\":{\"type\":\"int\",\"value\":3}}}";
+}
+
+TEST_F(SettingsFixture, ABadEntryIsDroppedAloneWithOneErrorLine) {
+    const struct {
+        const char* why;
+        std::string entry;
+    } cases[] = {
+        {"a text where a number belongs", R"({"type":"int","value":"seven"})"},
+        {"a fraction for a whole number", R"({"type":"int","value":1.5})"},
+        {"a whole number above the range", R"({"type":"int","value":2147483648})"},
+        {"a whole number below the range", R"({"type":"int","value":-2147483649})"},
+        {"a number beyond the float range", R"({"type":"float","value":1e300})"},
+        {"a number for a text", R"({"type":"string","value":7})"},
+        {"a type this version does not know", R"({"type":"bool","value":true})"},
+        {"no value", R"({"type":"int"})"},
+        {"no type", R"({"value":1})"},
+        {"not a typed entry", "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(file) << FileWith(c.entry);
+        engine::RecordingLog entryLog;
+        engine::FileSettings s(file, &entryLog);
+        EXPECT_FALSE(s.HasKey("bad"));
+        EXPECT_EQ(s.GetString("UserName"), "Ann") << "the stored name is kept";
+        EXPECT_EQ(s.GetInt("gameOpenCounter"), 3);
+        EXPECT_EQ(entryLog.Total(engine::RecordingLog::Level::Error), 1u);
+        EXPECT_EQ(entryLog.Count(engine::RecordingLog::Level::Error, "\"bad\""), 1u) << "the line names the entry";
+        EXPECT_FALSE(fs::exists(fs::path(file).concat(".corrupt"))) << "the file itself is readable";
+    }
+}
+
+TEST_F(SettingsFixture, NumbersAtTheEdgesOfTheirRangesAreKept) {
     fs::create_directories(dir);
-    std::ofstream(file) << "not json at all";
+    std::ofstream(file) << R"({"format":1,"values":{"low":{"type":"int","value":-2147483648},)"
+                        << R"("high":{"type":"int","value":2147483647},"big":{"type":"float","value":3.4028234663852886e38},)"
+                        << R"("whole":{"type":"float","value":2}}})";
     engine::FileSettings s(file, &log);
-    EXPECT_FALSE(s.HasKey("anything"));
-    EXPECT_EQ(log.Count(engine::RecordingLog::Level::Error, "unreadable"), 1u);
-    EXPECT_TRUE(fs::exists(fs::path(file).concat(".corrupt")));
+    EXPECT_EQ(s.GetInt("low"), std::numeric_limits<int>::min());
+    EXPECT_EQ(s.GetInt("high"), std::numeric_limits<int>::max());
+    EXPECT_EQ(s.GetFloat("big"), std::numeric_limits<float>::max());
+    EXPECT_EQ(s.GetFloat("whole"), 2.0f);
+    EXPECT_EQ(log.Total(engine::RecordingLog::Level::Error), 0u);
+}
+
+TEST_F(SettingsFixture, AFileThatCannotBeReadIsSetAsideWholeWithOneErrorLine) {
+    const struct {
+        const char* why;
+        std::string text;
+        const char* said;
+    } cases[] = {
+        {"not JSON", "not json at all", "unreadable"},
+        {"a format from another version", FileWith(R"({"type":"int","value":1})", 2), "format 2"},
+        {"no format", R"({"values":{"UserName":{"type":"string","value":"Ann"}}})", "unreadable"},
+        {"no table of values", R"({"format":1,"values":[1,2]})", "unreadable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(file) << c.text;
+        engine::RecordingLog fileLog;
+        {
+            engine::FileSettings s(file, &fileLog);
+            EXPECT_FALSE(s.HasKey("UserName"));
+            s.SetInt("fresh", 1);
+            s.Save();
+        }
+        EXPECT_EQ(fileLog.Total(engine::RecordingLog::Level::Error), 1u);
+        EXPECT_EQ(fileLog.Count(engine::RecordingLog::Level::Error, c.said), 1u);
+        std::ifstream kept(fs::path(file).concat(".corrupt"));
+        std::stringstream text;
+        text << kept.rdbuf();
+        EXPECT_EQ(text.str(), c.text) << "kept aside as it was";
+        EXPECT_EQ(engine::FileSettings(file, &fileLog).GetInt("fresh"), 1) << "a new file in its place";
+    }
+}
+
+TEST_F(SettingsFixture, EachCorruptFileIsKeptUnderItsOwnName) {
+    fs::create_directories(dir);
+    const std::string texts[] = {"first broken", "second broken", "third broken"};
+    for (const auto& text : texts) {
+        std::ofstream(file) << text;
+        engine::FileSettings s(file, &log);
+    }
+    EXPECT_EQ(log.Count(engine::RecordingLog::Level::Error, "unreadable"), 3u);
+    const char* names[] = {".corrupt", ".corrupt.1", ".corrupt.2"};
+    for (int i = 0; i < 3; ++i) {
+        std::ifstream kept(fs::path(file).concat(names[i]));
+        std::stringstream text;
+        text << kept.rdbuf();
+        EXPECT_EQ(text.str(), texts[i]) << names[i];
+    }
+}
+
+TEST_F(SettingsFixture, ACorruptFileThatCannotBeSetAsideIsNeverWrittenOver) {
+    fs::create_directories(dir);
+    std::ofstream(fs::path(file).concat(".corrupt")) << "kept";
+    for (int n = 1; n < 1000; ++n) std::ofstream(fs::path(file).concat(".corrupt." + std::to_string(n))) << "kept";
+    std::ofstream(file) << "broken again";
+    {
+        engine::FileSettings s(file, &log);
+        s.SetString("UserName", "Ann");
+        s.Save();
+        EXPECT_EQ(s.GetString("UserName"), "Ann") << "kept in memory for this run";
+    }
+    EXPECT_EQ(log.Count(engine::RecordingLog::Level::Error, "could not be kept aside"), 1u);
+    EXPECT_EQ(log.Total(engine::RecordingLog::Level::Error), 1u);
+    std::ifstream left(file);
+    std::stringstream text;
+    text << left.rdbuf();
+    EXPECT_EQ(text.str(), "broken again");
 }
 
 TEST_F(SettingsFixture, MemoryOnlyWhenNoFile) {

@@ -86,7 +86,7 @@ TEST_F(Fixture, HooksRunInFrameOrder) {
     eng->Scenes().Destroy(*obj);
     EXPECT_TRUE(obj) << "destruction waits for the end of the frame";
     eng->Frame();
-    EXPECT_EQ(rec.entries, (std::vector<std::string>{"a:frame", "a:late", "a:disable", "a:destroy"}));
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"a:disable", "a:destroy"})) << "inert from the call on";
     EXPECT_FALSE(obj);
 }
 

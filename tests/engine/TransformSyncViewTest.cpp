@@ -17,7 +17,7 @@ public:
 
 protected:
     void OnDestroy() override {
-        sync->ReceivePose({7, 0, 0}, {}, true);
+        platform::TransformSyncHooks::ReceivePose(*sync, {7, 0, 0}, {}, true);
         seen = Object().Position();
     }
 };
@@ -33,17 +33,17 @@ TEST(TransformSyncView, PosesApplyOnceTheViewIsGone) {
     auto& view = alone->AddComponent<platform::NetworkView>();
     auto& sync = alone->AddComponent<platform::TransformSync>();
     eng.Frame();
-    sync.ReceivePose({1, 0, 0}, {}, true);
+    platform::TransformSyncHooks::ReceivePose(sync, {1, 0, 0}, {}, true);
     EXPECT_EQ(alone->Position(), Vec3(0, 0, 0));
     eng.Scenes().Destroy(view);
     eng.Frame();
-    sync.ReceivePose({5, 0, 0}, {}, true);
+    platform::TransformSyncHooks::ReceivePose(sync, {5, 0, 0}, {}, true);
     EXPECT_EQ(alone->Position(), Vec3(5, 0, 0));
 
     auto doomed = eng.Scenes().CreateObject("object destroyed");
     doomed->AddComponent<platform::NetworkView>();
     auto& doomedSync = doomed->AddComponent<platform::TransformSync>();
-    doomedSync.ReceivePose({3, 0, 0}, {}, true);
+    platform::TransformSyncHooks::ReceivePose(doomedSync, {3, 0, 0}, {}, true);
     auto& probe = doomed->AddComponent<PoseOnDestroy>();
     probe.sync = &doomedSync;
     eng.Frame();

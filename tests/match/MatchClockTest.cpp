@@ -9,6 +9,39 @@ using namespace matchtest;
 
 std::string TimerText(Peer& peer) { return MatchWorld::M(peer).startTimer->Text(); }
 
+TEST(MatchClock, TheCountdownLastsThreeSecondsOnTheTimerAndTheFadeBeginsOneSecondAfterTheSwap) {
+    MatchWorld world(QuickMatch());
+    world.Room(2);
+    Peer& guest = *world.peers.back();
+    MyGameManager& m = MatchWorld::M(guest);
+    ASSERT_TRUE(world.Until([&] { return m.CountdownRunning; }, 10));  // the StartGame event arrived
+    const double counting = world.runner.Now();
+    struct During {
+        double after;  ///< seconds since the event arrived
+        const char* shown;
+    } countdown[] = {{0.5, "00:03"}, {1.5, "00:02"}, {2.5, "00:01"}, {2.95, "00:01"}};
+    for (const auto& c : countdown) {
+        SCOPED_TRACE(c.after);
+        world.Advance(counting + c.after - world.runner.Now());
+        EXPECT_FALSE(m.isGameRunning);
+        EXPECT_EQ(TimerText(guest), c.shown);
+    }
+    ASSERT_TRUE(world.Until([&] { return m.isGameRunning; }, 0.1)) << "three seconds and a frame or two";
+
+    // The characters change behind the fade image, which clears over the second after next.
+    const double swapped = world.runner.Now();
+    struct Fade {
+        double after;  ///< seconds since the swap
+        float least, most;
+    } fade[] = {{0.05, 1, 1}, {0.95, 1, 1}, {1.5, 0.4f, 0.6f}, {2.1, 0, 0}};
+    for (const auto& f : fade) {
+        SCOPED_TRACE(f.after);
+        world.Advance(swapped + f.after - world.runner.Now());
+        EXPECT_GE(m.FadeImage->Tint().a, f.least);
+        EXPECT_LE(m.FadeImage->Tint().a, f.most);
+    }
+}
+
 TEST(MatchClock, ShowsOneSecondMoreThanIsLeftAndEndsAsAnEnemyWin) {
     MatchWorld world(QuickMatch(500));
     world.Room(2);
@@ -74,6 +107,19 @@ TEST(MatchClock, AStartTimeMoreThan999SecondsAwayMakesEveryPeerLeave) {
         EXPECT_EQ(watcher.Net().Room().IsOpen(), !c.leaves);
         EXPECT_EQ(watcher.Net().Room().IsVisible(), !c.leaves);
     }
+}
+
+TEST(MatchClock, APeerThatIsNotTheMasterClientLeavesAStaleRoomWithoutClosingIt) {
+    MatchWorld world;
+    Peer& host = world.Host();
+    Peer& guest = world.Join("guest");
+    world.Advance(0.2);
+    MatchWorld::M(guest).timeToStart = guest.Net().ServerTime() + 5000;  // only the guest's copy is stale
+    world.Advance(1);
+    EXPECT_FALSE(guest.Net().InRoom());
+    ASSERT_TRUE(host.Net().InRoom());
+    EXPECT_TRUE(host.Net().Room().IsOpen());
+    EXPECT_TRUE(host.Net().Room().IsVisible());
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The match's raised events as every peer handles them: the capture feed and count, releases,
 // the notices that keep the key and item record, and the local notices.
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 #include "match/MatchEvents.h"
 #include "tests/match/MatchFixture.h"
 
@@ -86,6 +90,153 @@ TEST(MatchFeed, TheSixthCaptureSinceTheLastReleaseIsAnEnemyWin) {
     }
 }
 
+TEST(MatchGameOver, TheFirstToArriveDecidesTheWinnerAndLaterOnesRepeatTheScreenAndTheNotification) {
+    MatchWorld world(QuickMatch());
+    world.Room(2);
+    ASSERT_TRUE(world.UntilRunning(10));
+    std::map<std::string, int> notified;
+    for (auto& p : world.peers)
+        MatchWorld::On(*p, [&, name = p->name](MyGameManager&) { MyGameManager::OnGameOver().Add([&, name] { ++notified[name]; }); });
+
+    MatchWorld::On(*world.peers.front(), [](MyGameManager& m) { m.EndGame(1); });
+    world.Advance(0.5);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        MyGameManager& m = MatchWorld::M(*p);
+        EXPECT_EQ(m.Victory, m.CurrentTeam() == 1);
+        EXPECT_EQ(notified[p->name], 1);
+        m.GOCanvas->SetActive(false);  // so the repeat shows
+    }
+    // A contrary end from another peer, as a departure or an escape elsewhere could raise.
+    MatchWorld::On(*world.peers.back(), [](MyGameManager& m) { m.EndGame(0); });
+    world.Advance(0.5);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        MyGameManager& m = MatchWorld::M(*p);
+        ASSERT_EQ(MatchWorld::Winners(*p), (std::vector<int>{1, 0}));
+        EXPECT_EQ(m.Victory, m.CurrentTeam() == 1) << "the enemy side won first";
+        EXPECT_EQ(m.Winner(), 1);
+        EXPECT_EQ(notified[p->name], 2);
+        EXPECT_TRUE(m.GOCanvas->ActiveSelf());
+    }
+    // Only the peer whose end decided the match knows why; the later one decided nothing.
+    EXPECT_EQ(MatchWorld::M(*world.peers.front()).EndedBy(), match::EndReason::Escape);
+    EXPECT_EQ(MatchWorld::M(*world.peers.back()).EndedBy(), std::nullopt);
+}
+
+TEST(MatchGameOver, EveryPeerKnowsTheWinnerAndThePeerThatDecidedItKnowsWhy) {
+    struct Case {
+        const char* name;
+        int players;
+        std::function<void(MatchWorld&)> end;
+        int winner;
+        match::EndReason reason;
+    } cases[] = {
+        {"the clock runs out", 2,
+         [](MatchWorld& w) {
+             for (auto& p : w.peers) MatchWorld::M(*p).GameTime = 0.5f;
+         },
+         1, match::EndReason::Clock},
+        {"a sixth capture", 2,
+         [](MatchWorld& w) {
+             MatchWorld::On(*w.peers.front(), [](MyGameManager& m) {
+                 for (int i = 0; i < 6; ++i) m.AddPrisoner("Ann");
+             });
+         },
+         1, match::EndReason::Captures},
+        {"the enemies leave", 4,
+         [](MatchWorld& w) {
+             const auto enemies = MatchWorld::M(*w.peers.front())._enemyList;
+             for (auto& p : w.peers)
+                 if (std::count(enemies.begin(), enemies.end(), p->Actor())) MatchWorld::On(*p, [](MyGameManager& m) { m.Quit(); });
+         },
+         0, match::EndReason::Departure},
+        {"a survivor escapes", 2,
+         [](MatchWorld& w) { MatchWorld::On(*w.peers.back(), [](MyGameManager& m) { m.EndGame(0); }); }, 0,
+         match::EndReason::Escape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchWorld world(QuickMatch());
+        world.Room(c.players);
+        ASSERT_TRUE(world.UntilRunning(10));
+        for (auto& p : world.peers) {
+            EXPECT_EQ(MatchWorld::M(*p).Winner(), std::nullopt);
+            EXPECT_EQ(MatchWorld::M(*p).EndedBy(), std::nullopt);
+        }
+        c.end(world);
+        world.Advance(2);
+        int knowing = 0;
+        for (auto& p : world.peers) {
+            if (!p->Net().InRoom()) continue;
+            SCOPED_TRACE(p->name);
+            MyGameManager& m = MatchWorld::M(*p);
+            const auto ends = MatchWorld::Events(*p, MyGameManager::GameOverMessageEventCode);
+            ASSERT_FALSE(ends.empty());
+            EXPECT_EQ(m.Winner(), c.winner);
+            const bool decidedHere = ends.front().senderActor == p->Actor();
+            EXPECT_EQ(m.EndedBy(), decidedHere ? std::optional(c.reason) : std::nullopt);
+            knowing += decidedHere;
+        }
+        EXPECT_GE(knowing, 1);
+    }
+}
+
+TEST(MatchStartGame, ALateStartGameDoesNotRestartARunningMatch) {
+    MatchWorld world(QuickMatch());
+    world.Room(2);
+    ASSERT_TRUE(world.UntilRunning(10));
+    Peer& host = *world.peers.front();
+    std::vector<platform::Handle<platform::SceneObject>> characters;
+    for (auto& p : world.peers) characters.push_back(MatchWorld::M(*p).CurPlayer);
+    // As a master client that never saw the first one would send it.
+    host.Net().RaiseEvent(MyGameManager::StartGameEventCode, match::payload::StartGame(host.Actor(), match::kNoEnemy));
+    world.Advance(1);
+    for (std::size_t i = 0; i < world.peers.size(); ++i) {
+        Peer& p = *world.peers[i];
+        SCOPED_TRACE(p.name);
+        MyGameManager& m = MatchWorld::M(p);
+        EXPECT_EQ(m.CurrentPhase(), MyGameManager::Phase::Running);
+        EXPECT_TRUE(m.isGameRunning);
+        EXPECT_FALSE(m.CountdownRunning);
+        EXPECT_EQ(m.CurPlayer, characters[i]) << "the character is not swapped again";
+        EXPECT_EQ(MatchWorld::CountObjects(p, content::templates::kSurvivorBot, true), 5);
+        EXPECT_EQ(MatchWorld::CountObjects(p, content::templates::kEnemyBot, true), 1);
+    }
+}
+
+TEST(MatchEvents, AMalformedOrForeignEventIsLoggedAndDroppedOnEveryPeer) {
+    MatchWorld world;
+    world.Room(2);
+    Peer& sender = *world.peers.front();
+    using V = NetworkValue;
+    struct Case {
+        int code;
+        std::vector<V> payload;
+        const char* logged;
+    } cases[] = {
+        {7, {V::Int32(1)}, "is not one of the match's"},
+        {MyGameManager::StartGameEventCode, {V::Int32(sender.Actor())}, "StartGame event without its two actor numbers"},
+        {MyGameManager::GameOverMessageEventCode, {V::String("1")}, "GameOver event without the winning side"},
+        {MyGameManager::BottomMessageEventCode, {}, "BottomMessage event without its text"},
+        {MyGameManager::TopMessageEventCode, {V::Int32(1)}, "TopMessage event without its text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        world.errors.Expect(c.logged);
+        sender.Net().RaiseEvent(c.code, c.payload);
+        world.Advance(0.3);
+        EXPECT_EQ(world.errors.Count(c.logged), world.peers.size()) << "once on every peer";
+        for (auto& p : world.peers) {
+            MyGameManager& m = MatchWorld::M(*p);
+            EXPECT_EQ(m.CurrentPhase(), MyGameManager::Phase::Waiting) << p->name;
+            EXPECT_TRUE(m._enemyList.empty());
+            EXPECT_EQ(m.PrisonerNo(), 0);
+            EXPECT_EQ(m.topText->Text(), "");
+        }
+    }
+}
+
 /// The record of keys and items as letters: keys "BRG", items "brg", each letter when held.
 std::string Held(const MyGameManager& m) {
     std::string out;
@@ -155,6 +306,32 @@ TEST(MatchNotices, KeepTheRecordOfKeysAndItems) {
         EXPECT_EQ(m.topText->Text(), m.CurrentTeam() == 0 ? "All items collected. You can now escape" : "");
     }
     EXPECT_EQ(canEscape, 2);
+
+    // Every later notice says so again, whatever it is about.
+    MatchWorld::On(sender, [&](MyGameManager& m) { m.SendMsg(match::texts::kRescueStarted, 1); });
+    world.Advance(2.5);
+    EXPECT_EQ(canEscape, 4);
+    for (auto& p : world.peers) {
+        MyGameManager& m = MatchWorld::M(*p);
+        EXPECT_EQ(m.topText->Text(), m.CurrentTeam() == 0 ? "All items collected. You can now escape" : "") << p->name;
+    }
+}
+
+TEST(MatchStartGame, NamesEachEnemyOnceOnEveryPeer) {
+    MatchWorld world;  // the master client's own start is 20 s away
+    world.Room(3);
+    Peer& host = *world.peers.front();
+    const std::int32_t a = world.peers[1]->Actor(), b = world.peers[2]->Actor();
+    struct Step {
+        std::int32_t first, second;
+        std::vector<std::int32_t> enemies;  ///< the list on every peer afterwards
+    } steps[] = {{match::kNoEnemy, match::kNoEnemy, {}}, {a, a, {a}}, {b, a, {a, b}}, {b, match::kNoEnemy, {a, b}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.first) + ", " + std::to_string(step.second));
+        host.Net().RaiseEvent(MyGameManager::StartGameEventCode, match::payload::StartGame(step.first, step.second));
+        world.Advance(0.2);
+        for (auto& p : world.peers) EXPECT_EQ(MatchWorld::M(*p)._enemyList, step.enemies) << p->name;
+    }
 }
 
 TEST(MatchNotices, LocalNoticesAreSeenOnlyWhereTheyAreShown) {
@@ -182,6 +359,14 @@ TEST(MatchNotices, LocalNoticesAreSeenOnlyWhereTheyAreShown) {
     EXPECT_EQ(MatchWorld::M(asking).topText->Text(), "You need All Items to escape");
     world.Advance(0.3);
     EXPECT_EQ(MatchWorld::M(other).topText->Text(), "");
+
+    // A new notice gets its own two seconds: the clear routine of the one it replaced is stopped.
+    world.Advance(1.2);
+    MatchWorld::On(asking, [](MyGameManager& m) { m.IsKeyAvailable(2, false); });
+    world.Advance(0.8);  // the first notice's two seconds are up
+    EXPECT_EQ(MatchWorld::M(asking).topText->Text(), "You need Red Key to open this door");
+    world.Advance(1.3);
+    EXPECT_EQ(MatchWorld::M(asking).topText->Text(), "");
 
     MatchWorld::On(other, [](MyGameManager& m) { m.SendMsg(PickedUp("Ann", "Green", true), 1); });
     world.Advance(0.3);

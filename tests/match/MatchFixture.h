@@ -4,6 +4,10 @@
 // the room the start screen would make and loads the match scene, the others join it and follow
 // through the automatic scene sync. Every peer carries the recording Listener of the network
 // tests, kept across scene loads.
+//
+// Every peer's log and the loopback host's are watched from the start: an error line that the
+// test did not announce with `errors.Expect(...)` fails the test when the world goes, even after
+// the match has switched the log output off.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 #include "match/MyGameManager.h"
 #include "platform/Engine.h"
 #include "tests/net/LoopbackFixture.h"
+#include "tests/support/ErrorWatch.h"
 
 namespace matchtest {
 
@@ -29,8 +34,10 @@ public:
     explicit MatchWorld(content::MatchSceneValues values = {}, std::uint64_t seed = 1, net::LoopbackConfig net = {})
         : network(net), catalog_(content::MakeGameCatalog(content::DefaultMap(), values)), seed_(seed) {
         runner.OnTime([this](double now) { network.AdvanceTo(now); });
+        errors.Watch(network.HostLog(), "room host");
     }
     virtual ~MatchWorld() {
+        errors.Check();
         for (auto& peer : peers)
             if (peer->engine) runner.Remove(*peer->engine);
     }
@@ -42,6 +49,7 @@ public:
         engine::EngineConfig config = content::GameEngineConfig(catalog_, seed_ + peers.size());
         config.peerName = name;
         peer->engine = std::make_unique<engine::Engine>(config);
+        errors.Watch(peer->engine->Log(), name);
         platform::PeerStatic<nettest::FixtureClock>(*peer->engine).now = [this] { return runner.Now(); };
         peer->service = network.Attach(*peer->engine);
         peer->service->SetNickName(name + "####1");
@@ -61,7 +69,7 @@ public:
     /// The first peer: creates the match room and loads the match scene.
     Peer& Host(const std::string& name = "host") {
         Peer& host = AddPeer(name);
-        host.Net().CreateRoom(content::QuickPlayRoomOptions());
+        host.Net().CreateRoom(content::QuickPlayRoomOptions(roomSettings));
         EXPECT_TRUE(Until([&] { return host.Net().InRoom(); }));
         host.Net().LoadScene(content::kMatchScene);
         EXPECT_TRUE(Until([&] { return Started(host); }));
@@ -145,6 +153,9 @@ public:
     net::LoopbackNetwork network;
     engine::VirtualRunner runner;
     std::vector<std::unique_ptr<Peer>> peers;
+    testsupport::ErrorWatch errors;
+    /// What the host's room carries; set before Host().
+    content::QuickPlaySettings roomSettings;
 
 private:
     std::shared_ptr<engine::Catalog> catalog_;

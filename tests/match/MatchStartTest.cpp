@@ -3,6 +3,7 @@
 // takes over from the room.
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "match/MatchEvents.h"
@@ -109,6 +110,37 @@ TEST(MatchStart, ALonePlayerDrawsEitherSideWithoutAnEventAndBotsFillTheRest) {
     EXPECT_EQ(sides, (std::set<int>{0, 1}));
 }
 
+TEST(MatchStart, EitherStartClosesAndHidesTheRoomSoASeatFreedMidMatchStaysEmpty) {
+    struct Case {
+        const char* name;
+        int players;
+        content::MatchSceneValues scene;
+    } cases[] = {{"full room", 8, {}}, {"timed", 4, QuickMatch()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchWorld world(c.scene);
+        world.Room(c.players);
+        ASSERT_TRUE(world.UntilRunning(10));
+        Peer& host = *world.peers.front();
+        EXPECT_FALSE(host.Net().Room().IsOpen());
+        EXPECT_FALSE(host.Net().Room().IsVisible());
+        const std::string room = host.Net().Room().Name();
+
+        MatchWorld::On(*world.peers.back(), [](MyGameManager& m) { m.Quit(); });
+        world.Advance(0.5);
+        ASSERT_EQ(host.Net().Room().PlayerCount(), c.players - 1);
+        // A newcomer would join a running match that it never saw start.
+        Peer& late = world.AddPeer("late");
+        late.Net().JoinRandomRoom();
+        world.Advance(0.5);
+        late.Net().JoinRoom(room);
+        world.Advance(0.5);
+        EXPECT_FALSE(late.Net().InRoom());
+        EXPECT_EQ(late.listener->notes.size(), 3u) << "connected, then the two refusals";
+        EXPECT_EQ(late.listener->notes.back().rfind("join failed", 0), 0u);
+    }
+}
+
 // Makes the start time pass on its peer in the very frame in which the room fills up: player
 // callbacks are delivered before the frame's work.
 class StartTimeOnEighthPlayer : public platform::NetworkedComponent {
@@ -126,6 +158,50 @@ TEST(MatchStart, ARoomThatFillsAsTheStartTimeComesIsStartedOnce) {
     world.Join("p8");
     ASSERT_TRUE(world.UntilRunning(5));
     ExpectSidesAndBots(world, 2);
+}
+
+// Which of the match's volumes holds the point: "lobby", "survivors", "enemies" or "outside".
+std::string VolumeAt(const MyGameManager& m, platform::Vec3 p) {
+    auto inside = [&](const platform::Handle<platform::Collider>& v) {
+        return platform::ApproximatelyEqual(v->ClosestPoint(p), p);
+    };
+    if (inside(m.LobbySpawnPoint)) return "lobby";
+    for (const auto& v : m.PlayerSpawnPoints)
+        if (inside(v)) return "survivors";
+    for (const auto& v : m.EnemySpawnPoints)
+        if (inside(v)) return "enemies";
+    return "outside";
+}
+
+TEST(MatchStart, EveryCharacterAppearsInItsOwnSidesVolumesAndTheLobbyCharacterInTheLobbys) {
+    MatchWorld world(QuickMatch());
+    // Each place is read on the peer that made the object, before it has had a frame of its own.
+    auto lobbyVolume = [](Peer& p) { return VolumeAt(MatchWorld::M(p), MatchWorld::M(p).CurPlayer->Position()); };
+    EXPECT_EQ(lobbyVolume(world.Host("p1")), "lobby");
+    EXPECT_EQ(lobbyVolume(world.Join("p2")), "lobby");
+
+    std::map<std::string, std::vector<std::string>> found;  // template name -> volumes
+    std::set<std::string> swapped;
+    ASSERT_TRUE(world.Until(
+        [&] {
+            for (auto& p : world.peers) {
+                MyGameManager& m = MatchWorld::M(*p);
+                if (!m.isGameRunning || !swapped.insert(p->name).second) continue;
+                found[m.CurPlayer->Name()].push_back(VolumeAt(m, m.CurPlayer->Position()));
+                if (!p->Net().IsMasterClient()) continue;
+                for (const auto& view : p->engine->Scenes().FindComponentsOfType<platform::NetworkView>())
+                    if (view->IsRoomOwned() && (view->Object().Name() == kSurvivorBot || view->Object().Name() == kEnemyBot))
+                        found[view->Object().Name()].push_back(VolumeAt(m, view->Object().Position()));
+            }
+            return swapped.size() == world.peers.size();
+        },
+        10));
+    using Volumes = std::vector<std::string>;
+    const Volumes five(5, "survivors");
+    EXPECT_EQ(found, (std::map<std::string, Volumes>{{kSurvivor, {"survivors"}},
+                                                     {kEnemy, {"enemies"}},
+                                                     {kSurvivorBot, five},
+                                                     {kEnemyBot, {"enemies"}}}));
 }
 
 // Positions of this peer's live copies of the template.
@@ -203,6 +279,47 @@ TEST(MatchStart, APeerThatJoinsLaterTakesTheStartTimesAndSettingsFromTheRoom) {
     EXPECT_TRUE(late.Net().IsMasterClient());
     EXPECT_NEAR(late.Net().ServerTime(), agreed, 0.05);
     EXPECT_EQ(late.Net().Room().Properties().At(MyGameManager::TimeToStartProp).AsFloat64(), agreed);
+}
+
+TEST(MatchStart, ARoomCarriesTheMatchSettingsInTheStartScreensOrderAndEveryManagerReadsThemAtCreation) {
+    MatchWorld world;
+    // Values unlike the managers' own initial ones, so a setting that is not read shows.
+    world.roomSettings = {.enemySpeed = 7.5f, .enemyAiSpeed = 2.5f, .playerSpeed = 5.5f, .playerAiSpeed = 3.5f,
+                          .TimeToStart = 45};
+    struct Setting {
+        const char* key;
+        float value;
+        float (*read)(const MyGameManager&);
+    } settings[] = {
+        {"enemySpeed", 7.5f, [](const MyGameManager& m) { return m.EnemySpeed(); }},
+        {"enemyAiSpeed", 2.5f, [](const MyGameManager& m) { return m.EnemyAiSpeed(); }},
+        {"playerSpeed", 5.5f, [](const MyGameManager& m) { return m.PlayerSpeed(); }},
+        {"playerAiSpeed", 3.5f, [](const MyGameManager& m) { return m.PlayerAiSpeed(); }},
+        {"TimeToStart", 45.0f, [](const MyGameManager& m) { return m.TimeToStart; }},
+    };
+    Peer& host = world.Host();
+    Peer& guest = world.Join("guest");
+
+    // As the joiner receives the room: the start screen's order, kept across the wire, and the
+    // match scene's own keys after them.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : guest.Net().Room().Properties()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"enemySpeed", "enemyAiSpeed", "playerSpeed", "playerAiSpeed", "TimeToStart",
+                                              "StartTime", MyGameManager::TimeToStartProp}));
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.key);
+        const NetworkValue& carried = guest.Net().Room().Properties().At(s.key);
+        ASSERT_TRUE(carried.Is(NetworkValue::Type::Float32));
+        EXPECT_EQ(carried.AsFloat32(), s.value);
+        for (Peer* p : {&host, &guest}) EXPECT_EQ(s.read(MatchWorld::M(*p)), s.value) << p->name;
+    }
+
+    // Read once, when the manager is created: a later change of the room leaves the match as it is.
+    for (const auto& s : settings) host.Net().Room().SetProperties({{s.key, NetworkValue::Float32(99)}});
+    world.Advance(0.3);
+    ASSERT_EQ(guest.Net().Room().Properties().At("TimeToStart").AsFloat32(), 99.0f);
+    for (const auto& s : settings)
+        for (Peer* p : {&host, &guest}) EXPECT_EQ(s.read(MatchWorld::M(*p)), s.value) << s.key << " on " << p->name;
 }
 
 TEST(MatchStart, EachPeerHasItsOwnManager) {

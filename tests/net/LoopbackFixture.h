@@ -3,6 +3,10 @@
 // virtual time by the virtual runner, each with a listener that records the networking
 // callbacks and raised events it gets, and a "Box" template whose Echo component records the
 // remote calls that reach it.
+//
+// Every peer's log and the host's log are watched: an error line the test did not announce with
+// errors.Expect(...) fails the test when it ends (or when the world goes, for a world made
+// inside a test).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,7 @@
 #include "platform/NetworkedComponent.h"
 #include "platform/SceneObject.h"
 #include "platform/TransformSync.h"
+#include "tests/support/ErrorWatch.h"
 
 namespace nettest {
 
@@ -163,8 +168,10 @@ class LoopbackWorld {
 public:
     explicit LoopbackWorld(net::LoopbackConfig config = {}) : network(config), catalog(TestCatalog()) {
         runner.OnTime([this](double now) { network.AdvanceTo(now); });
+        errors.Watch(network.HostLog(), "host");
     }
     virtual ~LoopbackWorld() {
+        errors.Check();
         for (auto& peer : peers)
             if (peer->engine) runner.Remove(*peer->engine);
     }
@@ -176,6 +183,7 @@ public:
         config.peerName = name;
         config.catalog = catalog;
         peer->engine = std::make_unique<engine::Engine>(config);
+        errors.Watch(peer->engine->Log(), name);
         platform::PeerStatic<FixtureClock>(*peer->engine).now = [this] { return runner.Now(); };
         peer->service = network.Attach(*peer->engine);
         peer->service->SetNickName(name + "####1");
@@ -216,11 +224,13 @@ public:
     engine::VirtualRunner runner;
     std::shared_ptr<engine::Catalog> catalog;
     std::vector<std::unique_ptr<Peer>> peers;
+    testsupport::ErrorWatch errors;
 };
 
 class LoopbackTest : public ::testing::Test, public LoopbackWorld {
 protected:
     explicit LoopbackTest(net::LoopbackConfig config = {}) : LoopbackWorld(config) {}
+    void TearDown() override { errors.Check(); }
 };
 
 }  // namespace nettest

@@ -1,4 +1,5 @@
 #include <functional>
+#include <numeric>
 
 #include "net/Codec.h"
 #include "tests/net/LoopbackFixture.h"
@@ -21,6 +22,7 @@ platform::RoomOptions Named(const char* name) {
 
 class Messaging : public LoopbackTest {
 protected:
+    explicit Messaging(net::LoopbackConfig config = {}) : LoopbackTest(config) {}
     /// Three peers in room "r", ann the master client.
     void ThreeInARoom() {
         a = &Hosting("ann", Named("r"));
@@ -55,6 +57,24 @@ TEST_F(Messaging, ARaisedEventReachesEveryPeerAndItsSenderAfterTheLatency) {
         EXPECT_EQ(event.payload, (std::vector<NetworkValue>{NetworkValue::Int32(2), NetworkValue::Int32(898)}));
         EXPECT_GE(p->listener->eventTimes[0] - sent, 2 * kLatency - 1e-9) << p->name;
     }
+}
+
+TEST_F(Messaging, AnEventHandlerThatDestroysAnotherSubscribersObjectKeepsTheEventFromIt) {
+    struct Bare : platform::Component {};
+    a = &Hosting("ann", Named("r"));
+    // The first handler destroys the object of a later subscriber: from that call on the object
+    // is gone for the game, so the same delivery must not reach it.
+    auto doomed = a->engine->Scenes().CreateObject("doomed");
+    int reachedDoomed = 0;
+    a->Net().SubscribeEvents(*a->listener, [&, target = doomed](const platform::NetworkEvent&) {
+        if (auto* object = target.Get(); object && !object->IsDestroyed()) a->engine->Scenes().Destroy(*object);
+    });
+    a->Net().SubscribeEvents(doomed->AddComponent<Bare>(), [&](const platform::NetworkEvent&) { ++reachedDoomed; });
+    a->Net().RaiseEvent(5, {NetworkValue::Int32(1)});
+    Advance(0.2);
+    EXPECT_EQ(reachedDoomed, 0);
+    EXPECT_EQ(a->listener->events.size(), 1u);
+    EXPECT_FALSE(doomed);
 }
 
 TEST_F(Messaging, EventReceiversChooseWhoGetsAnEvent) {
@@ -99,6 +119,47 @@ TEST_F(Messaging, ACallToAllRunsAtOnceOnTheSenderAndLaterOnTheOthersInOrder) {
     EXPECT_EQ(a->EchoOf(id)->calls.size(), 3u) << "the sender does not run it a second time";
 }
 
+class JitteryMessaging : public Messaging {
+protected:
+    static net::LoopbackConfig Jitter() {
+        net::LoopbackConfig config;
+        config.seed = 5;
+        config.link = {0.05, 0.04};  // a message may be sent after another and still be drawn a shorter delay
+        return config;
+    }
+    JitteryMessaging() : Messaging(Jitter()) {}
+};
+
+TEST_F(JitteryMessaging, WhatOneSenderSendsArrivesInTheOrderSentEvenUnderJitter) {
+    ThreeInARoom();
+    const int id = SharedBox();
+    constexpr int kEach = 40;
+    for (int i = 0; i < kEach; ++i) {
+        for (Peer* sender : {a, b}) {
+            sender->Net().RaiseEvent(sender->Actor(), {NetworkValue::Int32(i)});
+            ViewOf(*sender, id).CallRemote("RPC_Note", RemoteTarget::All, sender->name + " " + std::to_string(i));
+        }
+        if (i % 3 == 0) Advance(1.0 / 60);  // a few per frame, over many frames
+    }
+    Advance(1.0);
+    for (Peer* sender : {a, b}) {
+        std::vector<std::string> sentCalls;
+        for (int i = 0; i < kEach; ++i) sentCalls.push_back(sender->name + " " + std::to_string(i));
+        for (Peer* p : {a, b, c}) {
+            std::vector<int> events;
+            for (const auto& e : p->listener->events)
+                if (e.code == sender->Actor()) events.push_back(e.payload.at(0).AsInt32());
+            std::vector<std::string> calls;
+            for (const auto& call : p->EchoOf(id)->What())
+                if (call.starts_with(sender->name + " ")) calls.push_back(call);
+            std::vector<int> sentEvents(kEach);
+            std::iota(sentEvents.begin(), sentEvents.end(), 0);
+            EXPECT_EQ(events, sentEvents) << sender->name << "'s events at " << p->name;
+            EXPECT_EQ(calls, sentCalls) << sender->name << "'s calls at " << p->name;
+        }
+    }
+}
+
 TEST_F(Messaging, CallsToTheMasterClientOrOnePlayerReachOnlyThem) {
     ThreeInARoom();
     const int id = SharedBox();
@@ -141,45 +202,49 @@ TEST_F(Messaging, BadInputIsLoggedOnceAndDroppedAndNothingElseIsLost) {
     auto& view = ViewOf(*a, id);
     auto toB = [&](net::down::RemoteCall call) { network.InjectToPeer(*b->service, net::Encode(net::DownMessage(call))); };
     auto toHost = [&](net::UpMessage m) { network.InjectToHost(*b->service, net::Encode(m)); };
-    auto hostErrors = [&](const char* text) { return [this, text] { return network.HostLog().Count(Level::Error, text); }; };
-    auto errorsOf = [](Peer* p, const char* text) { return [p, text] { return p->Errors(text); }; };
 
     struct Case {
         const char* name;
         std::function<void()> inject;
-        std::function<std::size_t()> lines;
+        Peer* logs;  ///< whose log has the line; nullptr: the host's
+        const char* line;
     };
     const std::vector<Case> cases = {
-        {"bytes that do not decode, to the host", [&] { network.InjectToHost(*b->service, {0xc1, 0x00}); },
-         hostErrors("does not decode")},
-        {"bytes that do not decode, to a peer", [&] { network.InjectToPeer(*b->service, {0x93, 0x01}); },
-         errorsOf(b, "does not decode")},
-        {"a call to an unknown view", [&] { toB({1, 4242, "RPC_Note", {NetworkValue::String("x")}}); },
-         errorsOf(b, "unknown view 4242")},
-        {"an unknown remote-call name", [&] { toB({1, id, "RPC_Nope", {}}); }, errorsOf(b, "no component accepts")},
-        {"a call with the wrong argument types", [&] { toB({1, id, "RPC_Note", {NetworkValue::Int32(5)}}); },
-         errorsOf(b, "RPC_Note(i32)")},
-        {"a wrong-typed call, on its sender", [&] { view.CallRemote("RPC_Note", RemoteTarget::All, 5); },
-         errorsOf(a, "RPC_Note(i32)")},
-        {"an unknown name, on its sender", [&] { view.CallRemote("RPC_Nope", RemoteTarget::All); },
-         errorsOf(a, "no component accepts")},
+        {"bytes that do not decode, to the host", [&] { network.InjectToHost(*b->service, {0xc1, 0x00}); }, nullptr,
+         "does not decode"},
+        {"bytes that do not decode, to a peer", [&] { network.InjectToPeer(*b->service, {0x93, 0x01}); }, b,
+         "does not decode"},
+        {"a call to an unknown view", [&] { toB({1, 4242, "RPC_Note", {NetworkValue::String("x")}}); }, b,
+         "unknown view 4242"},
+        {"an unknown remote-call name", [&] { toB({1, id, "RPC_Nope", {}}); }, b, "no component accepts"},
+        {"a call with the wrong argument types", [&] { toB({1, id, "RPC_Note", {NetworkValue::Int32(5)}}); }, b,
+         "RPC_Note(i32)"},
+        {"a wrong-typed call, on its sender", [&] { view.CallRemote("RPC_Note", RemoteTarget::All, 5); }, a,
+         "RPC_Note(i32)"},
+        {"an unknown name, on its sender", [&] { view.CallRemote("RPC_Nope", RemoteTarget::All); }, a,
+         "no component accepts"},
         {"a call to an unknown view, at the host",
          [&] { toHost(net::up::RemoteCall{4242, "RPC_Note", net::CallTarget::All, 0, {NetworkValue::String("x")}}); },
-         hostErrors("unknown view 4242")},
-        {"a destroy by a peer that may not", [&] { toHost(net::up::Despawn{id}); }, hostErrors("only its owner")},
-        {"a spawn outside the sender's numbers", [&] { toHost(net::up::Spawn{1005, "Box", false, {}, {}}); },
-         hostErrors("outside the sender's view numbers")},
-        {"a scene load from a peer that is not the master client", [&] { toHost(net::up::LoadScene{2}); },
-         hostErrors("not the master client")},
+         nullptr, "unknown view 4242"},
+        {"a destroy by a peer that may not", [&] { toHost(net::up::Despawn{id}); }, nullptr, "only its owner"},
+        {"a spawn outside the sender's numbers", [&] { toHost(net::up::Spawn{1005, "Box", false, {}, {}}); }, nullptr,
+         "outside the sender's view numbers"},
+        {"a scene load from a peer that is not the master client", [&] { toHost(net::up::LoadScene{2}); }, nullptr,
+         "not the master client"},
     };
+    for (const auto& test : cases) errors.Expect(test.line);
+    // The host undoes a refused destroy or spawn on its sender, which bob never really did here.
+    errors.Expect("spawn of view " + std::to_string(id) + ", which exists here");
+    errors.Expect("despawn of unknown view 1005");
     int round = 0;
     for (const auto& test : cases) {
-        const std::size_t before = test.lines();
+        auto& log = test.logs ? test.logs->engine->Log() : network.HostLog();
+        const std::size_t before = log.Count(Level::Error, test.line);
         test.inject();
         const std::string after = "after " + std::to_string(++round);
         view.CallRemote("RPC_Note", RemoteTarget::All, after);
         Advance(0.2);
-        EXPECT_EQ(test.lines(), before + 1) << test.name;
+        EXPECT_EQ(log.Count(Level::Error, test.line), before + 1) << test.name;
         ASSERT_NE(b->EchoOf(id), nullptr) << test.name;
         EXPECT_EQ(b->EchoOf(id)->What().back(), after) << test.name << ": a later call still arrives";
         EXPECT_EQ(b->EchoOf(id)->What().size(), static_cast<std::size_t>(round)) << test.name << ": nothing bad ran";

@@ -1,3 +1,10 @@
+#include <array>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "net/Codec.h"
+#include "net/TraceWriter.h"
 #include "tests/net/LoopbackFixture.h"
 
 namespace {
@@ -39,6 +46,7 @@ TEST_F(Objects, AnInstantiatedObjectAppearsOnEveryPeerWithItsIdentity) {
     EXPECT_EQ(copy.Owner()->NickName(), "bob####1");
     EXPECT_EQ(a.Object(id)->Position(), Vec3(1, 2, 3));
     EXPECT_NE(b.Object(1001), nullptr);
+    errors.Expect("no object template named \"NoSuchTemplate\"");
     EXPECT_FALSE(a.Net().Instantiate("NoSuchTemplate", {}, {}));
     EXPECT_EQ(a.Errors("NoSuchTemplate"), 1u);
 }
@@ -75,6 +83,8 @@ TEST_F(Objects, OnlyTheOwnerOrTheMasterClientMayDestroyForEveryone) {
     const int key = ViewIdOf(a.Net().InstantiateRoomObject("Box", {}, {}));
     const int bobs = ViewIdOf(b.Net().Instantiate("Box", {}, {}));
     Advance(0.2);
+    errors.Expect("only its owner or the master client may");
+    errors.Expect("only the master client may");
     EXPECT_FALSE(b.Net().Destroy(*b.Object(key)));
     EXPECT_EQ(b.Errors("only its owner or the master client"), 1u);
     EXPECT_FALSE(b.Net().InstantiateRoomObject("Box", {}, {}));
@@ -84,6 +94,99 @@ TEST_F(Objects, OnlyTheOwnerOrTheMasterClientMayDestroyForEveryone) {
     EXPECT_EQ(b.Object(bobs), nullptr);
     EXPECT_NE(b.Object(key), nullptr);
     EXPECT_EQ(network.HostLog().Lines().size(), 0u);
+}
+
+// What a peer sends anyway, past its own service's checks: the host alone decides, and counts
+// each refusal by its kind.
+TEST_F(Objects, TheHostLetsOnlyTheDriverMoveOnlyTheOwnerDestroyAndOnlyTheMasterClientSpawnForTheRoom) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    Peer& c = Joining("cat", "r");
+    Peer& d = Joining("dan", "r");
+    const int box = ViewIdOf(a.Net().Instantiate("Box", {}, {}));
+    const int key = ViewIdOf(a.Net().InstantiateRoomObject("Box", {}, {}));
+    Advance(0.2);
+    // The room-owned object's maker is no longer the one who drives it.
+    a.Net().SetMasterClient(*a.Net().Room().FindPlayer(c.Actor()));
+    Advance(0.2);
+    ASSERT_TRUE(c.Net().IsMasterClient());
+    auto at = [&](int view, Vec3 where) { return [&d, view, where] { return d.Object(view)->Position() == where; }; };
+
+    struct Case {
+        const char* what;
+        Peer* from;
+        net::UpMessage message;
+        std::optional<net::Refusal> refused;
+        std::function<bool()> seen;  ///< whether it took effect at dan's
+    };
+    const std::vector<Case> cases = {
+        {"bob moves ann's box", &b, net::up::Sync{box, {1, 0, 0}, {}, true}, net::Refusal::TransformNotDriver,
+         at(box, {1, 0, 0})},
+        {"ann, who made it, moves a room-owned object", &a, net::up::Sync{key, {2, 0, 0}, {}, true},
+         net::Refusal::TransformNotDriver, at(key, {2, 0, 0})},
+        {"ann moves her box", &a, net::up::Sync{box, {3, 0, 0}, {}, true}, std::nullopt, at(box, {3, 0, 0})},
+        {"the master client moves a room-owned object", &c, net::up::Sync{key, {4, 0, 0}, {}, true}, std::nullopt,
+         at(key, {4, 0, 0})},
+        {"bob spawns for the room", &b, net::up::Spawn{2001, "Box", true, {}, {}}, net::Refusal::SpawnNotMaster,
+         [&] { return d.Object(2001) != nullptr; }},
+        {"bob destroys ann's box", &b, net::up::Despawn{box}, net::Refusal::DestroyNotOwner,
+         [&] { return d.Object(box) == nullptr; }},
+        {"ann destroys a room-owned object she made", &a, net::up::Despawn{key}, net::Refusal::DestroyNotOwner,
+         [&] { return d.Object(key) == nullptr; }},
+    };
+    for (const auto& test : cases)
+        if (test.refused) errors.Expect("refused (" + std::string(net::ToString(*test.refused)) + ")");
+    // The host takes back a refused spawn and gives back what a refused destroy destroyed; here
+    // the senders did neither.
+    errors.Expect("despawn of unknown view 2001");
+    errors.Expect("which exists here");
+
+    auto counts = [&] {
+        std::array<std::size_t, net::kRefusalKinds> out{};
+        for (std::size_t k = 0; k < out.size(); ++k) out[k] = network.Host().Refused(static_cast<net::Refusal>(k));
+        return out;
+    };
+    for (const auto& test : cases) {
+        auto expected = counts();
+        if (test.refused) ++expected[static_cast<std::size_t>(*test.refused)];
+        network.InjectToHost(*test.from->service, net::Encode(test.message));
+        Advance(0.2);
+        EXPECT_EQ(counts(), expected) << test.what;
+        EXPECT_EQ(test.seen(), !test.refused) << test.what;
+    }
+}
+
+TEST_F(Objects, TransformsGoOutAtTheSendIntervalNotEveryFrame) {
+    struct Case {
+        float sendInterval;  // seconds
+        bool moving;
+        int expected;  ///< updates over two seconds
+    };
+    const std::vector<Case> cases = {{0.1f, true, 20}, {0.25f, true, 8}, {0.1f, false, 0}};
+    Peer& a = Hosting("ann", Named("r"));
+    Joining("bob", "r");
+    for (const auto& test : cases) {
+        auto box = a.Net().Instantiate("Box", {}, {});
+        const int id = ViewIdOf(box);
+        box->GetComponent<platform::TransformSync>()->sendInterval = test.sendInterval;
+        Advance(0.5);  // its first pose is out
+        std::ostringstream out;
+        net::TraceWriter trace(out);
+        trace.SetIncludeSync(true);
+        network.SetTrace(&trace);
+        for (int frame = 0; frame < 120; ++frame) {
+            if (test.moving) box->SetPosition({0.1f * static_cast<float>(frame), 0, 0});
+            Advance(1.0 / 60);
+        }
+        network.SetTrace(nullptr);
+        int updates = 0;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\"kind\":\"sync\"") != std::string::npos &&
+                line.find("\"view\":" + std::to_string(id)) != std::string::npos)
+                ++updates;
+        EXPECT_NEAR(updates, test.expected, 1) << "every " << test.sendInterval << " s, " << (test.moving ? "moving" : "still");
+    }
 }
 
 TEST_F(Objects, OthersGlideTowardsANormalMoveButJumpToATeleport) {

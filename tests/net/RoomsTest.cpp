@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "net/Codec.h"
 #include "tests/net/LoopbackFixture.h"
 
 namespace {
@@ -71,6 +72,10 @@ TEST_F(Rooms, QuickPlayCreatesARoomWhenNoneIsOpenAndJoinsItOtherwise) {
 }
 
 TEST_F(Rooms, OperationsInTheWrongStateFailWithAnErrorAndSendNothing) {
+    for (const char* line : {"join random room: not connected", "raise event 1: not in a room",
+                             "instantiate Box: not in a room", "connect: already connected or connecting",
+                             "join random room: already in or joining a room"})
+        errors.Expect(line);
     Peer& a = AddPeer("ann");
     EXPECT_FALSE(a.Net().JoinRandomRoom());
     EXPECT_FALSE(a.Net().RaiseEvent(1, {}));
@@ -94,6 +99,7 @@ TEST_F(Rooms, AFixedRegionIsUsedAndAnUnknownOneRefused) {
     EXPECT_EQ(a.Net().Region(), "in");
     Peer& b = AddPeer("bob");
     b.Net().Settings().fixedRegion = "mars";
+    errors.Expect("a hello for region \"mars\", which is not served");
     b.Net().Connect();
     Advance(0.2);
     EXPECT_FALSE(b.Net().IsConnected());
@@ -186,6 +192,7 @@ TEST_F(Rooms, TheMasterClientMovesOnRequestAndWhenTheMasterLeaves) {
     EXPECT_TRUE(c.Net().IsMasterClient());
 
     // Two asks at once: the first to reach the room wins, the other expected a master that is gone.
+    errors.Expect("expected actor 3");
     a.Net().SetMasterClient(a.Net().LocalPlayer());
     b.Net().SetMasterClient(b.Net().LocalPlayer());
     Advance(0.2);
@@ -206,6 +213,41 @@ TEST_F(Rooms, TheMasterClientMovesOnRequestAndWhenTheMasterLeaves) {
     EXPECT_TRUE(a.Net().IsConnected());
 }
 
+TEST(MasterSuccession, TheRoleGoesToThePlayerAfterTheOneWhoLeftInActorOrderWrappingRound) {
+    struct Case {
+        int players;
+        int goneBefore;  ///< an actor who left earlier, leaving a gap; 0 for none
+        int master;      ///< who holds the role, then leaves
+        int next;
+    };
+    const std::vector<Case> cases = {
+        {3, 0, 1, 2},
+        {3, 0, 2, 3},
+        {3, 0, 3, 1},
+        {4, 3, 2, 4},
+        {4, 3, 4, 1},
+    };
+    for (const auto& test : cases) {
+        const std::string name = std::to_string(test.players) + " players, " + std::to_string(test.goneBefore) +
+                                 " gone, master " + std::to_string(test.master);
+        LoopbackWorld world;
+        std::vector<Peer*> peers = {&world.Hosting("p1", Options("r"))};
+        for (int i = 2; i <= test.players; ++i) peers.push_back(&world.Joining("p" + std::to_string(i), "r"));
+        Peer& first = *peers[0];
+        first.Net().SetMasterClient(*first.Net().Room().FindPlayer(test.master));
+        world.Advance(0.2);
+        if (test.goneBefore) peers[test.goneBefore - 1]->Net().LeaveRoom();
+        world.Advance(0.2);
+        peers[test.master - 1]->Net().LeaveRoom();
+        world.Advance(0.2);
+        EXPECT_EQ(world.network.Host().Rooms().at(0).master, test.next) << name;
+        for (Peer* p : peers) {
+            if (!p->Net().InRoom()) continue;
+            EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), test.next) << name << " at " << p->name;
+        }
+    }
+}
+
 TEST_F(Rooms, TeamChangesReachEveryPeer) {
     Peer& a = Hosting("ann", Options("r"));
     Peer& b = Joining("bob", "r");
@@ -220,8 +262,31 @@ TEST_F(Rooms, TeamChangesReachEveryPeer) {
     EXPECT_TRUE(a.listener->Has("team- 2 Red [2]"));
     EXPECT_FALSE(a.Net().Teams().TeamOf(*a.Net().Room().FindPlayer(2)));
     EXPECT_FALSE(b.Net().Teams().LeaveCurrentTeam()) << "in no team";
+    errors.Expect("no team has the code 9");
     EXPECT_FALSE(b.Net().Teams().JoinTeam(9));
     EXPECT_EQ(b.Errors("no team has the code 9"), 1u);
+}
+
+TEST_F(Rooms, EachChangeOfTheConnectionsStateIsLoggedWithTheOldAndTheNewState) {
+    Peer& a = Hosting("ann", Options("r"));
+    a.Net().LeaveRoom();
+    ASSERT_TRUE(Until([&] { return !a.Net().InRoom() && a.listener->CountOf("connected") == 2; }));
+    network.Cut(*a.service);
+    Advance(0.1);
+    std::vector<std::string> changes;
+    const std::string mark = "network: connection ";
+    for (const auto& line : a.engine->Log().Lines())
+        if (line.text.starts_with(mark)) changes.push_back(line.text.substr(mark.size()));
+    EXPECT_EQ(changes, (std::vector<std::string>{
+                           "Disconnected -> Connecting (connect)",
+                           "Connecting -> Ready (welcomed)",
+                           "Ready -> Joining (create room)",
+                           "Joining -> InRoom (created and joined)",
+                           "InRoom -> Leaving (leave room)",
+                           "Leaving -> Returning (left room)",
+                           "Returning -> Ready (welcomed)",
+                           "Ready -> Disconnected (ConnectionLost)",
+                       }));
 }
 
 TEST_F(Rooms, APeerThatDisconnectsOrVanishesLeavesItsRoom) {
@@ -250,12 +315,84 @@ TEST_F(Rooms, APeerThatDisconnectsOrVanishesLeavesItsRoom) {
     EXPECT_EQ(a.Net().Room().PlayerCount(), 1);
 }
 
+// However a client goes, the room forgets its player: a ghost would keep the master client's role
+// for good, so nobody would ever decide anything for the room again.
+TEST(RoomsWithoutGhosts, APlayerWhoseConnectionGoesLeavesNothingBehind) {
+    auto hello = [](std::string region) {
+        return net::Encode(net::UpMessage(net::up::Hello{"", std::move(region), "", 0}));
+    };
+    struct Case {
+        const char* path;
+        std::function<void(LoopbackWorld&, Peer&)> drop;
+        /// What the dropped peer is told, while its engine is there to be told.
+        std::vector<std::string> told;
+    };
+    const std::vector<Case> cases = {
+        {"a hello refused for its region",
+         [&](LoopbackWorld& w, Peer& p) { w.network.InjectToHost(*p.service, hello("mars")); },
+         {"left", "disconnected InvalidRegion"}},
+        {"a second hello", [&](LoopbackWorld& w, Peer& p) { w.network.InjectToHost(*p.service, hello("")); }, {}},
+        {"disconnect", [](LoopbackWorld&, Peer& p) { p.Net().Disconnect(); }, {"left", "disconnected ClientRequested"}},
+        {"connection lost, with an event still to send",
+         [](LoopbackWorld& w, Peer& p) {
+             p.Net().RaiseEvent(9, {});
+             w.network.Cut(*p.service);
+         },
+         {"left", "disconnected ConnectionLost"}},
+        {"engine gone",
+         [](LoopbackWorld& w, Peer& p) {
+             w.runner.Remove(*p.engine);
+             p.service.reset();
+             p.listener = nullptr;
+             p.engine.reset();
+         },
+         {}},
+    };
+    for (const auto& test : cases) {
+        LoopbackWorld world;
+        world.errors.Expect("a hello for region \"mars\", which is not served");
+        Peer& a = world.Hosting("ann", Options("r"));
+        Peer& b = world.Joining("bob", "r");
+        Peer& c = world.Joining("cat", "r");
+        const int box = a.Net().Instantiate("Box", {}, {})->GetComponent<platform::NetworkView>()->ViewId();
+        world.Advance(0.2);
+        ASSERT_NE(b.Object(box), nullptr);
+
+        const std::size_t before = a.listener->notes.size();
+        test.drop(world, a);
+        world.Advance(0.3);
+        if (a.listener) {
+            EXPECT_EQ(std::vector<std::string>(a.listener->notes.begin() + static_cast<long>(before), a.listener->notes.end()),
+                      test.told)
+                << test.path;
+        }
+        const auto rooms = world.network.Host().Rooms();
+        ASSERT_EQ(rooms.size(), 1u) << test.path;
+        std::vector<int> actors;
+        for (const auto& player : rooms[0].players) actors.push_back(player.actor);
+        EXPECT_EQ(actors, (std::vector<int>{2, 3})) << test.path;
+        EXPECT_EQ(rooms[0].master, 2) << test.path;
+        for (Peer* p : {&b, &c}) {
+            EXPECT_TRUE(p->listener->Has("gone 1")) << test.path << " at " << p->name;
+            EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), 2) << test.path << " at " << p->name;
+            EXPECT_EQ(p->Object(box), nullptr) << test.path << ": its objects went with it";
+        }
+        if (!test.told.empty()) {
+            a.Net().Connect();
+            ASSERT_TRUE(world.Until([&] { return a.Net().IsConnected(); })) << test.path;
+            a.Net().JoinRoom("r");
+            EXPECT_TRUE(world.Until([&] { return a.Net().InRoom(); })) << test.path << ": it can come back";
+        }
+    }
+}
+
 class Thrower : public platform::NetworkedComponent {
 protected:
     void OnJoinedRoom() override { throw std::runtime_error("boom"); }
 };
 
 TEST_F(Rooms, AThrowingCallbackIsLoggedAndTheOthersStillGetTheirs) {
+    errors.Expect("boom");
     Peer& a = Connected("ann");
     a.engine->Scenes().CreateObject("thrower")->AddComponent<Thrower>();
     auto& second = a.engine->Scenes().CreateObject("second")->AddComponent<Listener>();

@@ -69,6 +69,41 @@ TEST_F(ServerTime, PeersAgreeOnTheHostsClockWithinTheLatency) {
     EXPECT_NEAR(a.Net().ServerTime() - before, 1.0, 0.02);
 }
 
+TEST(ServerTimeAcrossLinks, EveryPeerIsWithinHalfItsRoundTripOfTheHostsClock) {
+    struct Case {
+        net::LinkSettings link;
+        double clockOffset;
+    };
+    // A link slower one way is where the bound is tight: the estimate can only assume the middle.
+    const std::vector<Case> cases = {
+        {{0.05, 0.02}, 1000},
+        {{0.2, 0}, -50},
+        {{0.01, 0.1}, 12345.5},
+        {{0.2, 0, 0.01}, 300},
+        {{0.01, 0, 0.2}, 300},
+    };
+    for (const auto& test : cases) {
+        net::LoopbackConfig config;
+        config.seed = 9;
+        config.link = test.link;
+        config.serverClockOffset = test.clockOffset;
+        LoopbackWorld world(config);
+        std::vector<Peer*> peers;
+        for (const char* name : {"ann", "bob", "cat"}) {
+            peers.push_back(&world.Connected(name));
+            world.Advance(0.9);
+        }
+        world.Advance(5.0);
+        for (Peer* p : peers) {
+            const double error = p->Net().ServerTime() - (world.network.Now() + test.clockOffset);
+            const double halfRoundTrip = p->Net().Ping() / 2000.0 + 0.0005;  // Ping is in whole milliseconds
+            EXPECT_LE(std::abs(error), halfRoundTrip)
+                << p->name << " on a link of " << test.link.latency << " s up, "
+                << test.link.downLatency.value_or(test.link.latency) << " s down, " << test.link.jitter << " s jitter";
+        }
+    }
+}
+
 using Trace = LoopbackTest;
 
 TEST_F(Trace, EachMessageThatPassesIsOneJsonLineWithTheTypesOfItsValues) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/FixedRateTicker.h"
 
 namespace {
@@ -32,10 +34,21 @@ TEST(FixedRateTicker, LongFrameCatchesUpWithSeveralCalls) {
     EXPECT_EQ(calls, 5);
 }
 
-TEST(FixedRateTicker, DefaultTickerNeverCalls) {
-    platform::FixedRateTicker ticker;
-    ticker.Advance(10.0f);
-    SUCCEED();
+TEST(FixedRateTicker, WithoutAPositiveStepItNeverCalls) {
+    for (float step : {0.0f, -1.0f}) {
+        SCOPED_TRACE(step);
+        int calls = 0;
+        // A guard that ends a runaway loop: a step that never uses up the time would spin forever.
+        platform::FixedRateTicker ticker(step, [&](float) {
+            if (++calls > 100) throw std::runtime_error("runaway ticker");
+        });
+        EXPECT_NO_THROW(ticker.Advance(0.0f));
+        EXPECT_NO_THROW(ticker.Advance(10.0f));
+        EXPECT_EQ(calls, 0);
+    }
+    platform::FixedRateTicker unset;
+    EXPECT_EQ(unset.Step(), 0.0f);
+    EXPECT_NO_THROW(unset.Advance(10.0f)) << "no callback to call";
 }
 
 }  // namespace

@@ -5,12 +5,25 @@
 #include "start/MasterManager.h"
 #include "start/Singleton.h"
 #include "start/SingletonReferences.h"
+#include "tests/support/Recorder.h"
 
 namespace {
 
 class AdLikeService : public start::Singleton<AdLikeService> {
 public:
     int configured = 0;
+    /// Where the hooks after creation are noted as "start <configured>" and "frame <configured>".
+    static inline testsupport::Recorder* hooks = nullptr;
+
+protected:
+    void OnEnable() override { Note("enable"); }
+    void OnStart() override { Note("start"); }
+    void OnFrame() override { Note("frame"); }
+
+private:
+    void Note(const std::string& hook) {
+        if (hooks) hooks->Add(hook + " " + std::to_string(configured));
+    }
 };
 
 struct SingletonFixture : ::testing::Test {
@@ -54,11 +67,18 @@ TEST_F(SingletonFixture, KeptAcrossSceneLoadsAndCopiesInLaterScenesGo) {
     });
     Boot();
     platform::CurrentEngineScope current(*eng);
+    testsupport::Recorder hooks;
+    AdLikeService::hooks = &hooks;
     eng->LoadSceneNow(0);
+    eng->Frame();
     eng->Scenes().LoadScene(1);
     eng->Frame();
+    eng->Frame();
+    AdLikeService::hooks = nullptr;
     EXPECT_EQ(AdLikeService::Instance().configured, 1);
     EXPECT_FALSE(eng->Scenes().FindByName("service B"));
+    EXPECT_EQ(hooks.entries, (std::vector<std::string>{"enable 1", "start 1", "frame 1", "frame 1", "frame 1"}))
+        << "the copy in the later scene never runs";
 }
 
 TEST_F(SingletonFixture, EachPeerHasItsOwnInstance) {

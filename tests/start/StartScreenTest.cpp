@@ -250,6 +250,10 @@ TEST(StartScreen, MatchmakingThatOthersDriveIsLeftToThem) {
     tool.Net().SetNickName("tool####1");
     tool.Net().Connect();
     ASSERT_TRUE(world.Until([&] { return tool.Net().IsConnected(); }));
+    world.Advance(0.2);
+    EXPECT_TRUE(StartWorld::Shown(StartWorld::M(tool).Login)) << "the screen stays on the name entry";
+    EXPECT_FALSE(StartWorld::Shown(StartWorld::M(tool).UserScreen));
+    EXPECT_FALSE(tool.Net().InLobby());
     tool.Net().JoinRandomRoom();
     ASSERT_TRUE(world.Until([&] { return tool.listener->CountOf("random failed 6") == 1; }));
     world.Advance(0.5);

@@ -204,8 +204,11 @@ TEST_F(PhysicsScene, CapsuleStandsAlongItsObjectsUpAxis) {
 
 TEST_F(PhysicsScene, LayersByNameAndIndex) {
     EXPECT_EQ(Physics().LayerIndex("Player"), 8);
-    EXPECT_EQ(Physics().LayerIndex("Ignore Raycast"), 2);
+    EXPECT_EQ(Physics().LayerIndex("Default"), 0) << "built in";
+    EXPECT_EQ(Physics().LayerIndex("Ignore Raycast"), 2) << "built in";
     EXPECT_EQ(Physics().LayerIndex("Nowhere"), -1);
+    for (const char* unused : {"TransparentFX", "Water", "UI"}) EXPECT_EQ(Physics().LayerIndex(unused), -1) << unused;
+    for (int index : {1, 4, 5}) EXPECT_EQ(Physics().LayerName(index), "") << index;
     EXPECT_EQ(Physics().LayerName(11), "Jail");
     EXPECT_EQ(Physics().LayerName(30), "");
     EXPECT_EQ(Physics().Mask({"Player", "Enemy", "Nowhere"}), (1 << 8) | (1 << 9));

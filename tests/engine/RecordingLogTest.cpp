@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/RecordingLog.h"
+
+namespace {
+
+using Level = engine::RecordingLog::Level;
+
+TEST(RecordingLog, TheSwitchSilencesTheSinkOnlyAndTheRecordSeesPastIt) {
+    engine::RecordingLog log;
+    std::vector<std::string> sink, tap;
+    log.SetSink([&](const engine::RecordingLog::Line& line) { sink.push_back(line.text); });
+    log.SetTap([&](const engine::RecordingLog::Line& line) { tap.push_back(line.text); });
+
+    log.Info("before");
+    log.SetEnabled(false);
+    log.Error("while off");
+    log.SetEnabled(true);
+    log.Info("after");
+
+    EXPECT_EQ(sink, (std::vector<std::string>{"before", "after"}));
+    EXPECT_EQ(tap, (std::vector<std::string>{"before", "while off", "after"}));
+    EXPECT_EQ(log.Total(Level::Error), 1u);
+    EXPECT_EQ(log.Total(Level::Info), 2u);
+    EXPECT_EQ(log.Count(Level::Error, "while off"), 1u) << "kept";
+    EXPECT_EQ(log.SuppressedWhileOff(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Which copy of a character moves it: the one its network view says this peer drives.
+
+#include "platform/NetworkView.h"
+#include "platform/TransformSync.h"
+#include "tests/engine/locomotion/WalkScene.h"
+#include "tests/net/LoopbackFixture.h"
+
+namespace {
+
+using nettest::Peer;
+using platform::Vec3;
+
+struct DrivingPeer : nettest::LoopbackTest {
+    DrivingPeer() {
+        catalog->AddTemplate("Walker", [](platform::SceneObject& o) {
+            o.AddComponent<platform::NetworkView>();
+            o.AddComponent<platform::TransformSync>();
+            o.AddComponent<platform::RigidBody>().SetKinematic(true);
+            auto& capsule = o.AddComponent<platform::CapsuleCollider>();
+            capsule.SetCenter({0, 1, 0});
+            o.AddComponent<platform::LocomotionController>().SetSpeed(3, 7);
+        });
+    }
+    /// A floor and a main camera on the peer; the camera's object.
+    platform::SceneObject& Ground(Peer& peer) {
+        auto floor = peer.engine->Scenes().CreateObject("Floor");
+        floor->SetPosition({0, -0.5f, 0});
+        floor->AddComponent<platform::BoxCollider>().SetSize({100, 1, 100});
+        auto camera = peer.engine->Scenes().CreateObject("Main Camera");
+        camera->SetTag("MainCamera");
+        camera->SetPosition({20, 10, 20});
+        camera->AddComponent<platform::Camera>();
+        return *camera;
+    }
+};
+
+TEST_F(DrivingPeer, OnlyTheOwnersPeerMovesItAndTheOthersSeeItWalk) {
+    Peer& a = Hosting("ann");
+    Peer& b = Joining("bob", a.Net().Room().Name());
+    Ground(a);
+    platform::SceneObject& bobsCamera = Ground(b);
+    auto walker = a.Net().Instantiate("Walker", {0, 0, 0}, {});
+    const int id = walker->GetComponent<platform::NetworkView>()->ViewId();
+    Advance(0.3);
+    ASSERT_NE(b.Object(id), nullptr);
+
+    a.engine->Input().SetAxis("Vertical", 1);
+    b.engine->Input().SetAxis("Horizontal", 1);  // bob's input reaches only what bob drives
+    Advance(1.5);
+
+    const Vec3 driven = walker->Position();
+    EXPECT_NEAR(driven.z, 4.5f, 0.2f) << "ann walks her own character";
+    EXPECT_NEAR(driven.x, 0, 1e-3f);
+    platform::SceneObject& copy = *b.Object(id);
+    EXPECT_NEAR(copy.Position().x, 0, 1e-3f) << "bob's input does not move ann's character";
+    EXPECT_NEAR(copy.Position().z, driven.z, 0.5f) << "bob sees it where ann has it, a moment late";
+    const Vec3 seen = copy.GetComponent<platform::LocomotionController>()->Velocity();
+    EXPECT_NEAR(seen.z, 3, 0.3f) << "its velocity on bob's peer, from the synchroniser's moves";
+    EXPECT_NEAR(seen.x, 0, 0.05f);
+    EXPECT_EQ(bobsCamera.Position(), (Vec3{20, 10, 20})) << "a copy bob does not drive leaves his camera alone";
+}
+
+}  // namespace

@@ -97,6 +97,11 @@ TEST(MenuButtons, ShareAndRateUseTheSameStoreLinkAndPolicyOpensItsPage) {
     ASSERT_TRUE(StartWorld::Press(m.UserScreen, "Policy"));
     EXPECT_EQ(peer.engine->App().OpenedUrls(),
               (std::vector<std::string>{sheet->text, "https://privacy.example/policy"}));
+    ASSERT_TRUE(StartWorld::Press(m.UserScreen, "Share"));
+    peer.engine->Share().Close();
+    ASSERT_NE(peer.engine->Share().Showing(), nullptr) << "a second share waits for the first to close";
+    peer.engine->Share().Close();
+    EXPECT_EQ(peer.engine->Share().Showing(), nullptr);
 
     EXPECT_FALSE(peer.engine->App().QuitRequested());
     ASSERT_TRUE(StartWorld::Press(m.UserScreen, "Quit"));

@@ -239,6 +239,7 @@ TEST(StartScreen, BackFromAMatchStillConnectedItShowsTheNameAndKeepsTheNickname)
     world.Advance(0.2);
     EXPECT_EQ(ann.Net().NickName(), nick);
     EXPECT_FALSE(ann.Net().InRoom());
+    EXPECT_TRUE(ann.Net().InLobby()) << "back on the master server, the player is put in the lobby again";
     EXPECT_EQ(ann.engine->Scenes().ActiveSceneIndex(), content::kStartScene);
 }
 

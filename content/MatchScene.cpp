@@ -4,6 +4,7 @@
 #include "content/Layers.h"
 #include "content/MapBuilder.h"
 #include "content/TemplateNames.h"
+#include "content/names/PersonNames.h"
 #include "content/Templates.h"
 #include "match/MyGameManager.h"
 #include "platform/AudioSource.h"
@@ -38,6 +39,7 @@ void BuildStartScene(platform::Engine& engine) {
 
 void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSceneValues& values) {
     const BuiltMap built = BuildMap(engine, map);
+    BuildNavigationMesh(engine, built);
 
     auto camera = engine.Scenes().CreateObject("Main Camera");
     camera->SetTag("MainCamera");
@@ -132,6 +134,7 @@ engine::EngineConfig GameEngineConfig(std::shared_ptr<const engine::Catalog> cat
     config.catalog = std::move(catalog);
     config.seed = seed;
     config.layers = GameLayers();
+    config.personNames = DefaultPersonNames();
     return config;
 }
 

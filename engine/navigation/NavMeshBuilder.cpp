@@ -1,0 +1,251 @@
+#include "engine/navigation/NavMeshBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include "platform/NavigationMesh.h"
+
+namespace engine {
+
+using platform::Vec3;
+
+namespace {
+
+/// Keeps Recast's last error message, so a failed step can say why.
+class BuildContext : public rcContext {
+public:
+    BuildContext() : rcContext(true) {}
+    std::string lastError;
+
+protected:
+    void doLog(const rcLogCategory category, const char* msg, const int len) override {
+        if (category == RC_LOG_ERROR) lastError.assign(msg, static_cast<std::size_t>(std::max(len, 0)));
+    }
+};
+
+template <class T, void (*Free)(T*)>
+struct RecastDeleter {
+    void operator()(T* p) const { Free(p); }
+};
+using Heightfield = std::unique_ptr<rcHeightfield, RecastDeleter<rcHeightfield, rcFreeHeightField>>;
+using CompactHeightfield =
+    std::unique_ptr<rcCompactHeightfield, RecastDeleter<rcCompactHeightfield, rcFreeCompactHeightfield>>;
+using ContourSet = std::unique_ptr<rcContourSet, RecastDeleter<rcContourSet, rcFreeContourSet>>;
+using PolyMesh = std::unique_ptr<rcPolyMesh, RecastDeleter<rcPolyMesh, rcFreePolyMesh>>;
+using PolyMeshDetail = std::unique_ptr<rcPolyMeshDetail, RecastDeleter<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
+
+/// The largest grid side accepted, in cells: far more than any map needs, and small enough that a
+/// map with a stray vertex far away fails at once instead of allocating gigabytes.
+constexpr int kMaxGridSide = 4096;
+/// Recast's area of the open floor; doors take 1 + their index.
+constexpr unsigned char kFloorBuildArea = RC_WALKABLE_AREA;
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void Check(bool ok, const BuildContext& context, const char* step) {
+    if (ok) return;
+    std::string why = std::string(step) + " failed";
+    if (!context.lastError.empty()) why += ": " + context.lastError;
+    throw NavBuildError(why);
+}
+
+void CheckSettings(const NavMeshSettings& s) {
+    auto positive = [](float v, const char* name) {
+        if (!(std::isfinite(v) && v > 0)) throw NavBuildError(std::string(name) + " must be a positive number");
+    };
+    positive(s.cellSize, "cell size");
+    positive(s.cellHeight, "cell height");
+    positive(s.agentRadius, "agent radius");
+    positive(s.agentHeight, "agent height");
+    positive(s.maxEdgeLength, "edge length");
+    if (!(std::isfinite(s.agentClimb) && s.agentClimb >= 0)) throw NavBuildError("agent climb must not be negative");
+    if (!(s.maxSlope > 0 && s.maxSlope < 90)) throw NavBuildError("maximum slope must lie between 0 and 90 degrees");
+    if (!(std::isfinite(s.minIslandArea) && s.minIslandArea >= 0 && std::isfinite(s.mergeArea) && s.mergeArea >= 0))
+        throw NavBuildError("region areas must not be negative");
+    if (s.agentHeight / s.cellHeight < 3) throw NavBuildError("agent height must be at least three cell heights");
+}
+
+/// The convex hull of the outline's x and z, counter-clockwise, at height `y`.
+std::vector<float> HullAt(std::vector<Vec3> points, float y) {
+    std::sort(points.begin(), points.end(), [](Vec3 a, Vec3 b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
+    auto cross = [](Vec3 o, Vec3 a, Vec3 b) { return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x); };
+    std::vector<Vec3> hull(points.size() * 2);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    for (std::size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    std::vector<float> out;
+    for (Vec3 p : hull) out.insert(out.end(), {p.x, y, p.z});
+    return out;
+}
+
+}  // namespace
+
+BuiltNavMesh BuildNavMesh(const NavGeometry& geometry, const NavMeshSettings& s) {
+    CheckSettings(s);
+    if (geometry.doors.size() > static_cast<std::size_t>(kMaxNavDoors))
+        throw NavBuildError("too many doors: " + std::to_string(geometry.doors.size()) + ", at most " +
+                            std::to_string(kMaxNavDoors));
+
+    // Triangles as Recast takes them, each walkable one tested against the slope.
+    const float walkableNormalY = std::cos(s.maxSlope * 3.14159265358979f / 180.0f);
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
+    bool anyWalkable = false;
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (const auto& t : geometry.triangles) {
+        if (!Finite(t.a) || !Finite(t.b) || !Finite(t.c)) throw NavBuildError("a triangle has a coordinate that is not a number");
+        const Vec3 normal = platform::Cross(t.b - t.a, t.c - t.a).Normalized();
+        const bool walkable = t.walkable && normal.y > walkableNormalY;
+        anyWalkable = anyWalkable || walkable;
+        for (Vec3 v : {t.a, t.b, t.c}) {
+            tris.push_back(static_cast<int>(verts.size() / 3));
+            verts.insert(verts.end(), {v.x, v.y, v.z});
+            lo = platform::Min(lo, v);
+            hi = platform::Max(hi, v);
+        }
+        areas.push_back(walkable ? kFloorBuildArea : RC_NULL_AREA);
+    }
+    if (!anyWalkable) throw NavBuildError("no walkable surface");
+
+    // The grid starts on whole cells below the geometry, so surfaces at whole multiples of the
+    // cell size (a floor at height 0) fall on cell boundaries and keep their exact height.
+    rcConfig cfg{};
+    cfg.cs = s.cellSize;
+    cfg.ch = s.cellHeight;
+    cfg.bmin[0] = std::floor(lo.x / cfg.cs) * cfg.cs - cfg.cs;
+    cfg.bmin[1] = std::floor(lo.y / cfg.ch) * cfg.ch - cfg.ch;
+    cfg.bmin[2] = std::floor(lo.z / cfg.cs) * cfg.cs - cfg.cs;
+    cfg.bmax[0] = hi.x + cfg.cs;
+    cfg.bmax[1] = hi.y + s.agentHeight + cfg.ch;
+    cfg.bmax[2] = hi.z + cfg.cs;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide)
+        throw NavBuildError("the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
+                            " cells, more than " + std::to_string(kMaxGridSide) + " a side");
+    cfg.walkableSlopeAngle = s.maxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(s.maxEdgeLength / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = static_cast<int>(s.minIslandArea / (cfg.cs * cfg.cs));
+    cfg.mergeRegionArea = static_cast<int>(s.mergeArea / (cfg.cs * cfg.cs));
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = cfg.cs * 6;
+    cfg.detailSampleMaxError = cfg.ch;
+
+    BuildContext ctx;
+    Heightfield solid(rcAllocHeightfield());
+    Check(solid && rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch), ctx,
+          "making the height field");
+    Check(rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(), areas.data(),
+                               static_cast<int>(areas.size()), *solid, cfg.walkableClimb),
+          ctx, "voxelising the geometry");
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+    CompactHeightfield open(rcAllocCompactHeightfield());
+    Check(open && rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *open), ctx,
+          "compacting the height field");
+    solid.reset();
+    Check(rcErodeWalkableArea(&ctx, cfg.walkableRadius, *open), ctx, "keeping clear of walls");
+    // After the erosion, so a door's area covers only floor an agent can stand on, across the
+    // whole doorway.
+    for (std::size_t i = 0; i < geometry.doors.size(); ++i) {
+        const auto& door = geometry.doors[i];
+        if (door.outline.size() < 3) continue;
+        const std::vector<float> hull = HullAt(door.outline, door.bottom);
+        if (hull.size() < 9) continue;
+        rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3), door.bottom, door.top,
+                             static_cast<unsigned char>(1 + i), *open);
+    }
+    Check(rcBuildDistanceField(&ctx, *open), ctx, "measuring distances to walls");
+    Check(rcBuildRegions(&ctx, *open, 0, cfg.minRegionArea, cfg.mergeRegionArea), ctx, "finding regions");
+
+    ContourSet contours(rcAllocContourSet());
+    Check(contours && rcBuildContours(&ctx, *open, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours,
+                                      RC_CONTOUR_TESS_WALL_EDGES),
+          ctx, "tracing contours");
+    PolyMesh polys(rcAllocPolyMesh());
+    Check(polys && rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *polys), ctx, "making polygons");
+    if (polys->npolys == 0) throw NavBuildError("no walkable surface is large enough for an agent");
+    PolyMeshDetail detail(rcAllocPolyMeshDetail());
+    Check(detail && rcBuildPolyMeshDetail(&ctx, *polys, *open, cfg.detailSampleDist, cfg.detailSampleMaxError, *detail),
+          ctx, "making the height detail");
+
+    BuiltNavMesh out;
+    out.doorPolygons.resize(geometry.doors.size());
+    std::vector<std::vector<int>> doorIndices(geometry.doors.size());
+    for (int i = 0; i < polys->npolys; ++i) {
+        const unsigned char buildArea = polys->areas[i];
+        const bool door = buildArea >= 1 && buildArea <= geometry.doors.size();
+        const int area = door ? platform::NavArea::Door : platform::NavArea::Walkable;
+        polys->areas[i] = static_cast<unsigned char>(area);
+        polys->flags[i] = static_cast<unsigned short>((1u << area) | (door ? kClosedDoorFlag : 0u));
+        if (door) doorIndices[buildArea - 1u].push_back(i);
+    }
+
+    // Recast stands a surface on the voxel above it (a face lying on a voxel boundary still fills
+    // the voxel over it), so the mesh would float one cell height over the floor it was built
+    // from. Lowered by that, a surface at a multiple of the cell height (the grid's origin is one)
+    // keeps its exact height, and any other is no more than a cell height out.
+    std::vector<float> detailVerts(detail->verts, detail->verts + 3 * detail->nverts);
+    for (std::size_t i = 1; i < detailVerts.size(); i += 3) detailVerts[i] -= cfg.ch;
+
+    dtNavMeshCreateParams params{};
+    params.verts = polys->verts;
+    params.vertCount = polys->nverts;
+    params.polys = polys->polys;
+    params.polyAreas = polys->areas;
+    params.polyFlags = polys->flags;
+    params.polyCount = polys->npolys;
+    params.nvp = polys->nvp;
+    params.detailMeshes = detail->meshes;
+    params.detailVerts = detailVerts.data();
+    params.detailVertsCount = detail->nverts;
+    params.detailTris = detail->tris;
+    params.detailTriCount = detail->ntris;
+    params.walkableHeight = s.agentHeight;
+    params.walkableRadius = s.agentRadius;
+    params.walkableClimb = s.agentClimb;
+    rcVcopy(params.bmin, polys->bmin);
+    rcVcopy(params.bmax, polys->bmax);
+    params.bmin[1] -= cfg.ch;
+    params.bmax[1] -= cfg.ch;
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&params, &data, &size)) throw NavBuildError("packing the mesh failed (too many vertices?)");
+    out.mesh.reset(dtAllocNavMesh());
+    if (!out.mesh) {
+        dtFree(data);
+        throw NavBuildError("out of memory for the mesh");
+    }
+    if (dtStatusFailed(out.mesh->init(data, size, DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        throw NavBuildError("loading the mesh failed");
+    }
+    const dtMeshTile* tile = static_cast<const dtNavMesh&>(*out.mesh).getTile(0);
+    const dtPolyRef base = out.mesh->getPolyRefBase(tile);
+    for (std::size_t d = 0; d < doorIndices.size(); ++d)
+        for (int i : doorIndices[d]) out.doorPolygons[d].push_back(base | static_cast<dtPolyRef>(i));
+    out.polygonCount = polys->npolys;
+    return out;
+}
+
+}  // namespace engine

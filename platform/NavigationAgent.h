@@ -11,14 +11,14 @@
 //
 // Paths are planned during the frame, after the routines (see the engine's frame order): a new
 // destination is PathPending until then, and the remaining distance is the old path's meanwhile.
-// Moving the destination within reach of the current path's end adjusts that path at once, so a
-// chase that sets its quarry's position every frame is not pending every frame.
+// Moving the destination by a unit or less adjusts the current path's end at once, so a chase
+// that sets its quarry's position every frame is not pending every frame.
 //
 // Bad input writes one error line and changes nothing: a destination or warp point with no mesh
 // within reach, a call on a disabled agent. An agent that finds itself off the mesh (put there
 // by something else) writes one error line and waits, without moving, until it is back on it.
-// A destination that cannot be reached (a closed door, the far side of a wall that closes an
-// island) is not an error: the path ends at the reachable point nearest to it, PathPartial.
+// A destination that cannot be reached (behind a closed door, inside a walled-off island) is not
+// an error: the path ends near it on the reachable side, and the status says Partial.
 // Implemented by the engine: AddComponent<NavigationAgent>().
 
 #include "platform/Component.h"
@@ -29,7 +29,7 @@ namespace platform {
 enum class NavPathStatus {
     None,      ///< no destination
     Complete,  ///< the path ends at the destination
-    Partial,   ///< the destination cannot be reached; the path ends as near to it as can be reached
+    Partial,   ///< the destination cannot be reached; the path ends near it on the reachable side
     Invalid,   ///< no path could be made (see the log)
 };
 

@@ -24,6 +24,8 @@ constexpr float kReach = 2.0f;
 constexpr float kMovedByOthers = 1e-4f;
 /// Within this of its stopping point an agent has arrived, units.
 constexpr float kArrived = 1e-4f;
+/// A destination moved no further than this is moved in place, along the end of the path, units.
+constexpr float kAdjustReach = 1.0f;
 /// A destination moved in place is planned afresh this often, so the path does not keep the
 /// detours of a target that wandered about, seconds.
 constexpr float kReplanInterval = 0.5f;
@@ -35,6 +37,12 @@ std::string Text(Vec3 v) {
     std::ostringstream out;
     out << v;
     return out.str();
+}
+
+/// Why no mesh point was found for `point`.
+std::string WhyNot(Vec3 point, bool hasMesh) {
+    if (!Finite(point)) return "that is not a point";
+    return hasMesh ? "it is off the navigation mesh (no mesh within 2 units)" : "there is no navigation mesh";
 }
 
 }  // namespace
@@ -132,14 +140,12 @@ bool NavAgentImpl::SetDestination(Vec3 target) {
     NavigationSystem& system = System();
     const auto found = Finite(target) && system.HasMesh() ? system.Locate(target, kReach, system.AnyPolygon()) : std::nullopt;
     if (!found) {
-        Log().Error("cannot send " + Who() + " to " + Text(target) + ": " +
-                    (!system.HasMesh() ? "there is no navigation mesh"
-                                       : "it is off the navigation mesh (no mesh within 2 units)") +
+        Log().Error("cannot send " + Who() + " to " + Text(target) + ": " + WhyNot(target, system.HasMesh()) +
                     "; it keeps its path");
         return false;
     }
     // The destination moved within reach of the path's end: move the end with it.
-    if (hasDestination_ && !pending_ && IsOnMesh()) {
+    if (hasDestination_ && !pending_ && IsOnMesh() && platform::Distance(found->point, destination_) <= kAdjustReach) {
         dtNavMeshQuery& query = system.Query();
         float end[3];
         nav::Store(found->point, end);
@@ -172,9 +178,7 @@ bool NavAgentImpl::Warp(Vec3 position) {
     NavigationSystem& system = System();
     const auto found = Finite(position) && system.HasMesh() ? system.Locate(position, kReach, system.AnyPolygon()) : std::nullopt;
     if (!found) {
-        Log().Error("cannot warp " + Who() + " to " + Text(position) + ": " +
-                    (!system.HasMesh() ? "there is no navigation mesh"
-                                       : "it is off the navigation mesh (no mesh within 2 units)"));
+        Log().Error("cannot warp " + Who() + " to " + Text(position) + ": " + WhyNot(position, system.HasMesh()));
         return false;
     }
     Forget();
@@ -262,6 +266,12 @@ void NavAgentImpl::RefreshCorners() const {
     unsigned char flags[kMaxCorners];
     dtPolyRef polys[kMaxCorners];
     cornerCount_ = corridor_.findCorners(corners_, flags, polys, kMaxCorners, &system.Query(), &system.PathFilter());
+    if (cornerCount_ == 0) {
+        // Detour drops corners within a hundredth of a unit; the last bit of the way still counts.
+        dtVcopy(corners_, corridor_.getTarget());
+        flags[0] = DT_STRAIGHTPATH_END;
+        cornerCount_ = 1;
+    }
     Vec3 previous = nav::Load(corridor_.getPos());
     for (int i = 0; i < cornerCount_; ++i) {
         const Vec3 corner = nav::Load(corners_ + 3 * i);

@@ -89,6 +89,41 @@ std::vector<float> HullAt(std::vector<Vec3> points, float y) {
     return out;
 }
 
+/// Fills the cells whose centres lie inside `solid`'s outline from its bottom to its top.
+void Fill(rcContext& ctx, rcHeightfield& hf, const NavGeometry::Solid& solid, int mergeThreshold) {
+    const std::vector<float> hull = HullAt(solid.points, 0);
+    const int n = static_cast<int>(hull.size() / 3);
+    if (n < 3) return;
+    float lo[2] = {hull[0], hull[2]}, hi[2] = {hull[0], hull[2]};
+    for (int i = 1; i < n; ++i) {
+        lo[0] = std::min(lo[0], hull[3 * i]);
+        hi[0] = std::max(hi[0], hull[3 * i]);
+        lo[1] = std::min(lo[1], hull[3 * i + 2]);
+        hi[1] = std::max(hi[1], hull[3 * i + 2]);
+    }
+    const float inv = 1.0f / hf.cs;
+    const int x0 = std::max(0, static_cast<int>(std::floor((lo[0] - hf.bmin[0]) * inv)));
+    const int x1 = std::min(hf.width - 1, static_cast<int>(std::floor((hi[0] - hf.bmin[0]) * inv)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((lo[1] - hf.bmin[2]) * inv)));
+    const int z1 = std::min(hf.height - 1, static_cast<int>(std::floor((hi[1] - hf.bmin[2]) * inv)));
+    const int smin = std::clamp(static_cast<int>(std::floor((solid.bottom - hf.bmin[1]) / hf.ch)), 0, RC_SPAN_MAX_HEIGHT - 1);
+    const int smax = std::clamp(static_cast<int>(std::ceil((solid.top - hf.bmin[1]) / hf.ch)), smin + 1, RC_SPAN_MAX_HEIGHT);
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) {
+            const float px = hf.bmin[0] + (static_cast<float>(x) + 0.5f) * hf.cs;
+            const float pz = hf.bmin[2] + (static_cast<float>(z) + 0.5f) * hf.cs;
+            bool inside = true;  // left of every edge of the counter-clockwise hull
+            for (int i = 0; i < n && inside; ++i) {
+                const int j = (i + 1) % n;
+                const float ex = hull[3 * j] - hull[3 * i], ez = hull[3 * j + 2] - hull[3 * i + 2];
+                inside = ex * (pz - hull[3 * i + 2]) - ez * (px - hull[3 * i]) >= 0;
+            }
+            if (inside)
+                rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax), RC_NULL_AREA,
+                          mergeThreshold);
+        }
+}
+
 }  // namespace
 
 BuiltNavMesh BuildNavMesh(const NavGeometry& geometry, const NavMeshSettings& s) {
@@ -153,6 +188,12 @@ BuiltNavMesh BuildNavMesh(const NavGeometry& geometry, const NavMeshSettings& s)
     Check(rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(), areas.data(),
                                static_cast<int>(areas.size()), *solid, cfg.walkableClimb),
           ctx, "voxelising the geometry");
+    for (const auto& volume : geometry.solids) {
+        if (!(std::isfinite(volume.bottom) && std::isfinite(volume.top)) ||
+            std::any_of(volume.points.begin(), volume.points.end(), [](Vec3 p) { return !Finite(p); }))
+            throw NavBuildError("a solid has a coordinate that is not a number");
+        Fill(ctx, *solid, volume, cfg.walkableClimb);
+    }
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
@@ -163,14 +204,18 @@ BuiltNavMesh BuildNavMesh(const NavGeometry& geometry, const NavMeshSettings& s)
     solid.reset();
     Check(rcErodeWalkableArea(&ctx, cfg.walkableRadius, *open), ctx, "keeping clear of walls");
     // After the erosion, so a door's area covers only floor an agent can stand on, across the
-    // whole doorway.
+    // whole doorway. It reaches an agent's radius beyond the panel: that far from a closed door
+    // an agent would stand in its way, as it keeps that far from a wall.
     for (std::size_t i = 0; i < geometry.doors.size(); ++i) {
         const auto& door = geometry.doors[i];
         if (door.outline.size() < 3) continue;
         const std::vector<float> hull = HullAt(door.outline, door.bottom);
         if (hull.size() < 9) continue;
-        rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3), door.bottom, door.top,
-                             static_cast<unsigned char>(1 + i), *open);
+        std::vector<float> widened(hull.size() * 4);
+        const int count = rcOffsetPoly(hull.data(), static_cast<int>(hull.size() / 3), s.agentRadius, widened.data(),
+                                       static_cast<int>(widened.size() / 3));
+        if (count < 3) continue;
+        rcMarkConvexPolyArea(&ctx, widened.data(), count, door.bottom, door.top, static_cast<unsigned char>(1 + i), *open);
     }
     Check(rcBuildDistanceField(&ctx, *open), ctx, "measuring distances to walls");
     Check(rcBuildRegions(&ctx, *open, 0, cfg.minRegionArea, cfg.mergeRegionArea), ctx, "finding regions");

@@ -31,19 +31,28 @@ struct NavMeshSettings {
 };
 
 /// Triangles in world space, each either walkable (when not steeper than the maximum slope) or
-/// only solid, and the footprints of the doors.
+/// only solid; the solid volumes they enclose; and the footprints of the doors.
 struct NavGeometry {
     struct Triangle {
         platform::Vec3 a, b, c;  ///< wound so that (b - a) x (c - a) points out of the face
         bool walkable = false;
     };
-    /// The floor within a convex outline (x and z of `outline`, in any order) between two
-    /// heights becomes the door's own polygons; the door's panel itself is not in `triangles`.
+    /// A volume that is solid throughout: the convex outline of `points` (x and z) between two
+    /// heights. Voxelising triangles gives only the surface, and a hollow box with room inside
+    /// would leave floor in there; its solid fills the inside.
+    struct Solid {
+        std::vector<platform::Vec3> points;
+        float bottom = 0, top = 0;
+    };
+    /// The floor within a convex outline (x and z of `outline`, in any order), widened by the
+    /// agent radius, between two heights becomes the door's own polygons; the door's panel
+    /// itself is not in `triangles`.
     struct Door {
         std::vector<platform::Vec3> outline;
         float bottom = 0, top = 0;
     };
     std::vector<Triangle> triangles;
+    std::vector<Solid> solids;
     std::vector<Door> doors;
 };
 

@@ -56,9 +56,15 @@ std::vector<Vec3> Corners(const geometry::Shape& box) {
     return out;
 }
 
-/// The twelve triangles of a box, each wound to face outwards.
+/// The twelve triangles of a box, each wound to face outwards, and the solid inside them.
 void AddBox(NavGeometry& geometry, const geometry::Shape& box, bool walkable) {
     const std::vector<Vec3> c = Corners(box);
+    NavGeometry::Solid solid{c, c[0].y, c[0].y};
+    for (Vec3 p : c) {
+        solid.bottom = std::min(solid.bottom, p.y);
+        solid.top = std::max(solid.top, p.y);
+    }
+    geometry.solids.push_back(std::move(solid));
     // Corner i has bit 0 for +x, bit 1 for +y, bit 2 for +z; each face lists its four corners
     // in order round it.
     static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};

@@ -54,7 +54,7 @@ public:
 
     bool HasMesh() const override;
     std::optional<platform::NavMeshHit> NearestPoint(platform::Vec3 point, float maxDistance,
-                                                     platform::NavAreaMask areaMask) override;
+                                                     platform::NavAreaMask areaMask = platform::AllNavAreas) override;
     bool SetDoorOpen(const platform::SceneObject& door, bool open) override;
     bool IsDoorOpen(const platform::SceneObject& door) const override;
 

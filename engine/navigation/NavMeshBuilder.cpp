@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include <DetourNavMeshBuilder.h>
@@ -124,9 +127,8 @@ void Fill(rcContext& ctx, rcHeightfield& hf, const NavGeometry::Solid& solid, in
         }
 }
 
-}  // namespace
-
-BuiltNavMesh BuildNavMesh(const NavGeometry& geometry, const NavMeshSettings& s) {
+/// The Recast build: geometry in, a packed Detour tile out.
+std::shared_ptr<const NavMeshData> Bake(const NavGeometry& geometry, const NavMeshSettings& s) {
     CheckSettings(s);
     if (geometry.doors.size() > static_cast<std::size_t>(kMaxNavDoors))
         throw NavBuildError("too many doors: " + std::to_string(geometry.doors.size()) + ", at most " +
@@ -231,16 +233,15 @@ BuiltNavMesh BuildNavMesh(const NavGeometry& geometry, const NavMeshSettings& s)
     Check(detail && rcBuildPolyMeshDetail(&ctx, *polys, *open, cfg.detailSampleDist, cfg.detailSampleMaxError, *detail),
           ctx, "making the height detail");
 
-    BuiltNavMesh out;
-    out.doorPolygons.resize(geometry.doors.size());
-    std::vector<std::vector<int>> doorIndices(geometry.doors.size());
+    auto out = std::make_shared<NavMeshData>();
+    out->doorPolygons.resize(geometry.doors.size());
     for (int i = 0; i < polys->npolys; ++i) {
         const unsigned char buildArea = polys->areas[i];
         const bool door = buildArea >= 1 && buildArea <= geometry.doors.size();
         const int area = door ? platform::NavArea::Door : platform::NavArea::Walkable;
         polys->areas[i] = static_cast<unsigned char>(area);
         polys->flags[i] = static_cast<unsigned short>((1u << area) | (door ? kClosedDoorFlag : 0u));
-        if (door) doorIndices[buildArea - 1u].push_back(i);
+        if (door) out->doorPolygons[buildArea - 1u].push_back(i);
     }
 
     // Recast stands a surface on the voxel above it (a face lying on a voxel boundary still fills
@@ -276,21 +277,100 @@ BuiltNavMesh BuildNavMesh(const NavGeometry& geometry, const NavMeshSettings& s)
     unsigned char* data = nullptr;
     int size = 0;
     if (!dtCreateNavMeshData(&params, &data, &size)) throw NavBuildError("packing the mesh failed (too many vertices?)");
-    out.mesh.reset(dtAllocNavMesh());
-    if (!out.mesh) {
-        dtFree(data);
-        throw NavBuildError("out of memory for the mesh");
+    out->tile.assign(data, data + size);
+    dtFree(data);
+    out->polygonCount = polys->npolys;
+    return out;
+}
+
+/// The key of a build: every number that goes into it, with the counts that frame them.
+std::vector<float> KeyOf(const NavGeometry& g, const NavMeshSettings& s) {
+    std::vector<float> key{s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.agentClimb,
+                           s.maxSlope,  s.maxEdgeLength, s.minIslandArea, s.mergeArea};
+    auto add = [&](Vec3 v) { key.insert(key.end(), {v.x, v.y, v.z}); };
+    key.push_back(static_cast<float>(g.triangles.size()));
+    for (const auto& t : g.triangles) {
+        add(t.a), add(t.b), add(t.c);
+        key.push_back(t.walkable ? 1.0f : 0.0f);
     }
-    if (dtStatusFailed(out.mesh->init(data, size, DT_TILE_FREE_DATA))) {
-        dtFree(data);
+    for (const auto* list : {&g.solids}) {
+        key.push_back(static_cast<float>(list->size()));
+        for (const auto& solid : *list) {
+            key.insert(key.end(), {static_cast<float>(solid.points.size()), solid.bottom, solid.top});
+            for (Vec3 p : solid.points) add(p);
+        }
+    }
+    key.push_back(static_cast<float>(g.doors.size()));
+    for (const auto& door : g.doors) {
+        key.insert(key.end(), {static_cast<float>(door.outline.size()), door.bottom, door.top});
+        for (Vec3 p : door.outline) add(p);
+    }
+    return key;
+}
+
+/// Builds made lately, newest first. Peers in one process build the same map from the same
+/// colliders; the Recast build, by far the costly part, runs once for them all, and each loads
+/// its own mesh from the packed tile, so door flags stay each peer's own. Nothing in here changes
+/// once made, and keys are compared whole, so a cached mesh is exactly the one a build would make.
+class BakeCache {
+public:
+    std::shared_ptr<const NavMeshData> Get(const NavGeometry& geometry, const NavMeshSettings& settings) {
+        std::vector<float> key = KeyOf(geometry, settings);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto& entry : entries_)
+                if (SameBits(entry.key, key)) return entry.data;
+        }
+        auto data = Bake(geometry, settings);
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_front({std::move(key), data});
+        if (entries_.size() > kKept) entries_.pop_back();
+        return data;
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    struct Entry {
+        std::vector<float> key;
+        std::shared_ptr<const NavMeshData> data;
+    };
+    static bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    }
+    std::mutex mutex_;
+    std::deque<Entry> entries_;
+};
+
+}  // namespace
+
+std::shared_ptr<const NavMeshData> BakeNavMesh(const NavGeometry& geometry, const NavMeshSettings& settings, bool reuse) {
+    if (!reuse) return Bake(geometry, settings);
+    static BakeCache cache;
+    return cache.Get(geometry, settings);
+}
+
+BuiltNavMesh LoadNavMesh(const NavMeshData& data) {
+    BuiltNavMesh out;
+    const int size = static_cast<int>(data.tile.size());
+    auto* bytes = static_cast<unsigned char*>(dtAlloc(data.tile.size(), DT_ALLOC_PERM));
+    if (!bytes) throw NavBuildError("out of memory for the mesh");
+    std::memcpy(bytes, data.tile.data(), data.tile.size());
+    out.mesh.reset(dtAllocNavMesh());
+    if (!out.mesh || dtStatusFailed(out.mesh->init(bytes, size, DT_TILE_FREE_DATA))) {
+        dtFree(bytes);
         throw NavBuildError("loading the mesh failed");
     }
     const dtMeshTile* tile = static_cast<const dtNavMesh&>(*out.mesh).getTile(0);
     const dtPolyRef base = out.mesh->getPolyRefBase(tile);
-    for (std::size_t d = 0; d < doorIndices.size(); ++d)
-        for (int i : doorIndices[d]) out.doorPolygons[d].push_back(base | static_cast<dtPolyRef>(i));
-    out.polygonCount = polys->npolys;
+    out.doorPolygons.resize(data.doorPolygons.size());
+    for (std::size_t d = 0; d < data.doorPolygons.size(); ++d)
+        for (int i : data.doorPolygons[d]) out.doorPolygons[d].push_back(base | static_cast<dtPolyRef>(i));
+    out.polygonCount = data.polygonCount;
     return out;
+}
+
+BuiltNavMesh BuildNavMesh(const NavGeometry& geometry, const NavMeshSettings& settings) {
+    return LoadNavMesh(*BakeNavMesh(geometry, settings));
 }
 
 }  // namespace engine

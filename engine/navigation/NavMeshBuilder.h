@@ -81,7 +81,22 @@ public:
 /// The most doors one mesh holds: each has its own build area.
 constexpr int kMaxNavDoors = 62;
 
-/// Throws NavBuildError when the geometry or settings give no mesh.
+/// A built mesh, packed: what every mesh loaded from it starts as. Never changed once made.
+struct NavMeshData {
+    std::vector<unsigned char> tile;  ///< Detour's tile data
+    /// Per door of the geometry: the indices of its polygons in the tile.
+    std::vector<std::vector<int>> doorPolygons;
+    int polygonCount = 0;
+};
+
+/// Builds with Recast, or, with `reuse`, hands back the same data when this geometry and these
+/// settings were built lately in this process (peers of one process build the same map). Throws
+/// NavBuildError when they give no mesh.
+std::shared_ptr<const NavMeshData> BakeNavMesh(const NavGeometry& geometry, const NavMeshSettings& settings,
+                                               bool reuse = true);
+/// A mesh of its own, loaded from packed data; throws NavBuildError when it cannot be.
+BuiltNavMesh LoadNavMesh(const NavMeshData& data);
+/// BakeNavMesh, then LoadNavMesh.
 BuiltNavMesh BuildNavMesh(const NavGeometry& geometry, const NavMeshSettings& settings);
 
 }  // namespace engine

@@ -125,13 +125,10 @@ void NavigationSystem::Clear() {
     ++generation_;
 }
 
-bool NavigationSystem::Build(const NavMeshSources& sources, const NavMeshSettings& settings) {
-    SceneObject* root = sources.root.Get();
-    if (!root) {
-        Clear();
-        Log().Error("navigation mesh not built: the map's root object is missing");
-        return false;
-    }
+NavGeometry GatherNavGeometry(const NavMeshSources& sources, const NavMeshSettings& settings) {
+    NavGeometry geometry;
+    const SceneObject* root = sources.root.Get();
+    if (!root) return geometry;
     std::set<const Collider*> walkable;
     for (const auto& c : sources.walkable)
         if (const Collider* p = c.Get()) walkable.insert(p);
@@ -143,16 +140,13 @@ bool NavigationSystem::Build(const NavMeshSources& sources, const NavMeshSetting
             if (doorObjects.count(o)) return true;
         return false;
     };
-
-    NavGeometry geometry;
     for (const auto& handle : root->GetComponentsInChildren<Collider>()) {
         const Collider* c = handle.Get();
         if (!c || !IsStaticSolid(*c) || inDoor(c->Object())) continue;
         AddBox(geometry, WorldBox(*c), walkable.count(c) > 0);
     }
-    std::vector<Door> doors;
     for (const auto& handle : sources.doors) {
-        SceneObject* object = handle.Get();
+        const SceneObject* object = handle.Get();
         if (!object) continue;
         NavGeometry::Door footprint;
         float bottom = 1e30f, top = -1e30f;
@@ -169,8 +163,21 @@ bool NavigationSystem::Build(const NavMeshSources& sources, const NavMeshSetting
         footprint.bottom = bottom - settings.agentClimb - settings.cellHeight;
         footprint.top = top;
         geometry.doors.push_back(std::move(footprint));
-        doors.push_back({object->weak_from_this(), object, object->Name(), {}, false});
     }
+    return geometry;
+}
+
+bool NavigationSystem::Build(const NavMeshSources& sources, const NavMeshSettings& settings) {
+    SceneObject* root = sources.root.Get();
+    if (!root) {
+        Clear();
+        Log().Error("navigation mesh not built: the map's root object is missing");
+        return false;
+    }
+    const NavGeometry geometry = GatherNavGeometry(sources, settings);
+    std::vector<Door> doors;  // as GatherNavGeometry lists them
+    for (const auto& handle : sources.doors)
+        if (SceneObject* object = handle.Get()) doors.push_back({object->weak_from_this(), object, object->Name(), {}, false});
 
     BuiltNavMesh built;
     try {

@@ -37,6 +37,9 @@ struct NavMeshSources {
     std::vector<platform::Handle<platform::SceneObject>> doors;
 };
 
+/// The geometry a mesh is built from: what Build uses, for tools that build by hand.
+NavGeometry GatherNavGeometry(const NavMeshSources& sources, const NavMeshSettings& settings);
+
 /// A path between two points, for tools and tests.
 struct NavPath {
     platform::NavPathStatus status = platform::NavPathStatus::None;

@@ -27,10 +27,9 @@ using platform::NavigationAgent;
 using platform::NavPathStatus;
 using platform::Vec3;
 
-/// An engine with the default map and its navigation mesh, and an agent maker.
-class NavigationMapTest : public ::testing::Test {
-protected:
-    NavigationMapTest() {
+/// An engine with the default map and its navigation mesh.
+struct NavMapWorld {
+    explicit NavMapWorld(testsupport::ErrorWatch& errors) {
         engine::EngineConfig config;
         config.layers = content::GameLayers();
         eng = std::make_unique<engine::Engine>(config);
@@ -38,9 +37,22 @@ protected:
         map = content::BuildMap(*eng, content::LoadMapData(content::DefaultMapJson()));
         built = content::BuildNavigationMesh(*eng, map);
     }
-    void TearDown() override { errors.Check(); }
-
     engine::NavigationSystem& Nav() { return eng->NavigationImpl(); }
+
+    std::unique_ptr<engine::Engine> eng;
+    content::BuiltMap map;
+    bool built = false;
+};
+
+struct WatchedErrors {
+    testsupport::ErrorWatch errors;
+};
+
+/// The world, watched for error lines, its helpers and an agent maker.
+class NavigationMapTest : public ::testing::Test, protected WatchedErrors, protected NavMapWorld {
+protected:
+    NavigationMapTest() : NavMapWorld(errors) {}
+    void TearDown() override { errors.Check(); }
     platform::SceneObject& Door(int colour) {
         for (const auto& d : map.doors)
             if (d.colour == colour) return *d.object;
@@ -74,13 +86,16 @@ protected:
                                           platform::TriggerQuery::Ignore);
     }
     static bool InJail(Vec3 p) { return p.x > -4.5f && p.x < 4.5f && p.z > -2.5f && p.z < 6.5f; }
+    float DistanceToADoor(Vec3 p) {
+        float nearest = 1e9f;
+        for (const auto& d : map.doors)
+            for (const auto& c : d.object->GetComponents<platform::Collider>())
+                nearest = std::min(nearest, platform::Distance(p, c->ClosestPoint(p)));
+        return nearest;
+    }
     /// Beyond the walls of the blue (north-west), red (north-east) or green (south-east) room.
     static bool InARoom(Vec3 p) { return std::abs(p.x) > 19.5f && (p.z > 19.5f || (p.x > 0 && p.z < -19.5f)); }
 
-    std::unique_ptr<engine::Engine> eng;
-    testsupport::ErrorWatch errors;
-    content::BuiltMap map;
-    bool built = false;
 };
 
 TEST(NavigationMapSceneTest, TheMatchSceneBuildsTheMeshAndLeavingItDropsTheMesh) {
@@ -135,7 +150,9 @@ TEST_P(NavigationDoorTest, AClosedDoorKeepsPathsOutOfItsRoomAndOpeningItLetsThem
             const engine::NavPath path = Nav().FindPath(start, place->Position());
             if (path.status != NavPathStatus::Complete) worst = path.status;
             if (path.status == NavPathStatus::Partial) {
-                EXPECT_FALSE(InARoom(path.points.back())) << "a path to a shut room ends outside it";
+                const Vec3 end = path.points.back();
+                EXPECT_FALSE(InARoom(end)) << "a path to a shut room ends outside it";
+                EXPECT_GT(DistanceToADoor(end), 0.45f) << "and clear of the closed door, as of a wall";
             }
         }
         return worst;
@@ -155,6 +172,15 @@ TEST_P(NavigationDoorTest, AClosedDoorKeepsPathsOutOfItsRoomAndOpeningItLetsThem
 
 INSTANTIATE_TEST_SUITE_P(Colours, NavigationDoorTest, ::testing::Values(1, 2, 3),
                          [](const auto& info) { return std::string(content::ColourName(info.param)); });
+
+TEST_F(NavigationMapTest, EachPeerOpensItsOwnDoors) {
+    NavMapWorld otherPeer(errors);  // the same map in another engine, as a second peer has it
+    const Vec3 start = map.survivorSpawns.front()->WorldBounds().Center();
+    const Vec3 blueItem = map.ItemPlaces(1).front()->Position();
+    ASSERT_TRUE(Nav().SetDoorOpen(Door(1), true));
+    EXPECT_EQ(Nav().FindPath(start, blueItem).status, NavPathStatus::Complete);
+    EXPECT_EQ(otherPeer.Nav().FindPath(start, blueItem).status, NavPathStatus::Partial);
+}
 
 TEST_F(NavigationMapTest, TheJailIsReachedOnlyByAWarp) {
     const Vec3 cage = map.cageArea->WorldBounds().Center();
@@ -218,6 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
         NearestCase{"AboveTheFloorOutOfReach", {-24, 1.5f, -24}, 1, platform::AllNavAreas, false, 0, 0, 0},
         NearestCase{"InsideCratesOutOfReach", kCratesCentre, 2, platform::AllNavAreas, false, 0, 0, 0},
         NearestCase{"InsideCratesWithinReach", kCratesCentre, 3, platform::AllNavAreas, true, NavArea::Walkable, 2.5f, 0.26f},
+        // A unit up: the floor beside the crates (2.69 away) is inside the query's box, beyond its reach.
+        NearestCase{"InsideCratesUpOutOfReach", kCratesCentre + Vec3{0, 1, 0}, 2.6f, platform::AllNavAreas, false, 0, 0, 0},
         NearestCase{"DoorwayAnyArea", kBlueDoorway, 1, platform::AllNavAreas, true, NavArea::Door, 0, 1e-4f},
         NearestCase{"DoorwayDoorsOnly", kBlueDoorway, 1, kDoors, true, NavArea::Door, 0, 1e-4f},
         NearestCase{"DoorwayFloorOnly", kBlueDoorway, 1, kWalkable, true, NavArea::Walkable, 0.75f, 0.13f},

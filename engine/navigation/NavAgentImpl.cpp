@@ -49,7 +49,11 @@ std::string WhyNot(Vec3 point, bool hasMesh) {
 
 NavAgentImpl::NavAgentImpl() { corridor_.init(kMaxPath); }
 
-NavAgentImpl::~NavAgentImpl() = default;
+NavAgentImpl::~NavAgentImpl() {
+    // Normally gone from the world already (OnDisable / OnDestroy); this covers a component
+    // dropped without them.
+    if (joined_) System().RemoveAgent(*this);
+}
 
 NavigationSystem& NavAgentImpl::System() const { return static_cast<Engine&>(GetEngine()).NavigationImpl(); }
 
@@ -58,17 +62,22 @@ std::string NavAgentImpl::Who() const { return "the navigation agent of " + Obje
 void NavAgentImpl::OnEnable() {
     generation_ = 0;  // takes up its object's position at its first step
     System().AddAgent(*this);
+    joined_ = true;
 }
 
 void NavAgentImpl::OnDisable() {
     System().RemoveAgent(*this);
+    joined_ = false;
     Forget();
     generation_ = 0;
     currentSpeed_ = 0;
     velocity_ = {};
 }
 
-void NavAgentImpl::OnDestroy() { System().RemoveAgent(*this); }
+void NavAgentImpl::OnDestroy() {
+    System().RemoveAgent(*this);
+    joined_ = false;
+}
 
 bool NavAgentImpl::Driving() const {
     if (!view_) view_ = Object().GetComponent<platform::NetworkView>();

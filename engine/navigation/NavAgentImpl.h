@@ -73,6 +73,7 @@ private:
     /// The mesh generation the corridor belongs to; 0 when the agent is not placed on any.
     std::uint64_t generation_ = 0;
     std::uint64_t doorVersion_ = 0;
+    bool joined_ = false;  ///< in the navigation world's list of agents
     platform::Vec3 position_;
     platform::Vec3 written_;  ///< where it last put its object
     bool hasWritten_ = false;

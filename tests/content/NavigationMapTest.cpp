@@ -15,6 +15,7 @@
 #include "content/MatchScene.h"
 #include "engine/Engine.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "match/Colours.h"
 #include "platform/NavigationAgent.h"
 #include "tests/content/MapFixture.h"
 #include "tests/support/ErrorWatch.h"
@@ -171,7 +172,7 @@ TEST_P(NavigationDoorTest, AClosedDoorKeepsPathsOutOfItsRoomAndOpeningItLetsThem
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, NavigationDoorTest, ::testing::Values(1, 2, 3),
-                         [](const auto& info) { return std::string(content::ColourName(info.param)); });
+                         [](const auto& info) { return std::string(match::ColourWord(info.param)); });
 
 TEST_F(NavigationMapTest, EachPeerOpensItsOwnDoors) {
     NavMapWorld otherPeer(errors);  // the same map in another engine, as a second peer has it

@@ -88,6 +88,38 @@ TEST_F(NavAgentTest, ANewDestinationIsPendingUntilTheFrameButAMovedEndIsNot) {
     EXPECT_GT(agent.RemainingDistance(), 2 * std::sqrt(14.0f * 14.0f + 5.0f * 5.0f));  // round the wall's end
 }
 
+/// Sends its agent off from a routine, and notes in the hooks round the navigation step whether
+/// the agent is waiting for its path and whether it walked.
+class Sender : public platform::Component {
+public:
+    NavigationAgent* agent = nullptr;
+    std::vector<std::string> notes;
+
+protected:
+    void OnStart() override { StartRoutine(Send()); }
+    platform::Routine Send() {
+        co_await platform::NextFrame();
+        agent->SetDestination({8, 0, -5});
+        Note("routine");
+    }
+    void OnFrame() override { Note("frame"); }
+    void OnLateFrame() override { Note("late"); }
+    void Note(const char* stage) {
+        notes.push_back(std::string(stage) + (agent->PathPending() ? " pending" : "") +
+                        (agent->Velocity().Length() > 0 ? " walking" : ""));
+    }
+};
+
+TEST_F(NavAgentTest, AgentsPlanAndWalkAfterTheRoutinesAndBeforeTheLateHooks) {
+    NavigationAgent& agent = Agent({-8, 0, -5});
+    auto& sender = agent.Object().AddComponent<Sender>();
+    sender.agent = &agent;
+    Run(3.0 / 60);
+    EXPECT_EQ(sender.notes, (std::vector<std::string>{"frame", "late",                       // the routine waits
+                                                      "frame", "routine pending", "late walking",  // sent and off
+                                                      "frame walking", "late walking"}));
+}
+
 TEST_F(NavAgentTest, SomethingElseMovingTheObjectIsWhereItWalksOnFrom) {
     NavigationAgent& agent = Agent({-8, 0, -5});
     ASSERT_TRUE(agent.SetDestination({8, 0, -5}));

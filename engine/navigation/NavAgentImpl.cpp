@@ -137,7 +137,18 @@ bool NavAgentImpl::Seat(Vec3 at) {
     doorVersion_ = system.DoorVersion();
     cornersStale_ = true;
     Place(found->point);
-    if (hasDestination_) pending_ = true;  // the old path started elsewhere
+    if (hasDestination_) {
+        // The old path started elsewhere, perhaps on another mesh: find the destination again.
+        const auto destination = system.Locate(destination_, kReach, system.AnyPolygon());
+        if (destination) {
+            destinationPolygon_ = destination->polygon;
+            pending_ = true;
+        } else {
+            Log().Error(Who() + " lost its destination " + Text(destination_) +
+                        ": it is off the navigation mesh now; it stands until it is given another");
+            Forget();
+        }
+    }
     return true;
 }
 

@@ -247,8 +247,8 @@ std::optional<platform::NavMeshHit> NavigationSystem::NearestPoint(Vec3 point, f
     return platform::NavMeshHit{found->point, found->distance, poly->getArea()};
 }
 
-const NavigationSystem::Door* NavigationSystem::FindDoor(const SceneObject& door) const {
-    for (const Door& d : doors_)
+NavigationSystem::Door* NavigationSystem::FindDoor(const SceneObject& door) {
+    for (Door& d : doors_)
         if (d.raw == &door && !d.object.expired()) return &d;
     return nullptr;
 }
@@ -260,7 +260,7 @@ bool NavigationSystem::SetDoorOpen(const SceneObject& door, bool open) {
         Log().Error(std::string("cannot ") + verb + " door " + door.Name() + " for paths: there is no navigation mesh");
         return false;
     }
-    Door* d = const_cast<Door*>(FindDoor(door));
+    Door* d = FindDoor(door);
     if (!d) {
         Log().Error(std::string("cannot ") + verb + " door " + door.Name() +
                     " for paths: the navigation mesh was not built with it as a door");
@@ -280,8 +280,10 @@ bool NavigationSystem::SetDoorOpen(const SceneObject& door, bool open) {
 }
 
 bool NavigationSystem::IsDoorOpen(const SceneObject& door) const {
-    const Door* d = HasMesh() ? FindDoor(door) : nullptr;
-    return d && d->open;
+    if (!HasMesh()) return false;
+    for (const Door& d : doors_)
+        if (d.raw == &door && !d.object.expired()) return d.open;
+    return false;
 }
 
 void NavigationSystem::AddAgent(NavAgentImpl& agent) {

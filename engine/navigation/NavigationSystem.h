@@ -107,7 +107,7 @@ private:
         std::vector<dtPolyRef> polygons;
         bool open = false;
     };
-    const Door* FindDoor(const platform::SceneObject& door) const;
+    Door* FindDoor(const platform::SceneObject& door);
 
     Engine& engine_;
     NavMeshSettings settings_;

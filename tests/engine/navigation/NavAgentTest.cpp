@@ -137,6 +137,16 @@ TEST_F(NavAgentTest, SomethingElseMovingTheObjectIsWhereItWalksOnFrom) {
     EXPECT_TRUE(Near(agent.Object().Position(), {8, 0, -5}));
 }
 
+TEST_F(NavAgentTest, ANewMeshUnderAWalkingAgentTakesItOnToItsDestination) {
+    NavigationAgent& agent = Agent({-8, 0, -5});
+    ASSERT_TRUE(agent.SetDestination({8, 0, -8}));
+    Run(0.5);
+    for (int i = 0; i < 4; ++i) Box("Crate", {-6.0f + 4 * i, 1.5f, 6}, {2, 3, 2});  // the polygons are new
+    ASSERT_TRUE(Build());
+    ASSERT_TRUE(RunUntil([&] { return Arrived(agent); }));
+    EXPECT_TRUE(Near(agent.Object().Position(), {8, 0, -8}));
+}
+
 TEST_F(NavAgentTest, AWarpPlacesItOnTheMeshAtOnceAndForgetsThePath) {
     NavigationAgent& agent = Agent({-8, 0, -5});
     ASSERT_TRUE(agent.SetDestination({8, 0, -5}));

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/Engine.h"
+#include "engine/navigation/NavigationSystem.h"
 #include "platform/PhysicsWorld.h"
 #include "platform/SceneDirectory.h"
 
@@ -147,6 +149,14 @@ BuiltMap BuildMap(platform::Engine& engine, const MapData& map) {
         throw;
     }
     return out;
+}
+
+bool BuildNavigationMesh(platform::Engine& engine, const BuiltMap& map) {
+    engine::NavMeshSources sources;
+    sources.root = map.root;
+    sources.walkable = {map.floor};
+    for (const BuiltDoor& door : map.doors) sources.doors.push_back(door.object);
+    return dynamic_cast<engine::Engine&>(engine).NavigationImpl().Build(sources);
 }
 
 }  // namespace content

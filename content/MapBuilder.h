@@ -60,4 +60,10 @@ struct BuiltMap {
 /// was built is destroyed and the error passed on.
 BuiltMap BuildMap(platform::Engine& engine, const MapData& map);
 
+/// Builds the navigation mesh of a built map into `engine`'s navigation world: the floor is
+/// walked on, walls, jail walls, the exit door and the cage key are obstacles, and each door is
+/// its own closed polygons. The mesh goes with the map's root. False, with an error line in the
+/// log, when it cannot be built.
+bool BuildNavigationMesh(platform::Engine& engine, const BuiltMap& map);
+
 }  // namespace content

@@ -5,6 +5,7 @@
 #include "content/MapBuilder.h"
 #include "content/StartScene.h"
 #include "content/TemplateNames.h"
+#include "content/names/PersonNames.h"
 #include "content/Templates.h"
 #include "match/MyGameManager.h"
 #include "platform/AudioSource.h"
@@ -33,6 +34,7 @@ Handle<platform::TextLabel> Label(platform::Engine& engine, const Handle<SceneOb
 
 void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSceneValues& values) {
     const BuiltMap built = BuildMap(engine, map);
+    BuildNavigationMesh(engine, built);
 
     auto camera = engine.Scenes().CreateObject("Main Camera");
     camera->SetTag("MainCamera");
@@ -127,6 +129,7 @@ engine::EngineConfig GameEngineConfig(std::shared_ptr<const engine::Catalog> cat
     config.catalog = std::move(catalog);
     config.seed = seed;
     config.layers = GameLayers();
+    config.personNames = DefaultPersonNames();
     return config;
 }
 

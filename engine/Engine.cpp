@@ -4,6 +4,7 @@
 
 #include "engine/TweenImpl.h"
 #include "engine/locomotion/LocomotionControllerImpl.h"
+#include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 
 namespace engine {
@@ -25,6 +26,7 @@ Engine::Engine(EngineConfig config)
       app_(config_.appVersion, config_.appIdentifier),
       lifecycle_(log_),
       routines_(clock_, lifecycle_),
+      names_(random_, log_, config_.personNames),
       scene_(*this, config_.catalog) {
     lifecycle_.SetRoutines(&routines_);
     services_ = std::make_unique<DeviceServices>(config_, log_, [this](platform::Component& owner, std::string_view what,
@@ -35,6 +37,7 @@ Engine::Engine(EngineConfig config)
     RegisterComponentType(std::type_index(typeid(platform::LocomotionController)),
                           [] { return std::make_shared<LocomotionControllerImpl>(); });
     RegisterComponentType(std::type_index(typeid(platform::Tween)), [] { return std::make_shared<TweenImpl>(); });
+    navigation_ = std::make_unique<NavigationSystem>(*this);
 }
 
 Engine::~Engine() {
@@ -45,6 +48,8 @@ Engine::~Engine() {
 }
 
 platform::PhysicsWorld& Engine::Physics() { return *physics_; }
+
+platform::NavigationMesh& Engine::Navigation() { return *navigation_; }
 
 platform::NetworkService& Engine::Network() {
     if (!network_) throw platform::MissingObjectError("this peer has no networking service");
@@ -93,6 +98,7 @@ void Engine::Frame(float seconds) {
     StepPhysics(seconds * clock_.TimeScale());
     lifecycle_.ForEachRunning("OnFrame", [](platform::Component& c) { platform::ComponentHooks::Frame(c); });
     routines_.ResumeDue();
+    navigation_->Step(clock_.DeltaTime());
     lifecycle_.ForEachRunning("OnLateFrame", [](platform::Component& c) { platform::ComponentHooks::LateFrame(c); });
     if (pump_.sendQueued) lifecycle_.GuardCall("network send", pump_.sendQueued);
 

@@ -9,6 +9,7 @@
 //      hooks, for every whole fixed step (0.02 s) accumulated
 //   5. OnFrame hooks
 //   6. routines whose wait is over resume
+//   6b. navigation agents plan what was asked of them and walk
 //   7. OnLateFrame hooks
 //   8. the network sends what the frame queued
 //   9. destruction of what was destroyed during the frame; then a scene load asked for
@@ -41,6 +42,7 @@
 namespace engine {
 
 class PhysicsSystem;
+class NavigationSystem;
 
 /// The network's part in the frame (steps 2 and 8).
 struct NetworkPump {
@@ -62,6 +64,8 @@ public:
 
     FrameClock& Clock() override { return clock_; }
     platform::PhysicsWorld& Physics() override;
+    platform::NavigationMesh& Navigation() override;
+    platform::NameGenerator& Names() override { return names_; }
     HeadlessInput& Input() override { return input_; }
     Scene& Scenes() override { return scene_; }
     RecordingLog& Log() override { return log_; }
@@ -94,6 +98,7 @@ public:
     ComponentLifecycle& Lifecycle() { return lifecycle_; }
     RoutineScheduler& Routines() { return routines_; }
     PhysicsSystem& PhysicsImpl() { return *physics_; }
+    NavigationSystem& NavigationImpl() { return *navigation_; }
     const EngineConfig& Config() const { return config_; }
     /// The scene load that content asks for before the first frame (scene 0 by convention).
     bool LoadSceneNow(int index) { return scene_.LoadSceneNow(index); }
@@ -113,6 +118,8 @@ private:
     RoutineScheduler routines_;
     std::map<std::type_index, std::function<std::shared_ptr<platform::Component>()>> factories_;
     std::unique_ptr<PhysicsSystem> physics_;
+    std::unique_ptr<NavigationSystem> navigation_;
+    platform::NameGenerator names_;
     Scene scene_;
     std::shared_ptr<platform::NetworkService> network_;
     NetworkPump pump_;

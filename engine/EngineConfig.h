@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Catalog.h"
 #include "engine/HeadlessRatingPrompt.h"
@@ -35,6 +36,8 @@ struct EngineConfig {
     std::string appVersion = "0.0.1";
     std::string appIdentifier = "chase";
     std::shared_ptr<const Catalog> catalog = std::make_shared<Catalog>();
+    /// The person names the name generator draws from; none unless given.
+    std::shared_ptr<const std::vector<std::string>> personNames;
     /// Frames longer than this are cut to it for game time and physics (seconds), so one stall
     /// does not run hundreds of physics steps.
     float maxFrameSeconds = 0.333f;

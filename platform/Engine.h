@@ -13,6 +13,8 @@
 #include "platform/GameClock.h"
 #include "platform/InputDevice.h"
 #include "platform/Logger.h"
+#include "platform/NameGenerator.h"
+#include "platform/NavigationMesh.h"
 #include "platform/PhysicsWorld.h"
 #include "platform/RandomSource.h"
 #include "platform/RatingPrompt.h"
@@ -33,6 +35,9 @@ public:
 
     virtual GameClock& Clock() = 0;
     virtual PhysicsWorld& Physics() = 0;
+    virtual NavigationMesh& Navigation() = 0;
+    /// Names for bots.
+    virtual NameGenerator& Names() = 0;
     virtual InputDevice& Input() = 0;
     virtual SceneDirectory& Scenes() = 0;
     virtual Logger& Log() = 0;

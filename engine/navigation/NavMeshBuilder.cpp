@@ -1,0 +1,376 @@
+#include "engine/navigation/NavMeshBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include "platform/NavigationMesh.h"
+
+namespace engine {
+
+using platform::Vec3;
+
+namespace {
+
+/// Keeps Recast's last error message, so a failed step can say why.
+class BuildContext : public rcContext {
+public:
+    BuildContext() : rcContext(true) {}
+    std::string lastError;
+
+protected:
+    void doLog(const rcLogCategory category, const char* msg, const int len) override {
+        if (category == RC_LOG_ERROR) lastError.assign(msg, static_cast<std::size_t>(std::max(len, 0)));
+    }
+};
+
+template <class T, void (*Free)(T*)>
+struct RecastDeleter {
+    void operator()(T* p) const { Free(p); }
+};
+using Heightfield = std::unique_ptr<rcHeightfield, RecastDeleter<rcHeightfield, rcFreeHeightField>>;
+using CompactHeightfield =
+    std::unique_ptr<rcCompactHeightfield, RecastDeleter<rcCompactHeightfield, rcFreeCompactHeightfield>>;
+using ContourSet = std::unique_ptr<rcContourSet, RecastDeleter<rcContourSet, rcFreeContourSet>>;
+using PolyMesh = std::unique_ptr<rcPolyMesh, RecastDeleter<rcPolyMesh, rcFreePolyMesh>>;
+using PolyMeshDetail = std::unique_ptr<rcPolyMeshDetail, RecastDeleter<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
+
+/// The largest grid side accepted, in cells: far more than any map needs, and small enough that a
+/// map with a stray vertex far away fails at once instead of allocating gigabytes.
+constexpr int kMaxGridSide = 4096;
+/// Recast's area of the open floor; doors take 1 + their index.
+constexpr unsigned char kFloorBuildArea = RC_WALKABLE_AREA;
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void Check(bool ok, const BuildContext& context, const char* step) {
+    if (ok) return;
+    std::string why = std::string(step) + " failed";
+    if (!context.lastError.empty()) why += ": " + context.lastError;
+    throw NavBuildError(why);
+}
+
+void CheckSettings(const NavMeshSettings& s) {
+    auto positive = [](float v, const char* name) {
+        if (!(std::isfinite(v) && v > 0)) throw NavBuildError(std::string(name) + " must be a positive number");
+    };
+    positive(s.cellSize, "cell size");
+    positive(s.cellHeight, "cell height");
+    positive(s.agentRadius, "agent radius");
+    positive(s.agentHeight, "agent height");
+    positive(s.maxEdgeLength, "edge length");
+    if (!(std::isfinite(s.agentClimb) && s.agentClimb >= 0)) throw NavBuildError("agent climb must not be negative");
+    if (!(s.maxSlope > 0 && s.maxSlope < 90)) throw NavBuildError("maximum slope must lie between 0 and 90 degrees");
+    if (!(std::isfinite(s.minIslandArea) && s.minIslandArea >= 0 && std::isfinite(s.mergeArea) && s.mergeArea >= 0))
+        throw NavBuildError("region areas must not be negative");
+    if (s.agentHeight / s.cellHeight < 3) throw NavBuildError("agent height must be at least three cell heights");
+}
+
+/// The convex hull of the outline's x and z, counter-clockwise, at height `y`.
+std::vector<float> HullAt(std::vector<Vec3> points, float y) {
+    std::sort(points.begin(), points.end(), [](Vec3 a, Vec3 b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
+    auto cross = [](Vec3 o, Vec3 a, Vec3 b) { return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x); };
+    std::vector<Vec3> hull(points.size() * 2);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    for (std::size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    std::vector<float> out;
+    for (Vec3 p : hull) out.insert(out.end(), {p.x, y, p.z});
+    return out;
+}
+
+/// Fills the cells whose centres lie inside `solid`'s outline from its bottom to its top.
+void Fill(rcContext& ctx, rcHeightfield& hf, const NavGeometry::Solid& solid, int mergeThreshold) {
+    const std::vector<float> hull = HullAt(solid.points, 0);
+    const int n = static_cast<int>(hull.size() / 3);
+    if (n < 3) return;
+    float lo[2] = {hull[0], hull[2]}, hi[2] = {hull[0], hull[2]};
+    for (int i = 1; i < n; ++i) {
+        lo[0] = std::min(lo[0], hull[3 * i]);
+        hi[0] = std::max(hi[0], hull[3 * i]);
+        lo[1] = std::min(lo[1], hull[3 * i + 2]);
+        hi[1] = std::max(hi[1], hull[3 * i + 2]);
+    }
+    const float inv = 1.0f / hf.cs;
+    const int x0 = std::max(0, static_cast<int>(std::floor((lo[0] - hf.bmin[0]) * inv)));
+    const int x1 = std::min(hf.width - 1, static_cast<int>(std::floor((hi[0] - hf.bmin[0]) * inv)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((lo[1] - hf.bmin[2]) * inv)));
+    const int z1 = std::min(hf.height - 1, static_cast<int>(std::floor((hi[1] - hf.bmin[2]) * inv)));
+    const int smin = std::clamp(static_cast<int>(std::floor((solid.bottom - hf.bmin[1]) / hf.ch)), 0, RC_SPAN_MAX_HEIGHT - 1);
+    const int smax = std::clamp(static_cast<int>(std::ceil((solid.top - hf.bmin[1]) / hf.ch)), smin + 1, RC_SPAN_MAX_HEIGHT);
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) {
+            const float px = hf.bmin[0] + (static_cast<float>(x) + 0.5f) * hf.cs;
+            const float pz = hf.bmin[2] + (static_cast<float>(z) + 0.5f) * hf.cs;
+            bool inside = true;  // left of every edge of the counter-clockwise hull
+            for (int i = 0; i < n && inside; ++i) {
+                const int j = (i + 1) % n;
+                const float ex = hull[3 * j] - hull[3 * i], ez = hull[3 * j + 2] - hull[3 * i + 2];
+                inside = ex * (pz - hull[3 * i + 2]) - ez * (px - hull[3 * i]) >= 0;
+            }
+            if (inside)
+                rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax), RC_NULL_AREA,
+                          mergeThreshold);
+        }
+}
+
+/// The Recast build: geometry in, a packed Detour tile out.
+std::shared_ptr<const NavMeshData> Bake(const NavGeometry& geometry, const NavMeshSettings& s) {
+    CheckSettings(s);
+    if (geometry.doors.size() > static_cast<std::size_t>(kMaxNavDoors))
+        throw NavBuildError("too many doors: " + std::to_string(geometry.doors.size()) + ", at most " +
+                            std::to_string(kMaxNavDoors));
+
+    // Triangles as Recast takes them, each walkable one tested against the slope.
+    const float walkableNormalY = std::cos(s.maxSlope * 3.14159265358979f / 180.0f);
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
+    bool anyWalkable = false;
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (const auto& t : geometry.triangles) {
+        if (!Finite(t.a) || !Finite(t.b) || !Finite(t.c)) throw NavBuildError("a triangle has a coordinate that is not a number");
+        const Vec3 normal = platform::Cross(t.b - t.a, t.c - t.a).Normalized();
+        const bool walkable = t.walkable && normal.y > walkableNormalY;
+        anyWalkable = anyWalkable || walkable;
+        for (Vec3 v : {t.a, t.b, t.c}) {
+            tris.push_back(static_cast<int>(verts.size() / 3));
+            verts.insert(verts.end(), {v.x, v.y, v.z});
+            lo = platform::Min(lo, v);
+            hi = platform::Max(hi, v);
+        }
+        areas.push_back(walkable ? kFloorBuildArea : RC_NULL_AREA);
+    }
+    if (!anyWalkable) throw NavBuildError("no walkable surface");
+
+    // The grid starts on whole cells below the geometry, so surfaces at whole multiples of the
+    // cell size (a floor at height 0) fall on cell boundaries and keep their exact height.
+    rcConfig cfg{};
+    cfg.cs = s.cellSize;
+    cfg.ch = s.cellHeight;
+    cfg.bmin[0] = std::floor(lo.x / cfg.cs) * cfg.cs - cfg.cs;
+    cfg.bmin[1] = std::floor(lo.y / cfg.ch) * cfg.ch - cfg.ch;
+    cfg.bmin[2] = std::floor(lo.z / cfg.cs) * cfg.cs - cfg.cs;
+    cfg.bmax[0] = hi.x + cfg.cs;
+    cfg.bmax[1] = hi.y + s.agentHeight + cfg.ch;
+    cfg.bmax[2] = hi.z + cfg.cs;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide)
+        throw NavBuildError("the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
+                            " cells, more than " + std::to_string(kMaxGridSide) + " a side");
+    cfg.walkableSlopeAngle = s.maxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(s.maxEdgeLength / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = static_cast<int>(s.minIslandArea / (cfg.cs * cfg.cs));
+    cfg.mergeRegionArea = static_cast<int>(s.mergeArea / (cfg.cs * cfg.cs));
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = cfg.cs * 6;
+    cfg.detailSampleMaxError = cfg.ch;
+
+    BuildContext ctx;
+    Heightfield solid(rcAllocHeightfield());
+    Check(solid && rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch), ctx,
+          "making the height field");
+    Check(rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(), areas.data(),
+                               static_cast<int>(areas.size()), *solid, cfg.walkableClimb),
+          ctx, "voxelising the geometry");
+    for (const auto& volume : geometry.solids) {
+        if (!(std::isfinite(volume.bottom) && std::isfinite(volume.top)) ||
+            std::any_of(volume.points.begin(), volume.points.end(), [](Vec3 p) { return !Finite(p); }))
+            throw NavBuildError("a solid has a coordinate that is not a number");
+        Fill(ctx, *solid, volume, cfg.walkableClimb);
+    }
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+    CompactHeightfield open(rcAllocCompactHeightfield());
+    Check(open && rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *open), ctx,
+          "compacting the height field");
+    solid.reset();
+    Check(rcErodeWalkableArea(&ctx, cfg.walkableRadius, *open), ctx, "keeping clear of walls");
+    // After the erosion, so a door's area covers only floor an agent can stand on, across the
+    // whole doorway. It reaches an agent's radius beyond the panel: that far from a closed door
+    // an agent would stand in its way, as it keeps that far from a wall.
+    for (std::size_t i = 0; i < geometry.doors.size(); ++i) {
+        const auto& door = geometry.doors[i];
+        if (door.outline.size() < 3) continue;
+        const std::vector<float> hull = HullAt(door.outline, door.bottom);
+        if (hull.size() < 9) continue;
+        std::vector<float> widened(hull.size() * 4);
+        const int count = rcOffsetPoly(hull.data(), static_cast<int>(hull.size() / 3), s.agentRadius, widened.data(),
+                                       static_cast<int>(widened.size() / 3));
+        if (count < 3) continue;
+        rcMarkConvexPolyArea(&ctx, widened.data(), count, door.bottom, door.top, static_cast<unsigned char>(1 + i), *open);
+    }
+    Check(rcBuildDistanceField(&ctx, *open), ctx, "measuring distances to walls");
+    Check(rcBuildRegions(&ctx, *open, 0, cfg.minRegionArea, cfg.mergeRegionArea), ctx, "finding regions");
+
+    ContourSet contours(rcAllocContourSet());
+    Check(contours && rcBuildContours(&ctx, *open, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours,
+                                      RC_CONTOUR_TESS_WALL_EDGES),
+          ctx, "tracing contours");
+    PolyMesh polys(rcAllocPolyMesh());
+    Check(polys && rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *polys), ctx, "making polygons");
+    if (polys->npolys == 0) throw NavBuildError("no walkable surface is large enough for an agent");
+    PolyMeshDetail detail(rcAllocPolyMeshDetail());
+    Check(detail && rcBuildPolyMeshDetail(&ctx, *polys, *open, cfg.detailSampleDist, cfg.detailSampleMaxError, *detail),
+          ctx, "making the height detail");
+
+    auto out = std::make_shared<NavMeshData>();
+    out->doorPolygons.resize(geometry.doors.size());
+    for (int i = 0; i < polys->npolys; ++i) {
+        const unsigned char buildArea = polys->areas[i];
+        const bool door = buildArea >= 1 && buildArea <= geometry.doors.size();
+        const int area = door ? platform::NavArea::Door : platform::NavArea::Walkable;
+        polys->areas[i] = static_cast<unsigned char>(area);
+        polys->flags[i] = static_cast<unsigned short>((1u << area) | (door ? kClosedDoorFlag : 0u));
+        if (door) out->doorPolygons[buildArea - 1u].push_back(i);
+    }
+
+    // Recast stands a surface on the voxel above it (a face lying on a voxel boundary still fills
+    // the voxel over it), so the mesh would float one cell height over the floor it was built
+    // from. Lowered by that, a surface at a multiple of the cell height (the grid's origin is one)
+    // keeps its exact height, and any other is no more than a cell height out.
+    std::vector<float> detailVerts(detail->verts, detail->verts + 3 * detail->nverts);
+    for (std::size_t i = 1; i < detailVerts.size(); i += 3) detailVerts[i] -= cfg.ch;
+
+    dtNavMeshCreateParams params{};
+    params.verts = polys->verts;
+    params.vertCount = polys->nverts;
+    params.polys = polys->polys;
+    params.polyAreas = polys->areas;
+    params.polyFlags = polys->flags;
+    params.polyCount = polys->npolys;
+    params.nvp = polys->nvp;
+    params.detailMeshes = detail->meshes;
+    params.detailVerts = detailVerts.data();
+    params.detailVertsCount = detail->nverts;
+    params.detailTris = detail->tris;
+    params.detailTriCount = detail->ntris;
+    params.walkableHeight = s.agentHeight;
+    params.walkableRadius = s.agentRadius;
+    params.walkableClimb = s.agentClimb;
+    rcVcopy(params.bmin, polys->bmin);
+    rcVcopy(params.bmax, polys->bmax);
+    params.bmin[1] -= cfg.ch;
+    params.bmax[1] -= cfg.ch;
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&params, &data, &size)) throw NavBuildError("packing the mesh failed (too many vertices?)");
+    out->tile.assign(data, data + size);
+    dtFree(data);
+    out->polygonCount = polys->npolys;
+    return out;
+}
+
+/// The key of a build: every number that goes into it, with the counts that frame them.
+std::vector<float> KeyOf(const NavGeometry& g, const NavMeshSettings& s) {
+    std::vector<float> key{s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.agentClimb,
+                           s.maxSlope,  s.maxEdgeLength, s.minIslandArea, s.mergeArea};
+    auto add = [&](Vec3 v) { key.insert(key.end(), {v.x, v.y, v.z}); };
+    key.push_back(static_cast<float>(g.triangles.size()));
+    for (const auto& t : g.triangles) {
+        add(t.a), add(t.b), add(t.c);
+        key.push_back(t.walkable ? 1.0f : 0.0f);
+    }
+    for (const auto* list : {&g.solids}) {
+        key.push_back(static_cast<float>(list->size()));
+        for (const auto& solid : *list) {
+            key.insert(key.end(), {static_cast<float>(solid.points.size()), solid.bottom, solid.top});
+            for (Vec3 p : solid.points) add(p);
+        }
+    }
+    key.push_back(static_cast<float>(g.doors.size()));
+    for (const auto& door : g.doors) {
+        key.insert(key.end(), {static_cast<float>(door.outline.size()), door.bottom, door.top});
+        for (Vec3 p : door.outline) add(p);
+    }
+    return key;
+}
+
+/// Builds made lately, newest first. Peers in one process build the same map from the same
+/// colliders; the Recast build, by far the costly part, runs once for them all, and each loads
+/// its own mesh from the packed tile, so door flags stay each peer's own. Nothing in here changes
+/// once made, and keys are compared whole, so a cached mesh is exactly the one a build would make.
+class BakeCache {
+public:
+    std::shared_ptr<const NavMeshData> Get(const NavGeometry& geometry, const NavMeshSettings& settings) {
+        std::vector<float> key = KeyOf(geometry, settings);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto& entry : entries_)
+                if (SameBits(entry.key, key)) return entry.data;
+        }
+        auto data = Bake(geometry, settings);
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_front({std::move(key), data});
+        if (entries_.size() > kKept) entries_.pop_back();
+        return data;
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    struct Entry {
+        std::vector<float> key;
+        std::shared_ptr<const NavMeshData> data;
+    };
+    static bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    }
+    std::mutex mutex_;
+    std::deque<Entry> entries_;
+};
+
+}  // namespace
+
+std::shared_ptr<const NavMeshData> BakeNavMesh(const NavGeometry& geometry, const NavMeshSettings& settings, bool reuse) {
+    if (!reuse) return Bake(geometry, settings);
+    static BakeCache cache;
+    return cache.Get(geometry, settings);
+}
+
+BuiltNavMesh LoadNavMesh(const NavMeshData& data) {
+    BuiltNavMesh out;
+    const int size = static_cast<int>(data.tile.size());
+    auto* bytes = static_cast<unsigned char*>(dtAlloc(data.tile.size(), DT_ALLOC_PERM));
+    if (!bytes) throw NavBuildError("out of memory for the mesh");
+    std::memcpy(bytes, data.tile.data(), data.tile.size());
+    out.mesh.reset(dtAllocNavMesh());
+    if (!out.mesh || dtStatusFailed(out.mesh->init(bytes, size, DT_TILE_FREE_DATA))) {
+        dtFree(bytes);
+        throw NavBuildError("loading the mesh failed");
+    }
+    const dtMeshTile* tile = static_cast<const dtNavMesh&>(*out.mesh).getTile(0);
+    const dtPolyRef base = out.mesh->getPolyRefBase(tile);
+    out.doorPolygons.resize(data.doorPolygons.size());
+    for (std::size_t d = 0; d < data.doorPolygons.size(); ++d)
+        for (int i : data.doorPolygons[d]) out.doorPolygons[d].push_back(base | static_cast<dtPolyRef>(i));
+    out.polygonCount = data.polygonCount;
+    return out;
+}
+
+BuiltNavMesh BuildNavMesh(const NavGeometry& geometry, const NavMeshSettings& settings) {
+    return LoadNavMesh(*BakeNavMesh(geometry, settings));
+}
+
+}  // namespace engine

@@ -3,6 +3,7 @@
 #include "content/DefaultMap.h"
 #include "content/Layers.h"
 #include "content/MapBuilder.h"
+#include "content/SceneParts.h"
 #include "content/StartScene.h"
 #include "content/TemplateNames.h"
 #include "content/names/PersonNames.h"
@@ -18,19 +19,6 @@ namespace content {
 namespace {
 using platform::Handle;
 using platform::SceneObject;
-
-Handle<SceneObject> Child(platform::Engine& engine, const Handle<SceneObject>& parent, std::string name) {
-    auto object = engine.Scenes().CreateObject(std::move(name));
-    object->SetParent(parent, false);
-    return object;
-}
-
-Handle<platform::TextLabel> Label(platform::Engine& engine, const Handle<SceneObject>& parent, std::string name,
-                                  std::string text = "") {
-    auto& label = Child(engine, parent, std::move(name))->AddComponent<platform::TextLabel>();
-    label.SetText(std::move(text));
-    return Handle<platform::TextLabel>(&label);
-}
 
 void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSceneValues& values) {
     const BuiltMap built = BuildMap(engine, map);
@@ -94,21 +82,7 @@ void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSc
 }
 }  // namespace
 
-platform::RoomOptions QuickPlayRoomOptions(const QuickPlaySettings& settings) {
-    using platform::NetworkValue;
-    platform::RoomOptions options;
-    options.visible = true;
-    options.open = true;
-    options.maxPlayers = 8;
-    options.properties = {
-        {"enemySpeed", NetworkValue::Float32(settings.enemySpeed)},
-        {"enemyAiSpeed", NetworkValue::Float32(settings.enemyAiSpeed)},
-        {"playerSpeed", NetworkValue::Float32(settings.playerSpeed)},
-        {"playerAiSpeed", NetworkValue::Float32(settings.playerAiSpeed)},
-        {"TimeToStart", NetworkValue::Float32(settings.TimeToStart)},
-    };
-    return options;
-}
+platform::RoomOptions QuickPlayRoomOptions(const QuickPlaySettings& settings) { return start::MatchRoomOptions(settings); }
 
 std::shared_ptr<engine::Catalog> MakeGameCatalog(std::shared_ptr<const MapData> map, MatchSceneValues values) {
     auto catalog = std::make_shared<engine::Catalog>();

@@ -8,6 +8,7 @@
 #include "engine/Catalog.h"
 #include "engine/EngineConfig.h"
 #include "platform/NetworkRoom.h"
+#include "start/MatchRoom.h"
 
 namespace content {
 
@@ -25,14 +26,8 @@ struct MatchSceneValues {
 };
 
 /// The match settings a quick-play room carries, as the start screen holds them when it creates
-/// the room (32-bit floats).
-struct QuickPlaySettings {
-    float enemySpeed = 6;     ///< walk and run speed of a human enemy, world units per second
-    float enemyAiSpeed = 2;   ///< navigation speed of the enemy bot, world units per second
-    float playerSpeed = 4;    ///< walk and run speed of a human survivor, world units per second
-    float playerAiSpeed = 4;  ///< speed of a survivor bot, world units per second
-    float TimeToStart = 30;   ///< seconds
-};
+/// the room.
+using QuickPlaySettings = start::MatchRoomSettings;
 
 /// The room a quick-play player creates when no room is open: visible, open, eight seats, and the
 /// match settings as room properties in the start screen's order ("enemySpeed", "enemyAiSpeed",

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "content/SceneParts.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/TextLabel.h"
@@ -20,21 +21,11 @@ namespace {
 using platform::Handle;
 using platform::SceneObject;
 
-Handle<SceneObject> Panel(platform::Engine& engine, const Handle<SceneObject>& parent, std::string name) {
-    auto object = engine.Scenes().CreateObject(std::move(name));
-    object->SetParent(parent, false);
-    return object;
-}
-
-Handle<platform::TextLabel> Label(platform::Engine& engine, const Handle<SceneObject>& parent, std::string name) {
-    return Handle<platform::TextLabel>(&Panel(engine, parent, std::move(name))->AddComponent<platform::TextLabel>());
-}
-
 // The control calls `press` on the component while it lives.
 template <class T>
 void Button(platform::Engine& engine, const Handle<SceneObject>& parent, std::string name, Handle<T> target,
             void (T::*press)()) {
-    auto& button = Panel(engine, parent, std::move(name))->AddComponent<platform::Button>();
+    auto& button = Child(engine, parent, std::move(name))->AddComponent<platform::Button>();
     button.AddClickHandler([target, press] {
         if (T* t = target.Get()) (t->*press)();
     });
@@ -59,16 +50,16 @@ void BuildStartScene(platform::Engine& engine) {
     engine.Scenes().CreateObject("AdManager")->AddComponent<start::AdManager>();
 
     auto canvas = engine.Scenes().CreateObject("Canvas");
-    auto menu = Panel(engine, canvas, "Menu");
+    auto menu = Child(engine, canvas, "Menu");
     gate.UI = menu;
 
-    auto login = Panel(engine, menu, "Login");
+    auto login = Child(engine, menu, "Login");
     manager.Login = login;
     manager.DisplayNameTxt = Label(engine, login, "DisplayName");
     manager.NameWarningText = Label(engine, login, "NameWarning");
     Button(engine, login, "EnterName", startManager, &start::StartManager::OnEnterName_BtnClick);
 
-    auto userScreen = Panel(engine, menu, "UserScreen");
+    auto userScreen = Child(engine, menu, "UserScreen");
     manager.UserScreen = userScreen;
     manager.UserNameTxt = Label(engine, userScreen, "UserName");
     Button(engine, userScreen, "Play", startManager, &start::StartManager::JoinRoom);
@@ -77,8 +68,8 @@ void BuildStartScene(platform::Engine& engine) {
     Button(engine, userScreen, "Policy", prefs, &start::Prefs::PolicybtnClick);
     Button(engine, userScreen, "Quit", prefs, &start::Prefs::QuitBtnClick);
 
-    manager.Loading = Panel(engine, menu, "Loading");
-    auto update = Panel(engine, menu, "Update");
+    manager.Loading = Child(engine, menu, "Loading");
+    auto update = Child(engine, menu, "Update");
     manager.updateUi = update;
     Button(engine, update, "UpdateNow", prefs, &start::Prefs::RatebtnClick);
 

@@ -8,8 +8,6 @@
 
 namespace engine {
 
-namespace {
-// Writes the whole text to `path` and flushes it to the disk before returning.
 bool WriteDurably(const std::filesystem::path& path, const std::string& text) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return false;
@@ -27,7 +25,6 @@ bool WriteDurably(const std::filesystem::path& path, const std::string& text) {
     bool ok = ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
 }
-}  // namespace
 
 DeviceFile::DeviceFile(std::filesystem::path path, platform::Logger* log, std::string what)
     : path_(std::move(path)), log_(log), what_(std::move(what)) {}

@@ -13,6 +13,10 @@
 
 namespace engine {
 
+/// Writes the whole text to `path` and flushes it to the disk before returning; false when the
+/// device refuses any part of it.
+bool WriteDurably(const std::filesystem::path& path, const std::string& text);
+
 class DeviceFile {
 public:
     /// `path` empty: nothing is kept on the device. `what` names the file in log lines.

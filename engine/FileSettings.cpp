@@ -1,8 +1,5 @@
 #include "engine/FileSettings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -14,6 +11,7 @@
 #include <sstream>
 #include <variant>
 
+#include "engine/DeviceFile.h"
 #include "platform/Logger.h"
 
 namespace engine {
@@ -23,24 +21,6 @@ constexpr int kFormatVersion = 1;
 /// Corrupt copies kept beside one settings file before the next is refused.
 constexpr int kMaxCorruptCopies = 1000;
 
-// Writes the whole text to `path` and flushes it to the disk before returning.
-bool WriteDurably(const std::filesystem::path& path, const std::string& text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
 }  // namespace
 
 FileSettings::FileSettings(std::filesystem::path file, platform::Logger* log)

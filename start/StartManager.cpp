@@ -5,6 +5,7 @@
 
 #include "platform/Engine.h"
 #include "start/ForbiddenWords.h"
+#include "start/MatchRoom.h"
 #include "start/PlayerName.h"
 
 namespace start {
@@ -170,17 +171,7 @@ void StartManager::SetMatchmaking(Matchmaking next) {
 }
 
 platform::RoomOptions StartManager::MatchRoomOptions() const {
-    using platform::NetworkValue;
-    platform::RoomOptions options;
-    options.visible = true;
-    options.open = true;
-    options.maxPlayers = 8;
-    options.properties = {
-        {"enemySpeed", NetworkValue::Float32(enemySpeed)},       {"enemyAiSpeed", NetworkValue::Float32(enemyAiSpeed)},
-        {"playerSpeed", NetworkValue::Float32(playerSpeed)},     {"playerAiSpeed", NetworkValue::Float32(playerAiSpeed)},
-        {"TimeToStart", NetworkValue::Float32(TimeToStart)},
-    };
-    return options;
+    return start::MatchRoomOptions({enemySpeed, enemyAiSpeed, playerSpeed, playerAiSpeed, TimeToStart});
 }
 
 void StartManager::TakeRemoteMatchSettings() {

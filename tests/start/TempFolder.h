@@ -1,36 +1,21 @@
 #pragma once
-// A folder of the test's own under the system's temporary directory, emptied before the test and
-// removed after it.
-
-#include <gtest/gtest.h>
-#include <unistd.h>
+// A folder of the test's own, removed after it, and small file helpers.
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "tests/support/TempDir.h"
+
 namespace starttest {
 
 namespace fs = std::filesystem;
 
+/// A folder unique to this run (see testsupport::TempDir); `path` names it.
 struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path = fs::temp_directory_path() / ("chase-start-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    testsupport::TempDir dir;
+    fs::path path = dir.Path();
 };
 
 inline void WriteFile(const fs::path& file, const std::string& text) {

@@ -57,6 +57,7 @@ SurvivorParts BuildSurvivor(SceneObject& character) {
     character.AddComponent<platform::Animator>();
     auto& warning = character.AddComponent<platform::AudioSource>();
     warning.SetClip(std::make_shared<platform::AudioClip>(platform::AudioClip{"enemy near", kWarningClipSeconds}));
+    warning.SetLoop(true);  // the warning goes on until no enemy is near
 
     SurvivorParts parts;
     parts.character = Handle<SceneObject>(&character);

@@ -125,6 +125,7 @@ TEST(Release, MovesEachPrisonerOutOnItsOwnDeviceAndLeavesTheOthers) {
         EXPECT_NEAR(w.Survivor(on, 2).Position().z, -20, 1e-3f);
     }
     for (int prisoner : {0, 1}) EXPECT_FALSE(w.Part<PlayerManager>(prisoner, prisoner).inPrison);
+    EXPECT_TRUE(w.Part<PlayerManager>(0, 2).inPrison) << "the copy that is not the owner's did nothing";
 }
 
 TEST(Release, WithoutAReleaseAreaSaysSoAndKeepsThePrisoner) {

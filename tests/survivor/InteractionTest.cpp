@@ -101,6 +101,18 @@ TEST(Interaction, TurningAwayInTheLastFrameBeforeTheBarFillsCancelsIt) {
     EXPECT_FALSE(w.Part<platform::Animator>(0, 1).GetBool(PickUpManager::kInteract));
 }
 
+TEST(Interaction, TurningAwayMidwayEndsItAtTheNextFrame) {
+    SurvivorWorld w(2);
+    w.Put(1, {7, 0, 2}, -90);
+    auto& hands = w.Part<PickUpManager>(1, 1);
+    Interact(w, 1);
+    w.Advance(1);
+    w.On(1, [&] { w.Survivor(1, 1).SetRotation(Facing(90)); });
+    w.Advance(0.1);
+    EXPECT_FALSE(hands._picking);
+    EXPECT_FALSE(hands.progressbar->Object().ActiveSelf());
+}
+
 TEST(Interaction, AHitDuringOneCancelsIt) {
     SurvivorWorld w(2);
     w.Put(1, {7, 0, 2}, -90);

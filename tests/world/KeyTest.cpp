@@ -18,7 +18,7 @@ TEST(Key, TouchingOneTakesItForTheSideAndItGoesForEverybody) {
     w.Advance(0.5);
     for (int on = 0; on < 3; ++on) {
         SCOPED_TRACE(w.P(on).name);
-        EXPECT_EQ(w.Texts(on, kTop).at(0), "<color=#FF0000>p3</color> has picked up Red key");
+        EXPECT_EQ(w.Texts(on, kTop), std::vector<std::string>{"<color=#FF0000>p3</color> has picked up Red key"});
         EXPECT_TRUE(MatchWorld::M(w.P(on)).hasRedKey);
         EXPECT_EQ(w.PickUp(on, "Key", 2), nullptr);
         EXPECT_NE(w.PickUp(on, "Key", 1), nullptr);

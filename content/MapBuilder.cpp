@@ -5,8 +5,14 @@
 
 #include "engine/Engine.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "platform/AudioSource.h"
+#include "platform/NetworkView.h"
+#include "platform/OutlineMarker.h"
 #include "platform/PhysicsWorld.h"
 #include "platform/SceneDirectory.h"
+#include "platform/Tween.h"
+#include "world/DoorManager.h"
+#include "world/ExitDoorManager.h"
 
 namespace content {
 
@@ -85,6 +91,17 @@ Vec3 Hinge(const MapBox& panel) {
     return hinge;
 }
 
+/// A door's behaviour: a scene view (every peer builds the doors in the same order, so their
+/// view numbers agree), the turn, the sound and the door's colour.
+void MakeDoor(SceneObject& door, int colour) {
+    door.AddComponent<platform::NetworkView>();
+    door.AddComponent<platform::Tween>();
+    door.AddComponent<platform::AudioSource>();
+    auto& manager = door.AddComponent<world::DoorManager>();
+    manager.doorType = colour;
+    manager.doorOpen = std::make_shared<platform::AudioClip>(platform::AudioClip{"door open", 1.0f});
+}
+
 void Build(Builder& b, const MapData& map, const LayerSet& layers, BuiltMap& out) {
     out.floor = b.Box("Floor", out.root, map.floor, false);
 
@@ -104,9 +121,12 @@ void Build(Builder& b, const MapData& map, const LayerSet& layers, BuiltMap& out
     for (const MapDoor& d : map.doors) {
         auto door = b.Object(std::string(match::ColourWord(d.colour)) + "Door", doors, Hinge(d.box), "Door", layers.interactable);
         Builder::AddBox(*door, d.box, false);
+        MakeDoor(*door, d.colour);
         out.doors.push_back({door, d.colour});
     }
     out.exitDoor = b.Box("ExitDoor", out.root, map.exitDoor, false, "ExitDoor", layers.interactable)->ObjectHandle();
+    out.exitDoor->AddComponent<platform::OutlineMarker>().SetEnabled(false);
+    out.exitDoor->AddComponent<world::ExitDoorManager>();
 
     auto wayPoints = b.Group("WayPoints");
     for (std::size_t i = 0; i < map.wayPoints.size(); ++i)

@@ -12,6 +12,7 @@
 #include "platform/AudioSource.h"
 #include "platform/Camera.h"
 #include "platform/Image.h"
+#include "platform/OutlineRenderer.h"
 #include "platform/TextLabel.h"
 
 namespace content {
@@ -29,6 +30,7 @@ void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSc
     camera->AddComponent<platform::Camera>();
     camera->SetPosition({0, 30, -30});
     camera->SetRotation(platform::Quat::Euler(45, 0, 0));
+    camera->AddComponent<platform::OutlineRenderer>().SetEnabled(false);  // the exit door turns it on
 
     auto canvas = engine.Scenes().CreateObject("Canvas");
     auto msgPanel = Child(engine, canvas, "MessagePanel");

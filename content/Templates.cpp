@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/SurvivorTemplate.h"
 #include "content/TemplateNames.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
@@ -9,6 +10,7 @@
 #include "platform/RigidBody.h"
 #include "platform/TextLabel.h"
 #include "platform/TransformSync.h"
+#include "world/KeyType.h"
 
 namespace content {
 
@@ -43,7 +45,7 @@ void Character(SceneObject& object, const char* tag, const char* layer) {
     capsule.SetCenter({0, kCharacterHeight / 2, 0});
 }
 
-void PickUp(SceneObject& object, const char* tag) {
+void PickUp(SceneObject& object, const char* tag, int colour) {
     object.SetTag(tag);
     object.SetLayer(LayerOf("Interactable"));
     Networked(object);
@@ -51,18 +53,21 @@ void PickUp(SceneObject& object, const char* tag) {
     box.SetTrigger(true);
     box.SetSize({kPickUpSize, kPickUpSize, kPickUpSize});
     box.SetCenter({0, kPickUpSize / 2, 0});
+    object.AddComponent<world::KeyType>()._type = colour;
 }
 }  // namespace
 
 void RegisterTemplates(engine::Catalog& catalog) {
-    catalog.AddTemplate(templates::kSurvivor, [](SceneObject& o) { Character(o, "Player", "Player"); });
+    catalog.AddTemplate(templates::kSurvivor, [](SceneObject& o) { BuildSurvivor(o); });
     catalog.AddTemplate(templates::kSurvivorBot, [](SceneObject& o) { Character(o, "Player", "Player"); });
     catalog.AddTemplate(templates::kEnemy, [](SceneObject& o) { Character(o, "Enemy", "Enemy"); });
     catalog.AddTemplate(templates::kEnemyBot, [](SceneObject& o) { Character(o, "Enemy", "Enemy"); });
-    for (const char* key : {templates::kBlueKey, templates::kRedKey, templates::kGreenKey})
-        catalog.AddTemplate(key, [](SceneObject& o) { PickUp(o, "Key"); });
-    for (const char* item : {templates::kBlueItem, templates::kRedItem, templates::kGreenItem})
-        catalog.AddTemplate(item, [](SceneObject& o) { PickUp(o, "Item"); });
+    const char* keys[] = {templates::kBlueKey, templates::kRedKey, templates::kGreenKey};
+    const char* items[] = {templates::kBlueItem, templates::kRedItem, templates::kGreenItem};
+    for (int colour = 1; colour <= 3; ++colour) {
+        catalog.AddTemplate(keys[colour - 1], [colour](SceneObject& o) { PickUp(o, "Key", colour); });
+        catalog.AddTemplate(items[colour - 1], [colour](SceneObject& o) { PickUp(o, "Item", colour); });
+    }
     catalog.AddTemplate(templates::kFeedLine, [](SceneObject& o) { o.AddComponent<platform::TextLabel>(); });
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/RoutineScheduler.h"
 #include "engine/SceneNode.h"
+#include "platform/Engine.h"
 #include "platform/Logger.h"
 
 namespace engine {
@@ -45,6 +46,9 @@ void ComponentLifecycle::Create(Component& c) {
     // more: the rest of its components never come to life.
     if (ComponentHooks::Created(c) || ComponentHooks::Destroyed(c) || c.Object().IsDestroyed()) return;
     ComponentHooks::Created(c) = true;
+    // Components may be attached from outside any frame (a scene built by hand, a tool); their
+    // creation hooks still reach their own peer's statics.
+    platform::CurrentEngineScope current(c.GetEngine());
     Guard(c, "OnCreate", [&] { ComponentHooks::Create(c); });
     Refresh(c, false);
 }
@@ -57,6 +61,7 @@ void ComponentLifecycle::Refresh(Component& c, bool stopRoutinesOnDisable) {
     bool& running = ComponentHooks::RunningEnabled(c);
     if (shouldRun == running) return;
     running = shouldRun;
+    platform::CurrentEngineScope current(c.GetEngine());
     if (shouldRun) {
         Guard(c, "OnEnable", [&] { ComponentHooks::Enable(c); });
     } else {

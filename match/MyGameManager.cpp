@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "match/MatchClock.h"
+#include "match/SpawnVolume.h"
 #include "platform/Engine.h"
 #include "platform/GameClock.h"
 #include "platform/Logger.h"
@@ -39,10 +40,6 @@ const char* PhaseName(MyGameManager::Phase phase) {
     }
     return "?";
 }
-
-// A spawn volume whose shape fills little of its bounds could keep the draw going for long; past
-// this many draws the volume's centre is used instead.
-constexpr int kMaxSpawnDraws = 1000;
 }  // namespace
 
 Notification& MyGameManager::ReleasePrisoners() { return PeerNotifications().releasePrisoners; }
@@ -285,16 +282,7 @@ Vec3 MyGameManager::GetSpawnPoint(const Handle<platform::Collider>& volume) {
         Log().Error("no spawn volume to draw a point from");
         return Vec3::Zero();
     }
-    const platform::Bounds bounds = shape->WorldBounds();
-    for (int draw = 0; draw < kMaxSpawnDraws; ++draw) {
-        Vec3 p;
-        p.x = Random().Range(bounds.min.x, bounds.max.x);
-        p.y = Random().Range(bounds.min.y, bounds.max.y);
-        p.z = Random().Range(bounds.min.z, bounds.max.z);
-        if (platform::ApproximatelyEqual(shape->ClosestPoint(p), p)) return p;
-    }
-    Log().Error("no point found inside " + shape->Object().Name() + "; using its centre");
-    return bounds.Center();
+    return RandomPointIn(*shape, Random(), Log());
 }
 
 Handle<SceneObject> MyGameManager::RandomSpawnPoint(std::vector<Handle<SceneObject>>& places) {

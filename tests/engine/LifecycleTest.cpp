@@ -333,3 +333,33 @@ TEST_F(Fixture, WorldAndLocalFramesFollowTheParent) {
 }
 
 }  // namespace
+
+namespace {
+// Reads its peer's statics in its creation and enabling hooks, as gameplay does for the match
+// notifications.
+struct PeerCounter {
+    int hooks = 0;
+};
+class ReadsPeerStatics : public Component {
+protected:
+    void OnCreate() override { ++platform::PeerStatic<PeerCounter>().hooks; }
+    void OnEnable() override { ++platform::PeerStatic<PeerCounter>().hooks; }
+    void OnDisable() override { ++platform::PeerStatic<PeerCounter>().hooks; }
+};
+}  // namespace
+
+TEST_F(Fixture, HooksRunOutsideAFrameSeeTheirOwnPeer) {
+    Boot();
+    // Two peers, and components attached and switched by hand between frames: each hook must
+    // reach its own engine's statics, not fail for want of a current engine or hit the other's.
+    engine::Engine other;
+    auto here = eng->Scenes().CreateObject("here");
+    here->AddComponent<ReadsPeerStatics>();
+    auto there = other.Scenes().CreateObject("there");
+    there->AddComponent<ReadsPeerStatics>();
+    there->SetActive(false);
+    EXPECT_EQ(platform::PeerStatic<PeerCounter>(*eng).hooks, 2);
+    EXPECT_EQ(platform::PeerStatic<PeerCounter>(other).hooks, 3);
+    EXPECT_EQ(eng->Log().Total(engine::RecordingLog::Level::Error), 0u);
+    EXPECT_EQ(other.Log().Total(engine::RecordingLog::Level::Error), 0u);
+}

@@ -1,0 +1,80 @@
+// The enemy-near warning on the owner's device: it starts for an enemy in sight within 10 units,
+// keeps playing while one stays near out of sight, and stops once none is near. A stand-in on
+// the layer "Enemy" tagged "Enemy" plays the enemy, on every peer at the same place.
+
+#include "tests/survivor/SurvivorWorld.h"
+
+namespace {
+
+using namespace survivortest;
+
+struct Warning {
+    SurvivorWorld world{2};
+    std::vector<platform::Handle<SceneObject>> standIns;
+
+    Warning() {
+        for (auto& peer : world.peers) {
+            auto enemy = peer->engine->Scenes().CreateObject("StandInEnemy");
+            enemy->SetTag("Enemy");
+            enemy->SetLayer(peer->engine->Physics().LayerIndex("Enemy"));
+            auto& box = enemy->AddComponent<platform::BoxCollider>();
+            box.SetSize({1, 2, 1});
+            box.SetCenter({0, 1, 0});
+            enemy->SetPosition({0, 0, 100});
+            standIns.push_back(enemy);
+        }
+    }
+    void MoveEnemy(Vec3 to) {
+        for (auto& e : standIns) e->SetPosition(to);
+        world.Advance(1.05);  // one check
+    }
+    bool Playing(int on) { return world.Part<platform::AudioSource>(on, 0).IsPlaying(); }
+};
+
+struct SightCase {
+    const char* name;
+    Vec3 survivor;
+    Vec3 enemy;
+    bool starts;
+};
+
+TEST(EnemyWarning, StartsOnlyForAnEnemyInSightWithinTenUnits) {
+    const SightCase cases[] = {
+        {"in the open, 9 units off", {-14, 0, -17}, {-6, 0, -13}, true},
+        {"9 units off behind a wall", {-14, 0, -17}, {-14, 0, -8}, false},
+        {"behind the jail's wall, which sight passes", {0, 0, -5}, {0, 0, 2}, true},
+        {"in the open, 11 units off", {-14, 0, -17}, {-3, 0, -17}, false},
+    };
+    for (const SightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Warning w;
+        w.world.Put(0, c.survivor);
+        w.MoveEnemy(c.enemy);
+        EXPECT_EQ(w.Playing(0), c.starts);
+        EXPECT_FALSE(w.Playing(1)) << "only the owner's device checks";
+    }
+}
+
+TEST(EnemyWarning, KeepsPlayingWhileAnEnemyStaysNearOutOfSightAndStopsWhenNoneIsNear) {
+    Warning w;
+    w.world.Put(0, {-14, 0, -17});
+    w.MoveEnemy({-14, 0, -8});  // behind the wall
+    EXPECT_FALSE(w.Playing(0));
+    w.MoveEnemy({-6, 0, -13});  // steps into sight
+    EXPECT_TRUE(w.Playing(0));
+    w.MoveEnemy({-14, 0, -8});  // back behind the wall, still near
+    EXPECT_TRUE(w.Playing(0));
+    w.MoveEnemy({-14, 0, 0});  // 17 units off
+    EXPECT_FALSE(w.Playing(0));
+}
+
+TEST(SurvivorLabel, OthersSeeTheOwnersNameWithoutItsNumberAndTheOwnerSeesNone) {
+    SurvivorWorld world(2);
+    auto& own = world.Part<survivor::PlayerManager>(0, 0);
+    auto& other = world.Part<survivor::PlayerManager>(1, 0);
+    EXPECT_FALSE(own.text->Object().ActiveSelf());
+    EXPECT_TRUE(other.text->Object().ActiveSelf());
+    EXPECT_EQ(other.text->Text(), "p1");
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Keys and items as networked objects: taken by touch, destroyed for everybody by the master
+// client, also for late joiners and when the master client changes; bad remote calls dropped.
+
+#include "match/MatchEvents.h"
+#include "tests/survivor/SurvivorWorld.h"
+#include "world/DoorManager.h"
+
+namespace {
+
+using namespace survivortest;
+
+constexpr std::uint8_t kTop = MyGameManager::TopMessageEventCode;
+
+TEST(Key, TouchingOneTakesItForTheSideAndItGoesForEverybody) {
+    SurvivorWorld w(3);
+    const Vec3 key = w.PickUp(2, "Key", 2)->Position();
+    w.Put(2, key);  // a non-master peer's survivor steps onto the red key
+    w.Advance(0.5);
+    for (int on = 0; on < 3; ++on) {
+        SCOPED_TRACE(w.P(on).name);
+        EXPECT_EQ(w.Texts(on, kTop), std::vector<std::string>{"<color=#FF0000>p3</color> has picked up Red key"});
+        EXPECT_TRUE(MatchWorld::M(w.P(on)).hasRedKey);
+        EXPECT_EQ(w.PickUp(on, "Key", 2), nullptr);
+        EXPECT_NE(w.PickUp(on, "Key", 1), nullptr);
+    }
+}
+
+TEST(Key, FacingOneAndAskingDoesNothing) {
+    SurvivorWorld w(2);
+    const Vec3 key = w.PickUp(1, "Key", 1)->Position();
+    w.Put(1, key + Vec3{0, 0, -1}, 0);
+    w.On(1, [&] { w.Part<survivor::PickUpManager>(1, 1).PickUpItem(); });
+    w.Advance(4);
+    EXPECT_TRUE(w.Texts(0, kTop).empty());
+    EXPECT_NE(w.PickUp(0, "Key", 1), nullptr);
+}
+
+TEST(Key, ALateJoinerAfterAKeyWasTakenHasNoneOfIt) {
+    SurvivorWorld w(2);
+    w.Put(1, w.PickUp(1, "Key", 3)->Position());
+    w.Advance(0.5);
+    ASSERT_EQ(w.PickUp(0, "Key", 3), nullptr);
+    w.Join("late");
+    w.Advance(0.5);
+    EXPECT_EQ(w.PickUp(2, "Key", 3), nullptr);
+    EXPECT_NE(w.PickUp(2, "Key", 1), nullptr);
+}
+
+TEST(Key, ADestroyThatReachedAPeerJustBeforeItBecameMasterIsCarriedOutByIt) {
+    SurvivorWorld w(3);
+    // The call reached p2 and p3, but the master client went before acting on it.
+    for (int on : {1, 2}) w.On(on, [&] { w.PickUp(on, "Item", 2)->GetComponent<world::KeyType>()->RPC_Destroy(); });
+    ASSERT_NE(w.PickUp(1, "Item", 2), nullptr);
+    w.P(0).Net().LeaveRoom(false);
+    w.Advance(1);
+    for (int on : {1, 2}) {
+        EXPECT_EQ(w.PickUp(on, "Item", 2), nullptr) << w.P(on).name;
+        EXPECT_NE(w.PickUp(on, "Item", 1), nullptr);
+    }
+}
+
+struct BadCall {
+    const char* name;
+    std::function<platform::NetworkView&(SurvivorWorld&)> view;
+    std::vector<platform::NetworkValue> args;
+};
+
+TEST(RemoteCalls, WithMissingOrWrongTypedArgumentsAreDroppedWithOneErrorLine) {
+    const BadCall cases[] = {
+        {"RPC_GotHit", [](SurvivorWorld& w) -> platform::NetworkView& { return *w.Survivor(0, 1).GetComponent<platform::NetworkView>(); },
+         {platform::NetworkValue::Int32(1)}},
+        {"RPC_Anim", [](SurvivorWorld& w) -> platform::NetworkView& { return *w.Survivor(0, 1).GetComponent<platform::NetworkView>(); },
+         {}},
+        {"RPC_Anim", [](SurvivorWorld& w) -> platform::NetworkView& { return *w.Survivor(0, 1).GetComponent<platform::NetworkView>(); },
+         {platform::NetworkValue::Int32(1)}},
+        {"RPC_OpenDoor",
+         [](SurvivorWorld& w) -> platform::NetworkView& {
+             return *w.P(0).engine->Scenes().FindWithTag("Door").front()->GetComponent<platform::NetworkView>();
+         },
+         {platform::NetworkValue::String("now")}},
+        {"RPC_Destroy", [](SurvivorWorld& w) -> platform::NetworkView& { return *w.PickUp(0, "Key", 1)->GetComponent<platform::NetworkView>(); },
+         {platform::NetworkValue::Bool(true)}},
+    };
+    for (const BadCall& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurvivorWorld w(2);
+        w.errors.Expect(c.name);
+        w.On(0, [&] { c.view(w).CallRemoteValues(c.name, platform::RemoteTarget::All, c.args); });
+        w.Advance(3);
+        EXPECT_EQ(w.errors.Count(c.name), 1u);
+        EXPECT_TRUE(w.Texts(0, MyGameManager::BottomMessageEventCode).empty());
+        EXPECT_NE(w.PickUp(1, "Key", 1), nullptr);
+        EXPECT_FALSE(w.P(1).engine->Scenes().FindWithTag("Door").front()->GetComponent<world::DoorManager>()->isopen);
+    }
+}
+
+}  // namespace

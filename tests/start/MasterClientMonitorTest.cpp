@@ -154,6 +154,78 @@ TEST_F(MasterClientMonitorTest, ASilentMasterIsTakenOverThreeSecondsAfterTheUnan
     EXPECT_EQ(monitor.TakeoverRequestTime(), -1);
 }
 
+// What a call says about who it is for counts only when its sender says it about itself, and a
+// grant only from the master client.
+TEST_F(MasterClientMonitorTest, CallsThatSpeakForAnotherPeerAreDropped) {
+    Peer& master = Enter("m", 0.01);
+    Peer& a = Enter("a", 0.01);
+    Peer& b = Enter("b", 0.01);
+    Advance(1);
+    const std::size_t aPings = PingsOf(master, a), bPings = PingsOf(master, b);
+    ASSERT_GT(aPings, 0u);
+    struct Case {
+        const char* error;
+        std::function<void()> send;
+    };
+    const Case cases[] = {
+        {"ping for actor 2 sent by #3",
+         [&] { As(b, [](auto& v) { v.CallRemote("RPC_ReceivePing", RemoteTarget::All, 2, 1, false); }); }},
+        {"negative ping -5 from #3",
+         [&] { As(b, [](auto& v) { v.CallRemote("RPC_ReceivePing", RemoteTarget::All, 3, -5, false); }); }},
+        {"master client request for #2 'a####1' sent by #3",
+         [&] { As(b, [&](auto& v) { v.CallRemote("RPC_RequestMasterClient", RemoteTarget::MasterClient, a.Net().LocalPlayer()); }); }},
+        {"master client grant from #2 'a####1', who is not the master client",
+         [&] { As(a, [&](auto& v) { v.CallRemoteTo("RPC_MasterClientGranted", b.Net().LocalPlayer()); }); }},
+    };
+    for (const auto& c : cases) {
+        errors.Expect(c.error);
+        c.send();
+        Advance(0.5);
+        EXPECT_GE(errors.Count(c.error), 1u) << c.error;
+    }
+    EXPECT_EQ(PingsOf(master, a), aPings);
+    EXPECT_EQ(PingsOf(master, b), bPings);
+    EXPECT_FALSE(Monitor(master).PendingMasterChange());
+    for (Peer* p : {&master, &a, &b}) EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), master.Actor());
+}
+
+// A grant whose peer is gone, or never takes the role, stops blocking the next request: when the
+// peer leaves at once, or after the time-out.
+TEST_F(MasterClientMonitorTest, AGrantThatIsNotTakenEndsAndTheNextRequesterIsAnswered) {
+    for (const bool leaves : {true, false}) {
+        SCOPED_TRACE(leaves ? "the requester leaves" : "the requester goes quiet");
+        Peer& master = Enter(leaves ? "m" : "m2", 0.01);
+        Peer& a = Enter(leaves ? "a" : "a2", 0.01);
+        Peer& b = Enter(leaves ? "b" : "b2", 0.01);
+        Advance(0.5);
+        auto ask = [](Peer& p) {
+            As(p, [&](auto& v) { v.CallRemote("RPC_RequestMasterClient", RemoteTarget::MasterClient, p.Net().LocalPlayer()); });
+        };
+        ask(b);
+        Advance(0.03);  // b's request is on its way
+        if (leaves) {
+            errors.Expect("remote call RPC_MasterClientGranted to actor 3, not in the room");
+            b.Net().LeaveRoom();
+        } else {
+            Freeze(b);
+        }
+        ASSERT_TRUE(Until([&] { return Monitor(master).PendingMasterChange(); }, 1));
+        Advance(1);
+        EXPECT_EQ(Monitor(master).PendingMasterChange(), !leaves);
+        ask(a);
+        Advance(1);
+        EXPECT_EQ(a.Net().IsMasterClient(), leaves) << "answered while the first grant is out";
+        if (!leaves) {
+            Advance(MasterClientMonitor::TAKEOVER_REQUEST_TIMEOUT - 1.9);
+            EXPECT_FALSE(Monitor(master).PendingMasterChange());
+            ask(a);
+            ASSERT_TRUE(Until([&] { return a.Net().IsMasterClient(); }, 1));
+        }
+        for (auto& p : peers) runner.Remove(*p->engine);
+        peers.clear();
+    }
+}
+
 // On pause the master client picks the other peer with the lowest average, where a record that
 // is still incomplete (average -1) beats every complete one, and sends the change at once: its
 // frames stop right after the call.

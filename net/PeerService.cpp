@@ -609,6 +609,8 @@ void PeerService::Handle(const down::RemoteCall& m) {
 
 void PeerService::LoadScene(int index) {
     LoadSceneHolding(index);
+    // A scene this peer cannot load (it has logged why) is no scene to send the room to.
+    if (!engine_.Scenes().HasPendingLoad()) return;
     if (InRoom() && autoSyncScene_ && IsMasterClient()) Queue(up::LoadScene{index});
 }
 

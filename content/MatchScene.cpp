@@ -2,6 +2,7 @@
 
 #include "content/DefaultMap.h"
 #include "content/Layers.h"
+#include "content/LobbyScene.h"
 #include "content/MapBuilder.h"
 #include "content/SceneParts.h"
 #include "content/StartScene.h"
@@ -92,6 +93,7 @@ std::shared_ptr<engine::Catalog> MakeGameCatalog(std::shared_ptr<const MapData> 
     catalog->AddScene(kStartScene, "Start", BuildStartScene);
     catalog->AddScene(kMatchScene, "Match",
                       [map, values](platform::Engine& engine) { BuildMatchScene(engine, *map, values); });
+    AddLobbyScenes(*catalog);
     return catalog;
 }
 

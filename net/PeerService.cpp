@@ -543,9 +543,10 @@ void PeerService::Handle(const down::Sync& m) {
 // Remote calls.
 
 void PeerService::RunCall(NetworkView& view, const std::string& name, const std::vector<platform::NetworkValue>& args,
-                          const std::string& origin) {
+                          int fromActor, const std::string& origin) {
     platform::CurrentEngineScope current(engine_);
-    const platform::RemoteCallContext context{[this](int actor) { return ResolvePlayer(actor); }};
+    const platform::RemoteCallContext context{[this](int actor) { return ResolvePlayer(actor); },
+                                              platform::RemoteSender{ResolvePlayer(fromActor)}};
     for (auto& receiver : platform::NetworkViewHooks::Receivers(view, name, args, origin))
         engine_.Lifecycle().Guard(*receiver.component, name, [&] { receiver.entry.invoke(args, context); });
 }
@@ -571,12 +572,12 @@ void PeerService::SendRemoteCall(NetworkView& view, const std::string& name, pla
             // Queued before it runs here, so whatever the call sends goes out after it.
             const CallTarget wire = target == platform::RemoteTarget::All ? CallTarget::All : CallTarget::AllBuffered;
             Queue(up::RemoteCall{view.ViewId(), name, wire, 0, args});
-            RunCall(view, name, args, "run here");
+            RunCall(view, name, args, room_.LocalActor(), "run here");
             break;
         }
         case platform::RemoteTarget::MasterClient:
             if (IsMasterClient()) {
-                RunCall(view, name, args, "run here");
+                RunCall(view, name, args, room_.LocalActor(), "run here");
             } else {
                 Queue(up::RemoteCall{view.ViewId(), name, CallTarget::MasterClient, 0, std::move(args)});
             }
@@ -588,7 +589,7 @@ void PeerService::SendRemoteCallTo(NetworkView& view, const std::string& name, c
                                    std::vector<platform::NetworkValue> args) {
     if (!CanSendCall(view, name)) return;
     if (player.ActorNumber() == room_.LocalActor()) {
-        RunCall(view, name, args, "run here");
+        RunCall(view, name, args, room_.LocalActor(), "run here");
         return;
     }
     Queue(up::RemoteCall{view.ViewId(), name, CallTarget::Player, player.ActorNumber(), std::move(args)});
@@ -601,13 +602,15 @@ void PeerService::Handle(const down::RemoteCall& m) {
               "; dropped");
         return;
     }
-    RunCall(*view, m.name, m.args, "from #" + std::to_string(m.from));
+    RunCall(*view, m.name, m.args, m.from, "from #" + std::to_string(m.from));
 }
 
 // Scenes.
 
 void PeerService::LoadScene(int index) {
     LoadSceneHolding(index);
+    // A scene this peer cannot load (it has logged why) is no scene to send the room to.
+    if (!engine_.Scenes().HasPendingLoad()) return;
     if (InRoom() && autoSyncScene_ && IsMasterClient()) Queue(up::LoadScene{index});
 }
 

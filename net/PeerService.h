@@ -154,8 +154,9 @@ private:
                                                    platform::Quat rotation, int viewId, int owner, bool roomOwned);
     /// In a room and the view has its id; else one error line.
     bool CanSendCall(const platform::NetworkView& view, const std::string& name) const;
+    /// Runs a call on this peer's copy of the view; `fromActor` is the sender the room stamped.
     void RunCall(platform::NetworkView& view, const std::string& name, const std::vector<platform::NetworkValue>& args,
-                 const std::string& origin);
+                 int fromActor, const std::string& origin);
     /// Calls `call` on every running NetworkedComponent of the peer, each guarded.
     template <class Call>
     void Notify(std::string_view hook, Call&& call);

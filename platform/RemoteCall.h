@@ -10,6 +10,13 @@
 //
 // Parameter types: bool, std::int32_t, std::int64_t, float, double, std::string, Vec3,
 // NetworkPlayer, NetworkValue::Array, NetworkTable, and NetworkValue (any type).
+//
+// A handler that must know who sent the call declares RemoteSender as its last parameter. The
+// service fills it from the room's stamp, which a peer cannot forge; it is no argument on the
+// wire, so callers leave it out:
+//
+//   void RPC_RequestMasterClient(NetworkPlayer requestor, RemoteSender sender);
+//   View().CallRemote("RPC_RequestMasterClient", RemoteTarget::MasterClient, Network().LocalPlayer());
 
 #include <cstdint>
 #include <functional>
@@ -29,9 +36,18 @@ namespace platform {
 /// A call to the master client runs at once when the sender is the master client.
 enum class RemoteTarget { All, AllBuffered, MasterClient };
 
-/// What a call needs besides its arguments: how to turn an actor number into a room player.
+/// Who sent a remote call, as the room stamped it; for a call that runs where it was made, the
+/// local player. A sender who has left the room by the time the call runs comes with an empty
+/// nickname.
+struct RemoteSender {
+    NetworkPlayer player;
+};
+
+/// What a call needs besides its arguments: how to turn an actor number into a room player, and
+/// who sent it.
 struct RemoteCallContext {
     std::function<NetworkPlayer(int actorNumber)> player;
+    RemoteSender sender;
 };
 
 /// One accepted remote call.
@@ -87,6 +103,12 @@ struct RemoteArg<NetworkPlayer> {
 };
 
 template <>
+struct RemoteArg<RemoteSender> {
+    static constexpr NetworkValue::Type type = NetworkValue::Type::Bool;  // unused: not on the wire
+    static constexpr bool any = false;
+};
+
+template <>
 struct RemoteArg<NetworkValue> {
     static constexpr NetworkValue::Type type = NetworkValue::Type::Bool;  // unused: any type passes
     static constexpr bool any = true;
@@ -94,20 +116,49 @@ struct RemoteArg<NetworkValue> {
 };
 
 namespace detail {
+template <class T>
+constexpr bool kIsSender = std::is_same_v<std::remove_cvref_t<T>, RemoteSender>;
+
+/// Parameter `I` of the method: the call's argument at that place, or its sender.
+template <class T>
+std::remove_cvref_t<T> RemoteParam(const std::vector<NetworkValue>& args, std::size_t i,
+                                   const RemoteCallContext& context) {
+    if constexpr (kIsSender<T>) {
+        return context.sender;
+    } else {
+        return RemoteArg<std::remove_cvref_t<T>>::From(args[i], context);
+    }
+}
+
 template <class C, class... A, std::size_t... I>
 void InvokeRemote(C* self, void (C::*method)(A...), const std::vector<NetworkValue>& args,
                   const RemoteCallContext& context, std::index_sequence<I...>) {
-    (self->*method)(RemoteArg<std::remove_cvref_t<A>>::From(args[I], context)...);
+    (self->*method)(RemoteParam<A>(args, I, context)...);
+}
+
+/// The sender may come only last: the arguments before it keep their places on the wire.
+template <class... A>
+constexpr bool SenderOnlyLast() {
+    constexpr bool flags[] = {false, kIsSender<A>...};
+    for (std::size_t i = 1; i + 1 < sizeof...(A) + 1; ++i)
+        if (flags[i]) return false;
+    return true;
 }
 }  // namespace detail
 
-/// An entry that calls `method` on `self` with the call's arguments.
+/// An entry that calls `method` on `self` with the call's arguments (and its sender, when the
+/// method's last parameter is a RemoteSender).
 template <class C, class... A>
 RemoteCallEntry RemoteCall(std::string name, C* self, void (C::*method)(A...)) {
+    static_assert(detail::SenderOnlyLast<A...>(), "RemoteSender must be a remote call's last parameter");
     RemoteCallEntry entry;
     entry.name = std::move(name);
     entry.argTypes = {RemoteArg<std::remove_cvref_t<A>>::type...};
     entry.anyType = {RemoteArg<std::remove_cvref_t<A>>::any...};
+    if constexpr (sizeof...(A) > 0 && (detail::kIsSender<A> || ...)) {
+        entry.argTypes.pop_back();
+        entry.anyType.pop_back();
+    }
     entry.invoke = [self, method](const std::vector<NetworkValue>& args, const RemoteCallContext& context) {
         detail::InvokeRemote(self, method, args, context, std::index_sequence_for<A...>{});
     };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/EnemyTemplate.h"
 #include "content/TemplateNames.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
@@ -57,7 +58,7 @@ void PickUp(SceneObject& object, const char* tag) {
 void RegisterTemplates(engine::Catalog& catalog) {
     catalog.AddTemplate(templates::kSurvivor, [](SceneObject& o) { Character(o, "Player", "Player"); });
     catalog.AddTemplate(templates::kSurvivorBot, [](SceneObject& o) { Character(o, "Player", "Player"); });
-    catalog.AddTemplate(templates::kEnemy, [](SceneObject& o) { Character(o, "Enemy", "Enemy"); });
+    catalog.AddTemplate(templates::kEnemy, BuildEnemyCharacter);
     catalog.AddTemplate(templates::kEnemyBot, [](SceneObject& o) { Character(o, "Enemy", "Enemy"); });
     for (const char* key : {templates::kBlueKey, templates::kRedKey, templates::kGreenKey})
         catalog.AddTemplate(key, [](SceneObject& o) { PickUp(o, "Key"); });

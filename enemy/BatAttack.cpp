@@ -32,8 +32,8 @@ void BatAttack::OnFrame() {
 
 void BatAttack::initAttack() {
     if (!IsOwner()) return;
-    // A missing stun state is a broken template; refusing every swing would hide it less well
-    // than the error line the handle's reach writes.
+    // myHealth is a template link: when it is missing, reaching through it writes the error line
+    // that points at the broken template, rather than swinging past a stun nobody can see.
     if (myHealth->IsHurt()) return;
     View().CallRemote("RPC_Bat", platform::RemoteTarget::All);
 }

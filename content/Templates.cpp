@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/EnemyTemplate.h"
 #include "content/SurvivorTemplate.h"
 #include "content/TemplateNames.h"
 #include "platform/Collider.h"
@@ -60,7 +61,7 @@ void PickUp(SceneObject& object, const char* tag, int colour) {
 void RegisterTemplates(engine::Catalog& catalog) {
     catalog.AddTemplate(templates::kSurvivor, [](SceneObject& o) { BuildSurvivor(o); });
     catalog.AddTemplate(templates::kSurvivorBot, [](SceneObject& o) { Character(o, "Player", "Player"); });
-    catalog.AddTemplate(templates::kEnemy, [](SceneObject& o) { Character(o, "Enemy", "Enemy"); });
+    catalog.AddTemplate(templates::kEnemy, BuildEnemyCharacter);
     catalog.AddTemplate(templates::kEnemyBot, [](SceneObject& o) { Character(o, "Enemy", "Enemy"); });
     const char* keys[] = {templates::kBlueKey, templates::kRedKey, templates::kGreenKey};
     const char* items[] = {templates::kBlueItem, templates::kRedItem, templates::kGreenItem};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/StoneTemplate.h"
 #include "content/TemplateNames.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
@@ -63,6 +64,7 @@ void RegisterTemplates(engine::Catalog& catalog) {
         catalog.AddTemplate(key, [](SceneObject& o) { PickUp(o, "Key"); });
     for (const char* item : {templates::kBlueItem, templates::kRedItem, templates::kGreenItem})
         catalog.AddTemplate(item, [](SceneObject& o) { PickUp(o, "Item"); });
+    catalog.AddTemplate(templates::kStone, BuildStone);
     catalog.AddTemplate(templates::kFeedLine, [](SceneObject& o) { o.AddComponent<platform::TextLabel>(); });
 }
 

@@ -76,6 +76,8 @@ TEST_F(ThrowTest, EveryPeerLaunchesItsOwnStoneAtTheReleaseMomentOfItsThrowClip) 
     }
     EXPECT_EQ(ThrowOf(owner, id).maxStones, 99);
     EXPECT_EQ(ThrowOf(bob, id).maxStones, 100) << "only the owner counts";
+    EXPECT_FALSE(ThrowOf(bob, id).controlsCanvas->ActiveSelf()) << "the controls are the owner's alone";
+    EXPECT_FALSE(ThrowOf(bob, id).crossImage->ActiveSelf());
 }
 
 TEST_F(ThrowTest, OnlyTheOwnersDeviceAddsTheStandingThrowForAStandingThrower) {

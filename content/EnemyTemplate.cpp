@@ -18,6 +18,7 @@
 #include "platform/RigidBody.h"
 #include "platform/TextLabel.h"
 #include "platform/TransformSync.h"
+#include "world/BillBoard.h"
 
 namespace content {
 
@@ -83,6 +84,7 @@ void BuildEnemyCharacter(SceneObject& root) {
 
     Handle<SceneObject> label = Child(root, "NameLabel", kLabelOffset);
     auto& name = label->AddComponent<platform::TextLabel>();
+    label->AddComponent<world::BillBoard>();
 
     auto& health = root.AddComponent<enemy::EnemyHealth>();
     auto& swing = root.AddComponent<enemy::BatAttack>();

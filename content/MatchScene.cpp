@@ -12,15 +12,38 @@
 #include "match/MyGameManager.h"
 #include "platform/AudioSource.h"
 #include "platform/Camera.h"
+#include "platform/CanvasGroup.h"
 #include "platform/Image.h"
 #include "platform/OutlineRenderer.h"
+#include "platform/PointerArea.h"
 #include "platform/TextLabel.h"
+#include "survivor/Lookpad.h"
+#include "world/GameOver.h"
 
 namespace content {
 
 namespace {
 using platform::Handle;
 using platform::SceneObject;
+
+// The touch look pad over the screen, and the game-over screen's choice between its victory and
+// defeat panels (the screen itself stays hidden until the match ends).
+void AddLookPadAndGameOverParts(platform::Engine& engine, const Handle<SceneObject>& canvas,
+                                const Handle<SceneObject>& gameOver) {
+    auto pad = Child(engine, canvas, "TouchPad");
+    pad->SetTag("TouchPad");
+    pad->AddComponent<platform::PointerArea>();
+    pad->AddComponent<platform::CanvasGroup>();
+    pad->AddComponent<survivor::Lookpad>();
+
+    auto victory = Child(engine, gameOver, "Victory");
+    auto defeat = Child(engine, gameOver, "Defeat");
+    victory->SetActive(false);
+    defeat->SetActive(false);
+    auto& screen = gameOver->AddComponent<world::GameOver>();
+    screen.victory = victory;
+    screen.Defeat = defeat;
+}
 
 void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSceneValues& values) {
     const BuiltMap built = BuildMap(engine, map);
@@ -43,6 +66,7 @@ void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSc
     fade.SetTint({0, 0, 0, 0});
     auto gameOver = Child(engine, canvas, "GameOver");
     gameOver->SetActive(false);
+    AddLookPadAndGameOverParts(engine, canvas, gameOver);
     auto music = engine.Scenes().CreateObject("Music");
     auto& musicSource = music->AddComponent<platform::AudioSource>();
     musicSource.SetClip(std::make_shared<platform::AudioClip>(platform::AudioClip{"match", 120.0f}));

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "content/ThrowParts.h"
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
@@ -16,6 +17,7 @@
 #include "survivor/PickUpManager.h"
 #include "survivor/PlayerHealth.h"
 #include "survivor/PlayerManager.h"
+#include "world/BillBoard.h"
 
 namespace content {
 
@@ -65,6 +67,7 @@ SurvivorParts BuildSurvivor(SceneObject& character) {
     parts.body->AddComponent<platform::Renderer>();
     parts.nameLabel = Child(character, "NameLabel", {0, kLabelHeight, 0});
     auto& label = parts.nameLabel->AddComponent<platform::TextLabel>();
+    parts.nameLabel->AddComponent<world::BillBoard>();
     parts.hud = Child(character, "Hud");
     auto bar = Child(*parts.hud, "ProgressBar");
     auto& progress = bar->AddComponent<platform::Image>();
@@ -77,6 +80,7 @@ SurvivorParts BuildSurvivor(SceneObject& character) {
     health.isAI = false;
     auto& hands = character.AddComponent<survivor::PickUpManager>();
     hands.progressbar = Handle<platform::Image>(&progress);
+    AddThrowParts(character);
     return parts;
 }
 

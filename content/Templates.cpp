@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/EnemyTemplate.h"
+#include "content/StoneTemplate.h"
 #include "content/SurvivorTemplate.h"
 #include "content/TemplateNames.h"
 #include "platform/Collider.h"
@@ -69,6 +70,7 @@ void RegisterTemplates(engine::Catalog& catalog) {
         catalog.AddTemplate(keys[colour - 1], [colour](SceneObject& o) { PickUp(o, "Key", colour); });
         catalog.AddTemplate(items[colour - 1], [colour](SceneObject& o) { PickUp(o, "Item", colour); });
     }
+    catalog.AddTemplate(templates::kStone, BuildStone);
     catalog.AddTemplate(templates::kFeedLine, [](SceneObject& o) { o.AddComponent<platform::TextLabel>(); });
 }
 

@@ -1,0 +1,99 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/AudioSource.h"
+#include "survivor/FootSteps.h"
+#include "tests/engine/locomotion/WalkScene.h"
+
+namespace {
+
+using platform::Vec3;
+using survivor::FootSteps;
+
+struct Heard {
+    double at;
+    std::string clip;
+};
+
+/// A character walking at 4 units per second on the walk scene's floor, with footsteps.
+struct StepWorld : locotest::WalkWorld {
+    platform::LocomotionController& walker;
+    FootSteps& steps;
+    platform::AudioSource& audio;
+    std::vector<Heard> heard;
+    double now = 0;
+
+    explicit StepWorld(Vec3 start = {}, int clips = 3)
+        : walker(Character(start)),
+          steps(walker.Object().AddComponent<FootSteps>()),
+          audio(Object("FootStepAudio", {}).AddComponent<platform::AudioSource>()) {
+        walker.SetSpeed(4, 4);
+        steps.FootAudioSrc = platform::Handle<platform::AudioSource>(&audio);
+        for (int i = 1; i <= clips; ++i)
+            steps.m_FootstepSounds.push_back(
+                std::make_shared<platform::AudioClip>(platform::AudioClip{"step" + std::to_string(i), 0.3f}));
+    }
+    void Run(float seconds) {
+        Play(seconds, 60, [&] {
+            now += 1.0 / 60;
+            if (audio.OneShotCount() > static_cast<int>(heard.size())) heard.push_back({now, audio.LastOneShot()});
+        });
+    }
+};
+
+TEST(FootSteps, AStepEveryDistanceWalkedNeverTheSameClipTwiceAndNoneStandingStill) {
+    StepWorld world;
+    world.Run(2);
+    EXPECT_TRUE(world.heard.empty()) << "standing still, from the start";
+
+    world.Input().SetAxis("Vertical", 1);
+    world.Run(9);
+    // 4 units per second, a step every 1.8 units: about every 0.45 s.
+    ASSERT_GE(world.heard.size(), 19u);
+    EXPECT_LE(world.heard.size(), 20u);
+    for (std::size_t i = 1; i < world.heard.size(); ++i) {
+        EXPECT_NEAR(world.heard[i].at - world.heard[i - 1].at, 0.45, 0.02) << "step " << i;
+        EXPECT_NE(world.heard[i].clip, world.heard[i - 1].clip) << "step " << i;
+    }
+    std::vector<std::string> used;
+    for (const auto& h : world.heard)
+        if (std::find(used.begin(), used.end(), h.clip) == used.end()) used.push_back(h.clip);
+    EXPECT_EQ(used.size(), 3u) << "every clip gets its turn";
+
+    world.Input().SetAxis("Vertical", 0);
+    const std::size_t walked = world.heard.size();
+    world.Run(2);
+    EXPECT_EQ(world.heard.size(), walked) << "stopping stops the steps";
+    world.errors.Check();
+}
+
+TEST(FootSteps, LandingPlaysOneStep) {
+    StepWorld world({0, 1.5f, 0});
+    world.Run(0.2f);
+    EXPECT_TRUE(world.heard.empty()) << "in the air";
+    world.Run(1.8f);
+    ASSERT_EQ(world.heard.size(), 1u) << "one step at the landing";
+    EXPECT_GT(world.heard[0].at, 0.35) << "once down, not when it appeared";
+    EXPECT_LT(world.heard[0].at, 0.7);
+    world.errors.Check();
+}
+
+TEST(FootSteps, WithFewerThanTwoClipsTheOneThereIsPlaysOrNothing) {
+    for (int clips : {1, 0}) {
+        SCOPED_TRACE(std::to_string(clips) + " clips");
+        StepWorld world({}, clips);
+        world.Input().SetAxis("Vertical", 1);
+        world.Run(2);
+        if (clips == 1) {
+            EXPECT_GE(world.heard.size(), 4u);
+            for (const auto& h : world.heard) EXPECT_EQ(h.clip, "step1");
+        } else {
+            EXPECT_TRUE(world.heard.empty());
+        }
+        EXPECT_GT(world.walker.Object().Position().z, 7) << "walking goes on";
+        world.errors.Check();
+    }
+}
+
+}  // namespace

@@ -74,6 +74,22 @@ platform::RoutineHandle Engine::StartRoutine(platform::Component& owner, platfor
     return routines_.Start(owner, std::move(routine));
 }
 
+void Engine::SetApplicationPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    platform::CurrentEngineScope current(*this);
+    lifecycle_.ForEachRunning("OnApplicationPause",
+                              [paused](platform::Component& c) { platform::ComponentHooks::ApplicationPause(c, paused); });
+}
+
+void Engine::SetApplicationFocused(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    platform::CurrentEngineScope current(*this);
+    lifecycle_.ForEachRunning("OnApplicationFocus",
+                              [focused](platform::Component& c) { platform::ComponentHooks::ApplicationFocus(c, focused); });
+}
+
 void Engine::StepPhysics(float seconds) {
     const float step = clock_.FixedDeltaTime();
     physicsAccumulator_ += seconds;

@@ -100,6 +100,13 @@ public:
     PhysicsSystem& PhysicsImpl() { return *physics_; }
     NavigationSystem& NavigationImpl() { return *navigation_; }
     const EngineConfig& Config() const { return config_; }
+    /// The device sent the app to the background or brought it back: every running component
+    /// hears it at once (OnApplicationPause), with this engine current. A repeat changes nothing.
+    void SetApplicationPaused(bool paused);
+    /// The app lost or regained the focus (OnApplicationFocus); a repeat changes nothing.
+    void SetApplicationFocused(bool focused);
+    bool ApplicationPaused() const { return paused_; }
+    bool ApplicationFocused() const { return focused_; }
     /// The scene load that content asks for before the first frame (scene 0 by convention).
     bool LoadSceneNow(int index) { return scene_.LoadSceneNow(index); }
 
@@ -125,6 +132,8 @@ private:
     NetworkPump pump_;
     std::map<std::type_index, std::shared_ptr<void>> peerSlots_;
     float physicsAccumulator_ = 0;
+    bool paused_ = false;
+    bool focused_ = true;
 };
 
 }  // namespace engine

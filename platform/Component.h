@@ -86,6 +86,11 @@ protected:
     virtual void OnDestroy() {}
     /// An animation clip playing on this object reached one of its events.
     virtual void OnAnimationEvent(AnimationEvent /*event*/) {}
+    /// The app went to the background (`paused`) or came back. A device may stop running frames
+    /// right after this hook, so what must reach others goes out from it (SendOutgoingNow).
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    /// The app gained (`focused`) or lost the focus.
+    virtual void OnApplicationFocus(bool /*focused*/) {}
 
 private:
     friend struct ComponentHooks;
@@ -123,6 +128,8 @@ struct ComponentHooks {
     static void Disable(Component& c) { c.OnDisable(); }
     static void Destroy(Component& c) { c.OnDestroy(); }
     static void AnimationEventReached(Component& c, AnimationEvent e) { c.OnAnimationEvent(e); }
+    static void ApplicationPause(Component& c, bool paused) { c.OnApplicationPause(paused); }
+    static void ApplicationFocus(Component& c, bool focused) { c.OnApplicationFocus(focused); }
 };
 
 }  // namespace platform

@@ -46,12 +46,6 @@ public:
     /// The ping, in ms, of a master client whose record is not fresh.
     static constexpr std::int64_t STALE_MASTER_PING = 999999999;
 
-    /// The app went to the background (`paused`) or came back; on pause the master client hands
-    /// the role on. Called by the app's shell.
-    void OnApplicationPause(bool paused);
-    /// The app gained (`focus`) or lost focus; on losing it the master client hands the role on.
-    void OnApplicationFocus(bool focus);
-
     // Remote calls (see the table in RemoteCalls).
     /// A peer's ping in ms; `isMaster` only shows in the log line.
     void RPC_ReceivePing(std::int32_t actorNumber, std::int32_t ping, bool isMaster, platform::RemoteSender sender);
@@ -74,6 +68,9 @@ protected:
     void OnMasterClientSwitched(const platform::NetworkPlayer& newMaster) override;
     void OnPlayerLeftRoom(const platform::NetworkPlayer& player) override;
     void OnLeftRoom() override;
+    /// Going to the background, or losing the focus, the master client hands the role on.
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationFocus(bool focus) override;
 
 private:
     void CheckSendPing();

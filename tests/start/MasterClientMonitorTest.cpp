@@ -242,10 +242,7 @@ TEST_P(PausedMasterTest, HandsTheRoleOnBeforeItStops) {
     }
     ASSERT_EQ(PingsOf(master, early), PlayerPing::MAXIMUM_RECORDED_PINGS);
     ASSERT_LT(PingsOf(master, late), PlayerPing::MAXIMUM_RECORDED_PINGS);
-    {
-        platform::CurrentEngineScope scope(*master.engine);
-        Monitor(master).OnApplicationPause(true);
-    }
+    master.engine->SetApplicationPaused(true);
     Freeze(master);
     // A peer not heard from yet has no record to be chosen by.
     Peer& heir = lateJoinerReported ? late : early;

@@ -18,7 +18,7 @@
 //
 // Bad input: a desired velocity with a non-finite component changes nothing and writes one
 // error line, once for a run of such frames. A "RPC_Sync" from a peer with a missing or
-// wrong-typed argument, or for an object gone on this peer, is dropped by the network view with
+// wrong-typed argument, or for an object gone on this peer, is dropped by the networking side with
 // one error line.
 
 #include "platform/Animator.h"

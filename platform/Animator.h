@@ -40,6 +40,10 @@ public:
 
     void AddClip(AnimationClip clip) { clips_.push_back(std::move(clip)); }
 
+    /// Whether the clips' own motion moves the object; on unless switched off. The headless
+    /// clips carry no motion, so here it is a setting that a port's engine honours and views show.
+    bool applyRootMotion = true;
+
     void SetBool(int id, bool value) { bools_[id] = value; }
     bool GetBool(int id) const;
     void SetFloat(int id, float value) { floats_[id] = value; }

@@ -3,6 +3,9 @@
 // capture cuts short a rescue at the cage key, and a rescue frees a prisoner who can be taken again
 // at once.
 
+#include <cmath>
+#include <utility>
+
 #include "tests/integration/ChaseWorld.h"
 
 namespace {
@@ -96,8 +99,24 @@ TEST(BatAndSurvivor, TheCageKeyFreesThePrisonerOnItsOwnDeviceAndTheBatTakesItAga
 
     w.Put(bob, kAtCageKey, kTowardsCageKey);
     PressP(bob);
-    w.Advance(PickUpManager::kCageKeySeconds + 0.4);
+    // Where the other peers show her, frame by frame, until the rescue is done.
+    std::vector<std::pair<Peer*, Vec3>> shown;
+    const double pressed = w.Now();
+    while (w.Now() < pressed + PickUpManager::kCageKeySeconds + 0.4) {
+        w.Advance(1.0 / 60);
+        for (auto& p : w.peers)
+            if (p.get() != &ann) shown.emplace_back(p.get(), ChaseWorld::Survivor(*p, ann).Position());
+    }
     const Vec3 freed = ChaseWorld::Survivor(ann, ann).Position();
+    // No other peer moves her on its own: its copy stays in the cage until her device's spot arrives.
+    for (const auto& [p, at] : shown) {
+        const bool caged = Inside(ChaseWorld::CageArea(*p), at);
+        const bool atFreed = std::abs(at.x - freed.x) < 1e-3f && std::abs(at.z - freed.z) < 1e-3f;
+        if (!caged && !atFreed) {
+            ADD_FAILURE() << p->name << " showed her at " << at;
+            break;
+        }
+    }
     EXPECT_TRUE(ChaseWorld::InReleaseArea(ann, freed));
     EXPECT_FALSE(ChaseWorld::Of<PlayerManager>(ann, ann).inPrison);
     for (auto& p : w.peers) {

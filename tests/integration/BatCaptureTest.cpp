@@ -1,5 +1,6 @@
 // The real bat against the real survivors on three peers of a running match: the swing captures
-// the survivor it touches once everywhere, the jail keeps a prisoner from being taken again, a
+// the survivor it touches once everywhere, standing or walking into it, the jail keeps a prisoner
+// from being taken again, a
 // capture cuts short a rescue at the cage key, and a rescue frees a prisoner who can be taken again
 // at once.
 
@@ -57,6 +58,28 @@ TEST(BatAndSurvivor, ASwingCapturesTheSurvivorItTouchesOnceOnEveryPeerAndTheJail
         EXPECT_EQ(HitSounds(w, *p), 2) << "the second swing reached her too";
         EXPECT_EQ(ChaseWorld::Falls(*p, ann), 1);
         EXPECT_EQ(ChaseWorld::Lines(*p).size(), 1u);
+        EXPECT_EQ(MatchWorld::M(*p).PrisonerNo(), 1);
+        EXPECT_TRUE(Inside(ChaseWorld::CageArea(*p), ChaseWorld::Survivor(*p, ann).Position()));
+    }
+}
+
+TEST(BatAndSurvivor, ASurvivorWalkingIntoTheSwingIsStoppedThereAndCapturedOnce) {
+    ChaseWorld w;
+    Peer& ann = *w.others[0];
+    // Three units to the left of the bat's reach, walking right across it; the other peers see
+    // her a little behind where her own device has her.
+    w.Put(ann, enemytest::kOpenFloor + Vec3{-3, 0, 1.4f}, 90);
+    ann.engine->Input().SetAxis("Horizontal", 1);
+    w.PressB();
+    ASSERT_TRUE(w.Until([&] { return ChaseWorld::Falls(ann, ann) > 0; }, 1.5));
+    const float stoppedAt = ChaseWorld::Survivor(ann, ann).Position().x;
+    w.Advance(0.5);
+    EXPECT_NEAR(ChaseWorld::Survivor(ann, ann).Position().x, stoppedAt, 0.1f) << "she stops where the bat met her";
+    ann.engine->Input().SetAxis("Horizontal", 0);
+    w.Advance(2.5);
+    for (auto& p : w.peers) {
+        SCOPED_TRACE(p->name);
+        EXPECT_EQ(ChaseWorld::Falls(*p, ann), 1);
         EXPECT_EQ(MatchWorld::M(*p).PrisonerNo(), 1);
         EXPECT_TRUE(Inside(ChaseWorld::CageArea(*p), ChaseWorld::Survivor(*p, ann).Position()));
     }

@@ -1,8 +1,7 @@
 // The real bat against the real survivors on three peers of a running match: the swing captures
-// the survivor it touches once everywhere, standing or walking into it, the jail keeps a prisoner
-// from being taken again, a
-// capture cuts short a rescue at the cage key, and a rescue frees a prisoner who can be taken again
-// at once.
+// the survivor it touches once everywhere, standing or walking into it; the jail keeps a prisoner
+// from being taken again; a capture cuts short a rescue at the cage key; and a rescue frees a
+// prisoner who can be taken again at once.
 
 #include <cmath>
 #include <utility>

@@ -56,7 +56,8 @@ void PlayerManager::OnFixedUpdate(float) {
         auto* collider = enemy.Get();
         if (!collider) continue;
         const Vec3 towards = (collider->Object().Position() - here).Normalized();
-        const auto hit = Physics().Raycast(here, towards, kWarningRadius, groundMask);
+        const Vec3 eyes = here + Vec3{0, kSightHeight, 0};
+        const auto hit = Physics().Raycast(eyes, towards, kWarningRadius, groundMask);
         if (!hit) continue;
         auto* first = hit->collider.Get();
         if (first && first->Object().CompareTag("Enemy") && source && !source->IsPlaying()) source->Play();

@@ -30,6 +30,9 @@ public:
     static constexpr float kWarningStep = 1;
     /// World units: an enemy collider this near starts (in sight) or keeps the warning.
     static constexpr float kWarningRadius = 10;
+    /// World units above both characters' positions (their feet) where the sight line runs: a
+    /// line along the floor would pass under the enemy's capsule, rounded at its feet.
+    static constexpr float kSightHeight = 1;
 
     /// The name label of this character; set with the template.
     platform::Handle<platform::TextLabel> text;

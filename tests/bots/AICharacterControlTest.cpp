@@ -215,6 +215,15 @@ TEST(EnemyBot, AChasedSurvivorWhoseObjectGoesIsATargetLostAndTheBotPatrolsOn) {
     EXPECT_GT(Flat(w.Bot(0).Position(), from), 2.0f) << "it walks on";
 }
 
+TEST(EnemyBot, ATargetWithoutPlayerHealthIsNotChasedIntoASwing) {
+    EnemyBotWorld w(2, {6, 0, -14}, 0, "Player", false);
+    w.StandIn(0, {6, 0, -12.5f});
+    w.On(0, [&] { w.Control(0).GetPlayerTargets(); });
+    w.Advance(3);
+    EXPECT_FALSE(w.Control(0).Follows);
+    EXPECT_EQ(Swings(w, 0), 0);
+}
+
 struct RouteCase {
     const char* name;
     std::vector<Vec3> points;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/EnemyBotTemplate.h"
 #include "content/EnemyTemplate.h"
 #include "content/StoneTemplate.h"
 #include "content/SurvivorTemplate.h"
@@ -63,7 +64,7 @@ void RegisterTemplates(engine::Catalog& catalog) {
     catalog.AddTemplate(templates::kSurvivor, [](SceneObject& o) { BuildSurvivor(o); });
     catalog.AddTemplate(templates::kSurvivorBot, [](SceneObject& o) { Character(o, "Player", "Player"); });
     catalog.AddTemplate(templates::kEnemy, BuildEnemyCharacter);
-    catalog.AddTemplate(templates::kEnemyBot, [](SceneObject& o) { Character(o, "Enemy", "Enemy"); });
+    catalog.AddTemplate(templates::kEnemyBot, BuildEnemyBot);
     const char* keys[] = {templates::kBlueKey, templates::kRedKey, templates::kGreenKey};
     const char* items[] = {templates::kBlueItem, templates::kRedItem, templates::kGreenItem};
     for (int colour = 1; colour <= 3; ++colour) {

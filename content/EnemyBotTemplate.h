@@ -1,0 +1,26 @@
+#pragma once
+// The enemy bot: a networked upright capsule on layer "Enemy" tagged "Enemy" (survivors and
+// survivor bots see it only so), walked by its navigation agent on the master client and shown
+// to the other peers by the transform synchroniser, with the animation driver and its clips, the
+// bot's behaviour (AICharacterControl), the bat's hit volume (AiBatManager), the stone-hit volume
+// (EnemyAIDamage) and a name label.
+//
+// Its parts, as tests and views find them: the children "Bat" (trigger box on "Ignore Raycast",
+// hit sound), "StoneHitVolume" (trigger capsule round the body, on "Enemy" tagged "Enemy") and
+// "NameLabel" (text label). The root's first audio source plays the swing, its second the steps.
+
+#include "platform/SceneObject.h"
+
+namespace content {
+
+/// Seconds into the bot's swing clip: the step into the swing, the bat arms, the clip ends.
+inline constexpr float kBotSwingStepAt = 0.1f;
+inline constexpr float kBotSwingArmsAt = 0.3f;
+inline constexpr float kBotSwingLength = 1.0f;
+/// Seconds of the stun's clip; it replaces a swing that is playing.
+inline constexpr float kBotHurtLength = 1.0f;
+
+/// Builds the enemy bot on `root`, with its engine current.
+void BuildEnemyBot(platform::SceneObject& root);
+
+}  // namespace content

@@ -1,0 +1,264 @@
+// The enemy bot on the default map, simulated by the master client: its patrol, its two ways of
+// spotting a survivor, the chase, the halt, the swing and its cool-down, the capture by its bat,
+// the stun, the hand-over to a new master client and its end with the match.
+
+#include <cmath>
+
+#include "bots/AiBatManager.h"
+#include "match/MatchEvents.h"
+#include "platform/Animator.h"
+#include "tests/bots/EnemyBotWorld.h"
+
+namespace {
+
+using namespace bottest;
+using matchtest::MatchWorld;
+using match::MyGameManager;
+using platform::Animator;
+using survivor::PlayerHealth;
+
+float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+int Swings(EnemyBotWorld& w, int on) { return w.Bot(on).GetComponent<Animator>()->TriggerCount(AICharacterControl::AttackId); }
+int Hurts(EnemyBotWorld& w, int on) { return w.Bot(on).GetComponent<Animator>()->TriggerCount(AICharacterControl::HurtId); }
+
+/// A stone on peer `on`, 3 units to the right of its copy of the bot at chest height, flying at it.
+void Throw(EnemyBotWorld& w, int on) {
+    platform::CurrentEngineScope current(*w.P(on).engine);
+    SceneObject& bot = w.Bot(on);
+    auto stone = w.P(on).engine->Scenes().CreateObject("TestStone");
+    stone->SetTag("Stone");
+    stone->SetPosition(bot.Position() + Vec3{0, 1.2f, 0} + bot.Right() * 3);
+    auto& body = stone->AddComponent<platform::RigidBody>();
+    body.SetUseGravity(false);
+    auto& ball = stone->AddComponent<platform::SphereCollider>();
+    ball.SetRadius(0.1f);
+    ball.SetTrigger(true);
+    body.SetVelocity(bot.Right() * -15);
+}
+
+TEST(EnemyBot, WalksItsShuffledWayPointsInOrderOnTheMasterClientOnly) {
+    EnemyBotWorld w(2, {-9, 0, -6}, 0, "Nobody");
+    const auto& map = content::DefaultMap()->wayPoints;
+    std::vector<Vec3> route;
+    w.On(0, [&] {
+        for (const auto& p : w.Control(0).points()) route.push_back(p->Position());
+    });
+    ASSERT_EQ(route.size(), map.size());
+    EXPECT_TRUE(std::is_permutation(route.begin(), route.end(), map.begin(), map.end()));
+    EXPECT_FALSE(std::equal(route.begin(), route.end(), map.begin())) << "shuffled";
+
+    std::vector<Vec3> reached;  // way points the master's copy stood at, in order
+    for (int step = 0; step < 900 && reached.size() < 3; ++step) {
+        w.Advance(0.1);
+        const Vec3 at = w.Bot(0).Position();
+        for (const Vec3& p : route)
+            if (Flat(at, p) < 0.8f && (reached.empty() || !(reached.back() == p))) reached.push_back(p);
+        if (step % 10 == 0) {
+            EXPECT_FALSE(w.Agent(1).IsActiveAndEnabled()) << "the other copy never walks";
+            EXPECT_LT(Flat(w.Bot(1).Position(), at), 1.5f) << "the other copy is shown where the master has it";
+        }
+    }
+    ASSERT_EQ(reached.size(), 3u);
+    for (std::size_t i = 0; i < reached.size(); ++i) EXPECT_EQ(reached[i], route[i]) << i;
+}
+
+struct SightCase {
+    const char* name;
+    Vec3 bot;
+    float yaw;
+    Vec3 survivor;
+    bool standIn;    ///< a stand-in off the map, where a real survivor has no floor
+    bool gotHit;     ///< the survivor was hit within the last 2.5 s
+    bool chased;
+};
+
+TEST(EnemyBot, SpotsANearSurvivorBehindItOrAFarOneInItsViewCone) {
+    const SightCase cases[] = {
+        {"9 units behind: the near check", {6, 0, -4}, 0, {6, 0, -13}, false, false, true},
+        {"9 units behind, just hit: skipped", {6, 0, -4}, 0, {6, 0, -13}, false, true, false},
+        {"12 units behind: neither", {6, 0, -4}, 0, {6, 0, -16}, false, false, false},
+        {"80 units ahead in the cone", {0, 0, -100}, 90, {80, 0, -100}, true, false, true},
+        {"95 units ahead in the cone: past the ray", {0, 0, -100}, 90, {95, 0, -100}, true, false, false},
+    };
+    for (const SightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnemyBotWorld w(2, c.bot, c.yaw, "Player", false);
+        w.errors.Expect("off the navigation mesh");  // the bot placed off the map stands
+        w.errors.Expect("cannot send");
+        platform::Handle<SceneObject> target;
+        if (c.standIn) {
+            target = platform::Handle<SceneObject>(&w.StandIn(0, c.survivor));
+        } else {
+            w.Put(1, c.survivor);
+            target = platform::Handle<SceneObject>(&w.Survivor(0, 1));
+            if (c.gotHit) {
+                for (int on = 0; on < 2; ++on) w.Part<survivor::PlayerManager>(on, 1).inPrison = true;  // no capture, just the hit
+                w.On(1, [&] { w.Survivor(1, 1).GetComponent<platform::NetworkView>()->CallRemote("RPC_GotHit", platform::RemoteTarget::All); });
+            }
+        }
+        w.On(0, [&] { w.Control(0).GetPlayerTargets(); });
+        w.Advance(0.55);
+        EXPECT_EQ(w.Control(0).CurTarget == target, c.chased);
+    }
+}
+
+TEST(EnemyBot, HaltsWithinReachWaitsOutGotHitThenSwingsOnceEveryCoolDown) {
+    EnemyBotWorld w(2, {6, 0, -14}, 0, "Player", false);
+    w.Put(1, {6, 0, -11});
+    // A hit that is not a capture: the survivor stays, its GotHit set for 2.5 s on every copy.
+    for (int on = 0; on < 2; ++on) w.Part<survivor::PlayerManager>(on, 1).inPrison = true;
+    w.On(1, [&] { w.Survivor(1, 1).GetComponent<platform::NetworkView>()->CallRemote("RPC_GotHit", platform::RemoteTarget::All); });
+    auto& health = w.Part<PlayerHealth>(0, 1);
+    ASSERT_TRUE(w.Until([&] { return health.GotHit(); }, 1)) << "the hit reached the master client";
+    const double hitAt = w.P(0).engine->Clock().Time();
+    double cleared = -1;
+
+    std::vector<double> swings;
+    float closest = 100;
+    double halted = -1;
+    for (int step = 0; step < 480; ++step) {  // 8 s
+        const int before = Swings(w, 0);
+        w.Advance(1.0 / 60);
+        const double now = w.P(0).engine->Clock().Time();
+        const float d = Flat(w.Bot(0).Position(), w.Survivor(0, 1).Position());
+        closest = std::min(closest, d);
+        if (d <= 1.0f && halted < 0) halted = now;
+        if (!health.GotHit() && cleared < 0) cleared = now;
+        if (Swings(w, 0) > before) {
+            swings.push_back(now);
+            EXPECT_FALSE(health.GotHit()) << "no swing at a survivor just hit";
+        }
+    }
+    ASSERT_GT(halted, 0) << "it reached the survivor";
+    EXPECT_LT(halted - hitAt, PlayerHealth::kHitGuardSeconds) << "it stood beside the survivor while GotHit held";
+    EXPECT_GT(closest, 0.6f) << "it halts within one unit instead of walking into the survivor";
+    ASSERT_GE(swings.size(), 2u);
+    ASSERT_GT(cleared, 0);
+    EXPECT_GE(swings[0], cleared);
+    EXPECT_LT(swings[0] - cleared, 0.05) << "it swings as soon as GotHit clears";
+    EXPECT_NEAR(swings[1] - swings[0], AICharacterControl::kCoolDownSeconds, 0.1);
+    EXPECT_EQ(Swings(w, 1), static_cast<int>(swings.size())) << "every swing is played on the other peer";
+}
+
+TEST(EnemyBot, ItsBatCapturesASurvivorStandingInASpawnVolume) {
+    // The survivors' spawn volume is a non-solid trigger under both; it must not use the swing up.
+    EnemyBotWorld w(2, {-25, 0, -23}, 90);
+    w.Put(1, {-21, 0, -23});
+    ASSERT_TRUE(w.Until([&] { return MatchWorld::M(w.P(0)).PrisonerNo() == 1; }, 8));
+    w.Advance(0.3);
+    for (int on = 0; on < 2; ++on) {
+        SCOPED_TRACE(w.P(on).name);
+        EXPECT_EQ(w.Texts(on, MyGameManager::BottomMessageEventCode),
+                  std::vector<std::string>{"<color=#FF0000>p2</color> has been captured"});
+    }
+    EXPECT_TRUE(w.Part<survivor::PlayerManager>(1, 1).inPrison);
+}
+
+TEST(EnemyBot, OnlyAStoneOnTheMasterClientStunsItAndAStunThatCutsASwingLetsItWalkAfter) {
+    EnemyBotWorld w(2, {-9, 0, -6}, 0, "Nobody");
+    w.Advance(1);
+    Throw(w, 1);
+    w.Advance(1);
+    for (int on = 0; on < 2; ++on) EXPECT_EQ(Hurts(w, on), 0) << "a stone on the other peer does nothing";
+
+    w.On(0, [&] { w.Bot(0).GetComponent<platform::NetworkView>()->CallRemote("RPC_Bat", platform::RemoteTarget::All); });
+    w.Advance(0.1);
+    ASSERT_TRUE(w.Agent(0).IsStopped()) << "the swing stops the bot";
+    Throw(w, 0);
+    ASSERT_TRUE(w.Until([&] { return w.Control(0)._isHurt; }, 1));
+    EXPECT_EQ(w.Agent(0).speed, 0);
+    EXPECT_FALSE(w.Control(0)._isAttacking) << "the stun cut the swing short and disarmed the bat";
+    w.Advance(0.3);
+    for (int on = 0; on < 2; ++on) EXPECT_EQ(Hurts(w, on), 1) << w.P(on).name;
+    ASSERT_TRUE(w.Until([&] { return !w.Control(0)._isHurt; }, 2.5));
+    EXPECT_EQ(w.Agent(0).speed, MatchWorld::M(w.P(0)).EnemyAiSpeed());
+    EXPECT_FALSE(w.Agent(0).IsStopped());
+    const Vec3 from = w.Bot(0).Position();
+    w.Advance(2);
+    EXPECT_GT(Flat(w.Bot(0).Position(), from), 2.0f) << "it walks on";
+}
+
+TEST(EnemyBot, AMasterClientLeavingHandsTheBotToTheNextWhichKeepsItWalking) {
+    EnemyBotWorld w(3, {-9, 0, -6}, 0, "Nobody");
+    w.Advance(3);
+    w.P(0).Net().LeaveRoom();
+    ASSERT_TRUE(w.Until([&] { return w.P(1).Net().IsMasterClient(); }));
+    w.Advance(1);
+    ASSERT_TRUE(w.BotOn(1)) << "the bot is the room's";
+    EXPECT_TRUE(w.Agent(1).IsActiveAndEnabled());
+    EXPECT_FALSE(w.Agent(2).IsActiveAndEnabled());
+    const Vec3 from = w.Bot(1).Position();
+    w.Advance(3);
+    EXPECT_GT(Flat(w.Bot(1).Position(), from), 4.0f) << "it walks on";
+    EXPECT_LT(Flat(w.Bot(2).Position(), w.Bot(1).Position()), 1.5f) << "and the others see it there";
+}
+
+TEST(EnemyBot, GameOverDestroysTheBotOnEveryPeerOnceHoweverOftenItArrives) {
+    EnemyBotWorld w(2, {-9, 0, -6}, 0, "Nobody");
+    for (int on = 0; on < 2; ++on) MatchWorld::On(w.P(on), [](MyGameManager& m) { m.EndGame(1); });
+    w.Advance(1);
+    for (int on = 0; on < 2; ++on) {
+        EXPECT_EQ(MatchWorld::Winners(w.P(on)).size(), 2u);
+        EXPECT_FALSE(w.BotOn(on)) << w.P(on).name;
+    }
+}
+
+TEST(EnemyBot, AChasedSurvivorWhoseObjectGoesIsATargetLostAndTheBotPatrolsOn) {
+    EnemyBotWorld w(3, {6, 0, -14}, 0);
+    w.Put(2, {6, 0, -6});
+    ASSERT_TRUE(w.Until([&] { return w.Control(0).Follows; }, 1));
+    w.P(2).Net().LeaveRoom();
+    w.Advance(1);
+    EXPECT_FALSE(w.Control(0).Follows);
+    const Vec3 from = w.Bot(0).Position();
+    w.Advance(2);
+    EXPECT_GT(Flat(w.Bot(0).Position(), from), 2.0f) << "it walks on";
+}
+
+TEST(EnemyBot, ATargetWithoutPlayerHealthIsNotChasedIntoASwing) {
+    EnemyBotWorld w(2, {6, 0, -14}, 0, "Player", false);
+    w.StandIn(0, {6, 0, -12.5f});
+    w.On(0, [&] { w.Control(0).GetPlayerTargets(); });
+    w.Advance(3);
+    EXPECT_FALSE(w.Control(0).Follows);
+    EXPECT_EQ(Swings(w, 0), 0);
+}
+
+struct RouteCase {
+    const char* name;
+    std::vector<Vec3> points;
+    bool walks;
+};
+
+TEST(EnemyBot, ShortOrBadRoutesNeitherBreakNorFreezeIt) {
+    const RouteCase cases[] = {
+        {"no way points: it stands", {}, false},
+        {"one way point", {{-9, 0, 4}}, true},
+        {"one way point off the mesh, one on it", {{-9, 0, -200}, {-9, 0, 4}}, true},
+    };
+    for (const RouteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The route is set on the master client before the bot's first frame.
+        SurvivorWorld base(1);
+        base.errors.Expect("cannot send");
+        base.On(0, [&] {
+            auto& m = MatchWorld::M(base.P(0));
+            m.WayPoints.clear();
+            for (Vec3 p : c.points) {
+                auto marker = base.P(0).engine->Scenes().CreateObject("TestWayPoint");
+                marker->SetPosition(p);
+                m.WayPoints.push_back(marker);
+            }
+            base.P(0).Net().InstantiateRoomObject(content::templates::kEnemyBot, {-9, 0, -6}, Facing(0))
+                ->GetComponent<AICharacterControl>()->targetTag = "Nobody";
+        });
+        base.Advance(6);
+        SceneObject* bot = nullptr;
+        for (const auto& v : base.P(0).engine->Scenes().FindComponentsOfType<AICharacterControl>()) bot = &v->Object();
+        ASSERT_TRUE(bot);
+        EXPECT_EQ(Flat(bot->Position(), {-9, 0, 4}) < 1.0f, c.walks);
+        if (!c.walks) EXPECT_LT(Flat(bot->Position(), {-9, 0, -6}), 0.1f);
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "content/EnemyBotTemplate.h"
 #include "content/EnemyTemplate.h"
 #include "content/StoneTemplate.h"
+#include "content/SurvivorBotTemplate.h"
 #include "content/SurvivorTemplate.h"
 #include "content/TemplateNames.h"
 #include "platform/Collider.h"
@@ -62,7 +63,7 @@ void PickUp(SceneObject& object, const char* tag, int colour) {
 
 void RegisterTemplates(engine::Catalog& catalog) {
     catalog.AddTemplate(templates::kSurvivor, [](SceneObject& o) { BuildSurvivor(o); });
-    catalog.AddTemplate(templates::kSurvivorBot, [](SceneObject& o) { Character(o, "Player", "Player"); });
+    catalog.AddTemplate(templates::kSurvivorBot, BuildSurvivorBot);
     catalog.AddTemplate(templates::kEnemy, BuildEnemyCharacter);
     catalog.AddTemplate(templates::kEnemyBot, BuildEnemyBot);
     const char* keys[] = {templates::kBlueKey, templates::kRedKey, templates::kGreenKey};

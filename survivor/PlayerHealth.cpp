@@ -68,6 +68,8 @@ void PlayerHealth::OnStart() {
         for (const auto& component : Object().ComponentList())
             if (dynamic_cast<CaptureMode*>(component.get())) botMode_ = platform::Handle<platform::Component>(component);
         if (!botMode_) Log().Error("PlayerHealth in bot mode on " + Object().Name() + " finds no CaptureMode; hits are ignored");
+        // The bot walks at the room's survivor-bot speed from the start.
+        if (auto* mode = Mode()) mode->Resume();
     }
     animator_ = Object().GetComponent<platform::Animator>();
     _visuals.clear();

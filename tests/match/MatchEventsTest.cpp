@@ -250,7 +250,10 @@ std::string Held(const MyGameManager& m) {
 }
 
 TEST(MatchNotices, KeepTheRecordOfKeysAndItems) {
-    MatchWorld world(QuickMatch());
+    // No bots: a survivor bot that takes a key would add notices of its own.
+    content::MatchSceneValues values = QuickMatch();
+    values.maxPlayers = 2;
+    MatchWorld world(values);
     world.Room(2);
     ASSERT_TRUE(world.UntilRunning(10));
     Peer& sender = *world.peers.front();

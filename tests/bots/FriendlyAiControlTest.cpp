@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Animator.h"
+#include "platform/AudioSource.h"
+#include "platform/Engine.h"
+#include "tests/bots/FriendlyAiControlFixture.h"
+#include "world/DoorManager.h"
+
+namespace bottest {
+namespace {
+
+int Stones(Peer& peer) { return static_cast<int>(peer.engine->Scenes().FindWithTag("Stone").size()); }
+
+bool AnyTopMessage(Peer& peer, const std::string& text) {
+    for (const auto& e : MatchWorld::Events(peer, match::MyGameManager::TopMessageEventCode))
+        if (!e.payload.empty() && e.payload.at(0).AsString() == text) return true;
+    return false;
+}
+
+TEST(SurvivorBotSenses, ThrowsAndFleesByDistanceAndAngle) {
+    struct Case {
+        float distance, angle;
+        bool throws, flees;
+    } cases[] = {
+        {4, 30, true, true},    // close in front
+        {6, 30, false, true},   // too far to throw
+        {4, 45, false, true},   // too far off forward to throw
+        {4, 180, false, true},  // behind: no view cone for fleeing
+        {12, 0, false, false},  // beyond the sense range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("distance " + std::to_string(c.distance) + ", angle " + std::to_string(c.angle));
+        BotWorld world;
+        world.PlaceBot(kOpenFloor);
+        world.EnemyStandIn(c.distance, c.angle);
+        world.Advance(0.05);
+        Peer& master = world.Master();
+        world.Sense();
+        EXPECT_EQ(BotWorld::Control(master).Escaping, c.flees);
+        EXPECT_EQ(BotWorld::Control(master).canThrow, !c.throws);
+        // Each peer throws its own stone at its clip's release moment, 0.4 s after the call.
+        std::vector<bool> threw(world.peers.size(), false);
+        world.Until([&] {
+            for (std::size_t i = 0; i < world.peers.size(); ++i) threw[i] = threw[i] || Stones(*world.peers[i]) > 0;
+            return false;
+        }, 0.6);
+        for (std::size_t i = 0; i < world.peers.size(); ++i) {
+            SCOPED_TRACE(world.peers[i]->name);
+            EXPECT_EQ(BotWorld::Control(*world.peers[i]).AudioSrc->OneShotCount() > 0, c.throws);
+            EXPECT_EQ(threw[i], c.throws);
+        }
+        if (!c.throws) continue;
+        EXPECT_FALSE(BotWorld::Agent(master).IsStopped()) << "the bot moves again once the stone has left the hand";
+        world.Advance(4.3);
+        EXPECT_FALSE(BotWorld::Control(master).canThrow);
+        world.Advance(0.2);
+        EXPECT_TRUE(BotWorld::Control(master).canThrow);
+    }
+}
+
+TEST(SurvivorBotSenses, AThrowCutShortMovesAgainWhenItsCoolDownEnds) {
+    BotWorld world;
+    world.PlaceBot(kOpenFloor);
+    world.EnemyStandIn(4, 0);
+    world.Advance(0.05);
+    Peer& master = world.Master();
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    world.Sense();
+    // The throw clip never reaches its release moment, as when a capture cuts it short.
+    BotWorld::Bot(master).GetComponent<platform::Animator>()->SetEnabled(false);
+    world.Advance(4.8);
+    EXPECT_TRUE(BotWorld::Agent(master).IsStopped());
+    world.Advance(0.4);
+    EXPECT_FALSE(BotWorld::Agent(master).IsStopped());
+}
+
+TEST(SurvivorBotTasks, TakesAKeyAlwaysAndAnItemOnlyWithItsKeyAfterThreeSecondsOfLooking) {
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    Peer& other = *world.peers.back();
+    ASSERT_NE(&master, &other);
+    world.PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{6, 0, 0});
+    world.Sense();
+    EXPECT_FALSE(BotWorld::Control(master).pickupableTarget) << "a red item without the red key";
+
+    world.PlacePickUp(content::templates::kRedKey, kOpenFloor + Vec3{0, 0, 5});
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
+    EXPECT_EQ(BotWorld::Control(master).pickupTarget->Tag(), "Key");
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    ASSERT_TRUE(world.Until([&] { return BotWorld::CountPickUps(other, content::templates::kRedKey) == 0; }, 10));
+    world.Advance(0.3);
+    const std::string name = BotWorld::Identity(master).AIName();
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        EXPECT_TRUE(MatchWorld::M(*p).hasRedKey);
+        EXPECT_TRUE(AnyTopMessage(*p, "<color=#FF0000>" + name + "</color> has picked up Red key"));
+    }
+
+    ASSERT_TRUE(world.Until([&] { return !BotWorld::Control(master).pickupableTarget; }, 11));
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
+    EXPECT_EQ(BotWorld::Control(master).pickupTarget->Tag(), "Item");
+    ASSERT_TRUE(world.Until([&] { return BotWorld::Control(master).interacting; }, 8));
+    world.Advance(2.7);
+    for (auto& p : world.peers) EXPECT_EQ(BotWorld::CountPickUps(*p, content::templates::kRedItem), 1) << p->name;
+    ASSERT_TRUE(world.Until([&] { return BotWorld::CountPickUps(other, content::templates::kRedItem) == 0; }, 1.0));
+    world.Advance(0.3);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        EXPECT_TRUE(MatchWorld::M(*p).hasReditem);
+        EXPECT_TRUE(AnyTopMessage(*p, "<color=#FF0000>" + name + "</color> has picked up Red item"));
+    }
+    EXPECT_FALSE(BotWorld::Control(master).pickupableTarget);
+    EXPECT_FALSE(BotWorld::Control(master).interacting);
+}
+
+TEST(SurvivorBotTasks, OpensADoorWithItsKey) {
+    BotWorld world;
+    world.ClearPickUps();
+    Peer& master = world.Master();
+    BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Blue key", 1); });
+    world.Advance(0.3);
+    world.PlaceBot({-25, 0, 14});
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
+    EXPECT_EQ(BotWorld::Control(master).pickupTarget->Tag(), "Door");
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    auto doorOpen = [](Peer& p) {
+        for (const auto& door : p.engine->Scenes().FindComponentsOfType<world::DoorManager>())
+            if (door->DoorType() == 1) return door->isopen;
+        return false;
+    };
+    ASSERT_TRUE(world.Until([&] {
+        for (auto& p : world.peers)
+            if (!doorOpen(*p)) return false;
+        return true;
+    }, 8));
+    EXPECT_FALSE(BotWorld::Control(master).pickupableTarget);
+}
+
+TEST(SurvivorBotTasks, CommitsToARescueAtTheFourthPrisonerAndFreesEveryone) {
+    BotWorld world;
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    for (int i = 1; i <= 4; ++i) {
+        BotWorld::With(master, [&] { MatchWorld::M(master).AddPrisoner("prisoner" + std::to_string(i)); });
+        world.Advance(0.3);
+    }
+    for (auto& p : world.peers) EXPECT_TRUE(BotWorld::Control(*p).rescue) << p->name;
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    ASSERT_TRUE(world.Until([&] { return !world.Events(master, match::MyGameManager::ReleaseMessageEventCode).empty(); }, 25));
+    world.Advance(5);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        EXPECT_EQ(world.Events(*p, match::MyGameManager::ReleaseMessageEventCode).size(), 1u);
+        EXPECT_EQ(MatchWorld::M(*p).PrisonerNo(), 0);
+        EXPECT_FALSE(BotWorld::Control(*p).rescue);
+        EXPECT_TRUE(AnyTopMessage(*p, "<color=#FF0000>Someone is trying to rescue Prisoners</color>"));
+    }
+}
+
+TEST(SurvivorBotTasks, AMasterClientThatLeavesHandsTheBotToTheNextOneWhichKeepsItMoving) {
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        BotWorld world(3, seed);
+        Peer& host = *world.peers.front();
+        if (MatchWorld::M(host)._enemyList.front() == host.Actor()) continue;  // the enemy's leaving ends the match
+        Peer* next = nullptr;
+        Peer* third = nullptr;
+        host.Net().LeaveRoom(false);
+        ASSERT_TRUE(world.Until([&] {
+            for (auto& p : world.peers)
+                if (p.get() != &host && p->Net().IsMasterClient()) next = p.get();
+            return next != nullptr;
+        }));
+        for (auto& p : world.peers)
+            if (p.get() != &host && p.get() != next) third = p.get();
+        world.Advance(0.5);
+        ASSERT_TRUE(BotWorld::Agent(*next).IsActiveAndEnabled());
+        const Vec3 before = BotWorld::Bot(*next).Position();
+        const Vec3 seenBefore = BotWorld::Bot(*third).Position();
+        world.Advance(6);
+        EXPECT_GT(platform::Distance(before, BotWorld::Bot(*next).Position()), 1.0f);
+        EXPECT_GT(platform::Distance(seenBefore, BotWorld::Bot(*third).Position()), 1.0f);
+        EXPECT_FALSE(MatchWorld::M(*next).GameOver);
+        return;
+    }
+    FAIL() << "no seed made the host a survivor";
+}
+
+TEST(SurvivorBotBadInput, AWarpOffTheMeshIsLoggedAndTheBotWalksOn) {
+    BotWorld world;
+    Peer& master = world.Master();
+    world.errors.Expect("cannot warp");
+    world.Advance(2);
+    BotWorld::With(master, [&] { BotWorld::Control(master).Setpos({0, 50, 0}); });
+    const Vec3 before = BotWorld::Bot(master).Position();
+    world.Advance(4);
+    EXPECT_GT(platform::Distance(before, BotWorld::Bot(master).Position()), 1.0f);
+}
+
+}  // namespace
+}  // namespace bottest

@@ -48,7 +48,10 @@ TEST(MatchSimulation, AWholeDefaultMatchRunsToTheClocksEnd) {
     RecordingWatcher watcher;
     SimulationSettings settings;
     settings.seed = 1;
-    const MatchSummary summary = Play(settings, watcher, content::MakeGameCatalog(content::DefaultMap()));
+    // One seat: no bots come to capture the idle player, so the clock decides.
+    content::MatchSceneValues oneSeat;
+    oneSeat.maxPlayers = 1;
+    const MatchSummary summary = Play(settings, watcher, content::MakeGameCatalog(content::DefaultMap(), oneSeat));
     EXPECT_EQ(summary.seed, 1u);
     EXPECT_EQ(summary.winner, 1);
     EXPECT_EQ(summary.reason, "clock");

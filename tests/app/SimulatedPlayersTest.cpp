@@ -105,7 +105,14 @@ TEST(SimulatedPlayers, ACrashedPlayerFallsSilentAndTheOthersSeeItLeaveAfterTheTi
     settings.peers = 4;
     settings.crashes = {{2, 8}};
     settings.silentClientTimeoutSeconds = 6;
+    std::map<std::string, int> leftTheRoomState;  // per peer: lines leaving the in-room state
+    settings.log = [&](const std::string& who, const engine::RecordingLog::Line& line) {
+        if (line.text.find("network: connection InRoom -> ") != std::string::npos) ++leftTheRoomState[who];
+    };
     const Played played = Play(settings);
+    // The crashed app never notices anything again, not even its link closing; the others
+    // leave the room after the match.
+    EXPECT_EQ(leftTheRoomState.size(), 3u);
     const double crashAt = played.First("event", kStartGame) + kCountdown + 8;
     const double left = played.LeaveOf(2);
     ASSERT_GT(left, 0) << "the room never let the crashed player go";

@@ -11,6 +11,7 @@
 #include "content/Templates.h"
 #include "match/MyGameManager.h"
 #include "platform/AudioSource.h"
+#include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/CanvasGroup.h"
 #include "platform/Image.h"
@@ -106,6 +107,13 @@ void BuildMatchScene(platform::Engine& engine, const MapData& map, const MatchSc
     manager.PlayerSpawnPoints.assign(built.survivorSpawns.begin(), built.survivorSpawns.end());
     manager.EnemySpawnPoints.assign(built.enemySpawns.begin(), built.enemySpawns.end());
     manager.LobbySpawnPoint = built.lobbySpawn;
+
+    // The quit button stays on screen through the match and its game-over screen: it is how a
+    // player leaves mid-match, and how everyone goes back to the start screen afterwards.
+    auto& quit = Child(engine, canvas, "Quit")->AddComponent<platform::Button>();
+    quit.AddClickHandler([target = Handle<match::MyGameManager>(&manager)] {
+        if (auto* m = target.Get()) m->Quit();
+    });
 }
 }  // namespace
 

@@ -2,8 +2,12 @@
 // `chase sim`: plays whole matches of bots and idle players on the loopback network in virtual
 // time and prints them, or one JSON summary per match with --json; with --log-level, every
 // peer's and the room host's log lines as well, which the game itself silences once a match runs.
+// Players may leave or crash at set match times; --set changes the room's match settings.
+// Several matches run on --jobs threads and print in seed order, each exactly as it would alone,
+// then a table of results.
 
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -29,6 +33,10 @@ private:
     std::string traceFile_;
     bool json_ = false;
     int matches_ = 1;
+    int jobs_ = 1;
+    std::vector<std::string> leaves_;   ///< ACTOR@SECONDS, checked when parsed
+    std::vector<std::string> crashes_;  ///< ACTOR@SECONDS, checked when parsed
+    std::vector<std::string> sets_;     ///< KEY=VALUE, checked when parsed
     std::string colour_ = "auto";
     std::string logLevel_;
     std::string logFile_;

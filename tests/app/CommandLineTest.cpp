@@ -118,6 +118,29 @@ TEST(CommandLine, ABadCommandLineIsOneLineOnStderrAndStatusTwo) {
         {{"sim", "--trace", "/nonexistent-folder/trace.jsonl"}, "/nonexistent-folder/trace.jsonl"},
         {{"sim", "--log-level", "debug"}, "debug"},
         {{"sim", "--log", "/nonexistent-folder/sim.log"}, "/nonexistent-folder/sim.log"},
+        {{"sim", "--leave", "1"}, "--leave"},
+        {{"sim", "--leave", "0@5"}, "0@5"},
+        {{"sim", "--leave", "9@5"}, "9@5"},
+        {{"sim", "--leave", "x@5"}, "x@5"},
+        {{"sim", "--leave", "1@-2"}, "1@-2"},
+        {{"sim", "--leave", "1@nan"}, "1@nan"},
+        {{"sim", "--leave", "1@"}, "--leave"},
+        // Players beyond the room, twice the same player, nobody left to see the end.
+        {{"sim", "--peers", "2", "--leave", "3@5"}, "--leave"},
+        {{"sim", "--peers", "3", "--leave", "2@5", "--crash", "2@9"}, "--crash"},
+        {{"sim", "--leave", "1@5"}, "--leave"},
+        {{"sim", "--crash", "2@x"}, "2@x"},
+        {{"sim", "--crash", "5@1", "--peers", "4"}, "--crash"},
+        {{"sim", "--set", "enemySpeed"}, "--set"},
+        {{"sim", "--set", "speed=3"}, "speed=3"},
+        {{"sim", "--set", "enemyspeed=3"}, "enemyspeed=3"},
+        {{"sim", "--set", "enemySpeed=-1"}, "enemySpeed=-1"},
+        {{"sim", "--set", "TimeToStart=inf"}, "TimeToStart=inf"},
+        {{"sim", "--set", "playerSpeed=1e60"}, "playerSpeed=1e60"},
+        {{"sim", "--set", "playerAiSpeed=fast"}, "playerAiSpeed=fast"},
+        {{"sim", "--jobs", "0"}, "--jobs"},
+        {{"sim", "--jobs", "-1"}, "--jobs"},
+        {{"sim", "--jobs", "two"}, "--jobs"},
     };
     for (const auto& [args, mentions] : bad) {
         const Outcome run = Chase(args);
@@ -160,9 +183,10 @@ TEST(CommandLine, TheLogShowsEveryPeersLinesFromTheChosenLevelWhereAsked) {
             const bool found = std::regex_search(log, std::regex("\\" + std::string(peer, 3) + "\\] match phase [A-Za-z]+ -> Countdown\n"));
             EXPECT_EQ(found, infoShown) << shown << peer << "\n" << log;
         }
-        // Nothing else is in the log of a match without errors.
+        // At error level a match without errors logs only the start screen's matchmaking: the
+        // first player finds no room and creates one, and each names the room it joined.
         if (!infoShown) {
-            EXPECT_EQ(log, "") << shown;
+            EXPECT_EQ(log, "[p1] No room to join randomly. Creating\n[p1] room-1\n[p2] room-1\n") << shown;
         }
         if (toFile) {
             EXPECT_EQ(run.err, "") << shown;
@@ -207,6 +231,53 @@ TEST(CommandLine, JsonPrintsOneSummaryObjectPerMatchAndTheTraceFileFills) {
         ++traced;
     }
     EXPECT_GT(traced, 10u);
+}
+
+TEST(CommandLine, SeveralMatchesPrintTheSameWhateverTheNumberOfJobs) {
+    const testsupport::TempDir dir;
+    struct Run {
+        std::vector<std::string> json;  ///< without wall_seconds, the one thing that varies
+        std::string trace;
+    };
+    auto play = [&](const std::string& jobs) {
+        const auto trace = dir.File("trace-" + jobs + ".jsonl");
+        const Outcome run = Chase({"sim", "--seed", "3", "--matches", "3", "--jobs", jobs, "--json", "--trace",
+                                   trace.string(), "--set", "enemyAiSpeed=5"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        Run out;
+        std::istringstream lines(run.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            auto j = nlohmann::json::parse(line);
+            j.erase("wall_seconds");
+            out.json.push_back(j.dump());
+        }
+        out.trace = ReadFile(trace);
+        return out;
+    };
+    const Run one = play("1"), three = play("3");
+    ASSERT_EQ(one.json.size(), 3u);
+    EXPECT_EQ(one.json, three.json);
+    EXPECT_EQ(one.trace, three.trace);
+    // In seed order, in the output and in the trace, which marks where each match begins.
+    std::vector<std::uint64_t> printed, marked;
+    for (const auto& line : one.json) printed.push_back(nlohmann::json::parse(line).at("seed"));
+    std::istringstream traced(one.trace);
+    std::string line;
+    while (std::getline(traced, line))
+        if (const auto j = nlohmann::json::parse(line); j.at("kind") == "match") marked.push_back(j.at("seed"));
+    EXPECT_EQ(printed, (std::vector<std::uint64_t>{3, 4, 5}));
+    EXPECT_EQ(marked, printed);
+}
+
+TEST(CommandLine, SeveralMatchesEndWithATableOfResults) {
+    const Outcome run = Chase({"sim", "--seed", "1", "--matches", "2", "--jobs", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Both matches with these seeds end on the clock, a win for the enemy side.
+    EXPECT_NE(run.out.find("2 matches, seeds 1 to 2"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nsurvivors +0 +0 +0 +0 +0 +0\n"))) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nenemy side +2 +0 +0 +0 +0 +2\n"))) << run.out;
+    EXPECT_NE(run.out.find("mean match length 500."), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -271,13 +271,39 @@ TEST(CommandLine, SeveralMatchesPrintTheSameWhateverTheNumberOfJobs) {
 }
 
 TEST(CommandLine, SeveralMatchesEndWithATableOfResults) {
+    // The table sums what the matches' own summaries say: play the same seeds for their JSON.
+    const Outcome summaries = Chase({"sim", "--seed", "1", "--matches", "2", "--json"});
+    ASSERT_EQ(summaries.status, 0) << summaries.err;
+    const std::vector<std::string> reasons = {"clock", "captures", "escape", "departure"};
+    int wins[2][4] = {};
+    double seconds = 0;
+    std::istringstream lines(summaries.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto s = nlohmann::json::parse(line);
+        const auto reason = std::find(reasons.begin(), reasons.end(), s.at("reason").get<std::string>());
+        ASSERT_NE(reason, reasons.end()) << line;
+        ++wins[s.at("winner").get<int>()][reason - reasons.begin()];
+        seconds += s.at("match_seconds").get<double>();
+    }
+    const auto row = [&](const char* side, const int (&counts)[4]) {
+        std::string pattern = std::string("\n") + side;
+        int total = 0;
+        for (int c : counts) {
+            pattern += " +" + std::to_string(c);
+            total += c;
+        }
+        return pattern + " +0 +" + std::to_string(total) + "\n";
+    };
+
     const Outcome run = Chase({"sim", "--seed", "1", "--matches", "2", "--jobs", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
-    // Both matches with these seeds end on the clock, a win for the enemy side.
     EXPECT_NE(run.out.find("2 matches, seeds 1 to 2"), std::string::npos) << run.out;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nsurvivors +0 +0 +0 +0 +0 +0\n"))) << run.out;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nenemy side +2 +0 +0 +0 +0 +2\n"))) << run.out;
-    EXPECT_NE(run.out.find("mean match length 500."), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(row("survivors", wins[0])))) << row("survivors", wins[0]) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(row("enemy side", wins[1])))) << row("enemy side", wins[1]) << run.out;
+    char mean[64];
+    std::snprintf(mean, sizeof mean, "mean match length %.1f s", seconds / 2);
+    EXPECT_NE(run.out.find(mean), std::string::npos) << mean << "\n" << run.out;
 }
 
 }  // namespace

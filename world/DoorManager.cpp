@@ -1,6 +1,7 @@
 #include "world/DoorManager.h"
 
 #include "platform/Engine.h"
+#include "platform/NavigationMesh.h"
 #include "platform/NetworkView.h"
 
 namespace world {
@@ -24,6 +25,8 @@ void DoorManager::RPC_OpenDoor() {
     if (isopen) return;
     Log().Info("door " + Object().Name() + " opening");
     if (auto* panel = _collider.Get()) panel->SetTrigger(true);
+    // Bots path through the door from now on; a scene without a navigation mesh has no bots.
+    if (auto& paths = GetEngine().Navigation(); paths.HasMesh()) paths.SetDoorOpen(Object(), true);
     if (auto* tween = tween_.Get()) {
         tween->RotateAroundLocalUp(targetRotation, duration, [this] { Opentrue(); });
     } else {

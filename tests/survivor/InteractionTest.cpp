@@ -169,6 +169,7 @@ TEST(Door, WithoutItsKeyStaysShutAndSaysWhichKeyIsNeeded) {
     for (int on : {0, 1}) {
         EXPECT_FALSE(BlueDoor(w, on).isopen);
         EXPECT_FALSE(BlueDoor(w, on).Object().GetComponent<platform::Collider>()->IsTrigger());
+        EXPECT_FALSE(w.P(on).engine->Navigation().IsDoorOpen(BlueDoor(w, on).Object()));
     }
 }
 
@@ -185,6 +186,8 @@ TEST(Door, WithItsKeyOpensOnEveryPeer) {
         auto& door = BlueDoor(w, on);
         EXPECT_TRUE(door.isopen);
         EXPECT_TRUE(door.Object().GetComponent<platform::Collider>()->IsTrigger());
+        // Bots' paths go through it from now on, on whichever peer drives them.
+        EXPECT_TRUE(w.P(on).engine->Navigation().IsDoorOpen(door.Object()));
         EXPECT_NEAR(Turned(door, shut), 90, 0.5f);
         EXPECT_EQ(door.Object().GetComponent<platform::AudioSource>()->OneShotCount(), 1);
     }

@@ -22,7 +22,7 @@ SceneObject* HunterPilot::Quarry(SceneObject& me) {
         const float distance = FlatDistance(me.Position(), s->Position());
         const bool ahead = Dot(facing, FlatDirection(me.Position(), s->Position())) >=
                            std::cos(tuning_.fieldOfView * 0.5f * kDegToRad);
-        if (ahead || distance <= tuning_.hearWithin) return s;
+        if ((ahead && distance <= tuning_.sightRange) || distance <= tuning_.hearWithin) return s;
     }
     return nullptr;
 }

@@ -13,7 +13,8 @@ namespace app {
 
 /// Distances in world units, times in seconds, angles in degrees.
 struct HunterTuning {
-    float fieldOfView = 160;  ///< survivors further than this off its facing are not noticed...
+    float sightRange = 14;    ///< survivors further off are not noticed
+    float fieldOfView = 120;  ///< nor those further than this off its facing...
     float hearWithin = 4;     ///< ...unless this near
     float swingWithin = 1.9f; ///< centre to centre; the bat reaches about 1.5 past the body
     float swingCone = 30;

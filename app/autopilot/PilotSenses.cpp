@@ -151,26 +151,32 @@ engine::NavPath PilotSenses::Path(Vec3 from, Vec3 to) {
     auto& navigation = engine_.NavigationImpl();
     engine::NavPath path = navigation.FindPath(from, to, 2.5f);
     if (path.status != platform::NavPathStatus::Partial) return path;
-    // The mesh keeps every door shut; a player who sees one open walks through it. Through the
-    // open door nearest the goal: up to its near side, across, and on.
-    const content::MapDoor* best = nullptr;
+    // The mesh keeps every door shut; a player who sees one open walks through it: up to the
+    // door's one side, across, and on from the other, by the open door that makes the walk
+    // shortest and ends at the goal.
+    engine::NavPath best = path;
+    float bestLength = 1e9f;
     for (const content::MapDoor& d : map_->doors) {
         SceneObject* door = Door(d.colour);
-        if (door && DoorOpen(*door) && (!best || FlatDistance(d.box.center, to) < FlatDistance(best->box.center, to)))
-            best = &d;
+        if (!door || !DoorOpen(*door)) continue;
+        const Vec3 across = d.box.size.x < d.box.size.z ? Vec3{1.2f, 0, 0} : Vec3{0, 0, 1.2f};
+        Vec3 centre = d.box.center;
+        centre.y = from.y;
+        for (const float side : {1.0f, -1.0f}) {
+            const Vec3 nearSide = centre + across * side, farSide = centre - across * side;
+            engine::NavPath leg = navigation.FindPath(from, nearSide, 2.5f);
+            if (leg.status != platform::NavPathStatus::Complete) continue;
+            engine::NavPath on = navigation.FindPath(farSide, to, 2.5f);
+            if (on.status != platform::NavPathStatus::Complete) continue;
+            const float length = leg.Length() + 2.4f + on.Length();
+            if (length >= bestLength) continue;
+            bestLength = length;
+            best = leg;
+            best.points.insert(best.points.end(), on.points.begin(), on.points.end());
+            best.points.push_back(to);
+        }
     }
-    if (!best) return path;
-    const Vec3 across = best->box.size.x < best->box.size.z ? Vec3{1.2f, 0, 0} : Vec3{0, 0, 1.2f};
-    Vec3 centre = best->box.center;
-    centre.y = from.y;
-    Vec3 nearSide = centre + across, farSide = centre - across;
-    if (FlatDistance(from, farSide) < FlatDistance(from, nearSide)) std::swap(nearSide, farSide);
-    engine::NavPath leg = navigation.FindPath(from, nearSide, 2.5f);
-    if (leg.points.empty()) return path;
-    leg.points.push_back(farSide);
-    leg.points.push_back(to);
-    leg.status = platform::NavPathStatus::Complete;
-    return leg;
+    return best;
 }
 
 void PilotControls::Walk(Vec3 direction) {

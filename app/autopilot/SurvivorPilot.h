@@ -17,7 +17,7 @@ namespace app {
 
 /// Distances in world units, times in seconds, angles in degrees.
 struct SurvivorTuning {
-    float fleeWithin = 9;       ///< a hunter in sight this near is run from
+    float fleeWithin = 12;      ///< a hunter in sight this near is run from
     float throwWithin = 6;      ///< and this near and in front gets a stone
     float throwCone = 20;       ///< "in front": within this angle of the facing
     float aimHold = 0.5f;       ///< stand facing the hunter this long after E, while the stone leaves the hand

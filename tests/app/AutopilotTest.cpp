@@ -88,4 +88,56 @@ TEST(Autopilot, ASurvivorFreesThePrisonersItSeesAtTheCageKey) {
     EXPECT_TRUE(std::abs(freed.x) > 4.5f || freed.z < -2.5f || freed.z > 6.5f) << freed;
 }
 
+/// Puts a player's character at `at` facing `yaw`, on its own peer, and lets every peer see it.
+void Put(MatchWorld& w, nettest::Peer& peer, Vec3 at, float yaw) {
+    platform::CurrentEngineScope current(*peer.engine);
+    platform::SceneObject& me = *MatchWorld::M(peer).CurPlayer;
+    me.SetPosition(at);
+    me.SetRotation(survivortest::Facing(yaw));
+    me.GetComponent<platform::TransformSync>()->Teleport();
+    w.Advance(0.3);
+}
+
+TEST(Autopilot, ASurvivorThrowsAtAHunterCloseInFront) {
+    enemytest::EnemyWorld w;
+    nettest::Peer& survivor = *w.others.front();
+    Put(w, survivor, enemytest::kOpenFloor + Vec3{0, 0, 4}, 180);
+    Pilot(survivor);
+    EXPECT_TRUE(w.Until([&] { return w.On<enemy::EnemyHealth>(*w.owner).IsHurt(); }, 3));
+    EXPECT_LT(MatchWorld::M(survivor).CurPlayer->GetComponent<survivor::Throw>()->maxStones, 100);
+}
+
+TEST(Autopilot, AHunterFindsChasesAndCapturesASurvivor) {
+    enemytest::EnemyWorld w;
+    Pilot(*w.owner);
+    // One survivor walks on steadily; the other stands where it came in.
+    w.others.front()->engine->Input().SetAxis("Vertical", 1);
+    auto captures = [&] {
+        int n = 0;
+        for (const auto& e : MatchWorld::Events(*w.owner, MyGameManager::BottomMessageEventCode))
+            if (e.payload.at(0).AsString().find("has been captured") != std::string::npos) ++n;
+        return n;
+    };
+    EXPECT_TRUE(w.Until([&] { return captures() >= 1; }, 200));
+    EXPECT_EQ(MatchWorld::M(*w.owner).prisonerNo, 1);
+}
+
+TEST(Autopilot, AMatchOfASurvivorAgainstAHunterEndsBeforeItsClock) {
+    content::MatchSceneValues values = matchtest::QuickMatch(500);
+    values.maxPlayers = 2;
+    values.enemySeats = 1;
+    values.survivorSeats = 1;  // two players fill the room: no bots
+    MatchWorld w(values, 1);
+    // One capture, with nobody left to free the prisoner, leaves the match to its clock; in a room
+    // whose hunter is a little slower than a survivor, the survivor can get away and out.
+    w.roomSettings.enemySpeed = 3.5f;
+    Pilot(w.Host("p1"));
+    Pilot(w.Join("p2"));
+    ASSERT_TRUE(w.UntilRunning(30));
+    EXPECT_TRUE(w.Until([&] { return !MatchWorld::Winners(*w.peers.front()).empty(); }, 520));
+    const MyGameManager& m = MatchWorld::M(*w.peers.front());
+    EXPECT_EQ(MatchWorld::Winners(*w.peers.front()), std::vector<int>{match::kSurvivorSide});
+    EXPECT_GT(m.GameTime, 1) << "the clock ran out";
+}
+
 }  // namespace

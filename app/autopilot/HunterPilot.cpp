@@ -1,0 +1,78 @@
+#include "app/autopilot/HunterPilot.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace app {
+
+using platform::SceneObject;
+using platform::Vec3;
+
+namespace {
+constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+}
+
+HunterPilot::HunterPilot(PilotSenses& senses, PilotControls& controls, HunterTuning tuning)
+    : senses_(senses), controls_(controls), tuning_(tuning) {}
+
+SceneObject* HunterPilot::Quarry(SceneObject& me) {
+    const Vec3 facing = FlatDirection({}, me.Forward());
+    for (SceneObject* s : senses_.CharactersInSight("Player")) {
+        if (senses_.InJail(s->Position())) continue;
+        const float distance = FlatDistance(me.Position(), s->Position());
+        const bool ahead = Dot(facing, FlatDirection(me.Position(), s->Position())) >=
+                           std::cos(tuning_.fieldOfView * 0.5f * kDegToRad);
+        if ((ahead && distance <= tuning_.sightRange) || distance <= tuning_.hearWithin) return s;
+    }
+    return nullptr;
+}
+
+void HunterPilot::Tick(double now) {
+    SceneObject* me = senses_.Me();
+    if (!me) return;
+    if (SceneObject* quarry = Quarry(*me)) {
+        lastSeen_ = quarry->Position();
+        lastSeenAt_ = now;
+        const float distance = FlatDistance(me->Position(), lastSeen_);
+        const Vec3 towards = FlatDirection(me->Position(), lastSeen_);
+        const bool inFront = Dot(FlatDirection({}, me->Forward()), towards) >= std::cos(tuning_.swingCone * kDegToRad);
+        if (distance <= tuning_.swingWithin && inFront && now >= nextSwingAt_) {
+            controls_.Press(platform::KeyCode::B);
+            nextSwingAt_ = now + tuning_.swingEvery;
+        }
+        // Straight at it when nothing stands between; round walls otherwise.
+        const Vec3 eye{0, senses_.sight.eyeHeight, 0};
+        const bool open = senses_.ClearLine(me->Position() + Vec3{0, 0.5f, 0}, lastSeen_ + Vec3{0, 0.5f, 0}) &&
+                          senses_.ClearLine(me->Position() + eye, lastSeen_ + eye);
+        controls_.Walk(open ? towards : route_.Steer(senses_, me->Position(), lastSeen_, now, 0.5f));
+        return;
+    }
+    if (now - lastSeenAt_ < tuning_.searchFor) {
+        const Vec3 step = route_.Steer(senses_, me->Position(), lastSeen_, now, 0.8f);
+        if (step.Length() > 0) {
+            controls_.Walk(step);
+            return;
+        }
+        lastSeenAt_ = -1e9;  // nobody there
+    }
+    Patrol(*me, now);
+}
+
+void HunterPilot::Patrol(SceneObject& me, double now) {
+    if (patrol_.empty()) {
+        patrol_ = senses_.Map().wayPoints;
+        // A fresh round in an order drawn from the peer's generator.
+        for (std::size_t i = patrol_.size(); i > 1; --i)
+            std::swap(patrol_[i - 1], patrol_[static_cast<std::size_t>(senses_.Engine().Random().Range(0, int(i)))]);
+        patrolSince_ = now;
+    }
+    if (FlatDistance(me.Position(), patrol_.back()) < 1.2f || now - patrolSince_ > 25) {
+        patrol_.pop_back();
+        patrolSince_ = now;
+        route_.Forget();
+        if (patrol_.empty()) return;
+    }
+    controls_.Walk(route_.Steer(senses_, me.Position(), patrol_.back(), now, 1.0f));
+}
+
+}  // namespace app

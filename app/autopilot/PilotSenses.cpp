@@ -1,0 +1,239 @@
+#include "app/autopilot/PilotSenses.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "match/MyGameManager.h"
+#include "platform/Camera.h"
+#include "platform/Collider.h"
+#include "platform/NetworkView.h"
+#include "platform/Renderer.h"
+#include "platform/TextLabel.h"
+
+namespace app {
+
+using platform::SceneObject;
+using platform::Vec3;
+
+namespace {
+const char* const kColourWords[] = {"", "Blue", "Red", "Green"};
+
+/// The map's own checks promise a jail with walls; its inside is what they enclose.
+platform::Bounds Enclosing(const std::vector<content::MapBox>& boxes) {
+    platform::Bounds out{{1e9f, -1e9f, 1e9f}, {-1e9f, 1e9f, -1e9f}};
+    for (const auto& box : boxes) {
+        const platform::Bounds b = box.Bounds();
+        out.min = {std::min(out.min.x, b.min.x), -1e9f, std::min(out.min.z, b.min.z)};
+        out.max = {std::max(out.max.x, b.max.x), 1e9f, std::max(out.max.z, b.max.z)};
+    }
+    return out;
+}
+}  // namespace
+
+PilotSenses::PilotSenses(engine::Engine& engine, std::shared_ptr<const content::MapData> map)
+    : engine_(engine), map_(std::move(map)), jail_(Enclosing(map_->jail.walls)) {
+    auto& physics = engine_.Physics();
+    sightMask_ = ~physics.Mask({"Player", "Enemy", "Jail", "Ignore Raycast"});
+    lookMask_ = ~physics.Mask({"Player", "Ignore Raycast"});
+}
+
+SceneObject* PilotSenses::Me() {
+    if (SceneObject* me = me_.Get(); me && !me->IsDestroyed()) return me;
+    me_.Reset();
+    for (const auto& view : engine_.Scenes().FindComponentsOfType<platform::NetworkView>()) {
+        const platform::NetworkView* v = view.Get();
+        if (!v || v->IsRoomOwned() || !v->IsMine() || v->Object().IsDestroyed()) continue;
+        if (v->Object().CompareTag("Player") || v->Object().CompareTag("Enemy")) {
+            me_ = platform::Handle<SceneObject>(&v->Object());
+            return me_.Get();
+        }
+    }
+    return nullptr;
+}
+
+bool PilotSenses::ClearLine(Vec3 from, Vec3 to) {
+    const Vec3 d = to - from;
+    const float length = d.Length();
+    if (length < 1e-3f) return true;
+    return !engine_.Physics().Raycast(from, d, length, sightMask_, platform::TriggerQuery::Ignore).has_value();
+}
+
+bool PilotSenses::Sees(const SceneObject& viewer, const SceneObject& other) {
+    if (other.IsDestroyed() || !other.ActiveInHierarchy()) return false;
+    if (FlatDistance(viewer.Position(), other.Position()) > sight.range) return false;
+    for (const auto& r : other.GetComponentsInChildren<platform::Renderer>(true))
+        if (r && !r->IsVisible()) return false;
+    const Vec3 up{0, sight.eyeHeight, 0};
+    return ClearLine(viewer.Position() + up, other.Position() + up);
+}
+
+std::vector<SceneObject*> PilotSenses::CharactersInSight(const char* tag) {
+    std::vector<SceneObject*> out;
+    SceneObject* me = Me();
+    if (!me) return out;
+    for (const auto& o : engine_.Scenes().FindWithTag(tag))
+        if (SceneObject* other = o.Get(); other && other != me && Sees(*me, *other)) out.push_back(other);
+    std::sort(out.begin(), out.end(), [&](SceneObject* a, SceneObject* b) {
+        return FlatDistance(me->Position(), a->Position()) < FlatDistance(me->Position(), b->Position());
+    });
+    return out;
+}
+
+std::vector<SceneObject*> PilotSenses::ObjectsInSight(const char* tag) {
+    std::vector<SceneObject*> out;
+    SceneObject* me = Me();
+    if (!me) return out;
+    for (const auto& o : engine_.Scenes().FindWithTag(tag)) {
+        SceneObject* thing = o.Get();
+        if (!thing || thing->IsDestroyed()) continue;
+        if (FlatDistance(me->Position(), thing->Position()) > sight.range) continue;
+        if (ClearLine(me->Position() + Vec3{0, sight.eyeHeight, 0}, thing->Position() + Vec3{0, 0.3f, 0}))
+            out.push_back(thing);
+    }
+    return out;
+}
+
+SceneObject* PilotSenses::InFront(const SceneObject& me, float reach) {
+    auto hit = engine_.Physics().Raycast(me.Position(), me.Forward(), reach, lookMask_);
+    if (!hit) return nullptr;
+    platform::Collider* collider = hit->collider.Get();
+    return collider ? &collider->Object() : nullptr;
+}
+
+bool PilotSenses::InJail(Vec3 p) const {
+    return p.x > jail_.min.x && p.x < jail_.max.x && p.z > jail_.min.z && p.z < jail_.max.z;
+}
+
+std::string PilotSenses::Label(const char* name) {
+    for (const auto& label : engine_.Scenes().FindComponentsOfType<platform::TextLabel>())
+        if (const platform::TextLabel* l = label.Get(); l && l->Object().Name() == name) return l->Text();
+    return {};
+}
+
+bool PilotSenses::HoldsKey(int colour) {
+    return colour >= 1 && colour <= 3 && Label("Keys").find(kColourWords[colour]) != std::string::npos;
+}
+
+bool PilotSenses::HoldsAllItems() { return Label("Items").find("3/3") != std::string::npos; }
+
+bool PilotSenses::MatchRunning() const {
+    const match::MyGameManager* manager = match::MyGameManager::Existing();
+    return manager && manager->isGameRunning && !manager->GameOver;
+}
+
+bool PilotSenses::MatchOver() const {
+    const match::MyGameManager* manager = match::MyGameManager::Existing();
+    return manager && manager->GameOver;
+}
+
+SceneObject* PilotSenses::Door(int colour) {
+    if (colour < 1 || colour > 3) return nullptr;
+    const std::string name = std::string(kColourWords[colour]) + "Door";
+    for (const auto& o : engine_.Scenes().FindWithTag("Door"))
+        if (SceneObject* door = o.Get(); door && door->Name() == name) return door;
+    return nullptr;
+}
+
+bool PilotSenses::DoorOpen(const SceneObject& door) {
+    // An open door lets characters through: its panel no longer blocks.
+    for (const auto& collider : door.GetComponentsInChildren<platform::Collider>(true))
+        if (collider && !collider->IsTrigger()) return false;
+    return true;
+}
+
+SceneObject* PilotSenses::Tagged(const char* tag) {
+    auto found = engine_.Scenes().FindWithTag(tag);
+    return found.empty() ? nullptr : found.front().Get();
+}
+
+engine::NavPath PilotSenses::Path(Vec3 from, Vec3 to) {
+    if (!engine_.Navigation().HasMesh()) return {};
+    auto& navigation = engine_.NavigationImpl();
+    engine::NavPath path = navigation.FindPath(from, to, 2.5f);
+    if (path.status != platform::NavPathStatus::Partial) return path;
+    // The mesh keeps every door shut; a player who sees one open walks through it: up to the
+    // door's one side, across, and on from the other, by the open door that makes the walk
+    // shortest and ends at the goal.
+    engine::NavPath best = path;
+    float bestLength = 1e9f;
+    for (const content::MapDoor& d : map_->doors) {
+        SceneObject* door = Door(d.colour);
+        if (!door || !DoorOpen(*door)) continue;
+        const Vec3 across = d.box.size.x < d.box.size.z ? Vec3{1.2f, 0, 0} : Vec3{0, 0, 1.2f};
+        Vec3 centre = d.box.center;
+        centre.y = from.y;
+        for (const float side : {1.0f, -1.0f}) {
+            const Vec3 nearSide = centre + across * side, farSide = centre - across * side;
+            engine::NavPath leg = navigation.FindPath(from, nearSide, 2.5f);
+            if (leg.status != platform::NavPathStatus::Complete) continue;
+            engine::NavPath on = navigation.FindPath(farSide, to, 2.5f);
+            if (on.status != platform::NavPathStatus::Complete) continue;
+            const float length = leg.Length() + 2.4f + on.Length();
+            if (length >= bestLength) continue;
+            bestLength = length;
+            best = leg;
+            best.points.insert(best.points.end(), on.points.begin(), on.points.end());
+            best.points.push_back(to);
+        }
+    }
+    return best;
+}
+
+void PilotControls::Walk(Vec3 direction) {
+    auto& input = engine_.Input();
+    direction = Flat(direction);
+    if (direction.Length() < 1e-4f) {
+        input.SetAxis("Horizontal", 0);
+        input.SetAxis("Vertical", 0);
+        return;
+    }
+    direction = direction.Normalized();
+    // The stick moves the character relative to the camera, seen from above.
+    Vec3 forward{0, 0, 1};
+    if (auto camera = engine_.Scenes().MainCamera()) {
+        const Vec3 f = Flat(camera->Object().Forward());
+        forward = f.Length() > 1e-3f ? f.Normalized() : Flat(camera->Object().Up()).Normalized();
+    }
+    const Vec3 right = Cross(Vec3::Up(), forward);
+    input.SetAxis("Horizontal", Dot(direction, right));
+    input.SetAxis("Vertical", Dot(direction, forward));
+}
+
+void PilotControls::Press(platform::KeyCode key) { engine_.Input().Press(key); }
+
+Vec3 Route::Steer(PilotSenses& senses, Vec3 me, Vec3 goal, double now, float arrive) {
+    if (FlatDistance(me, goal) <= arrive) {
+        points_.clear();
+        return {};
+    }
+    // Seconds: a walk is planned afresh this often, and counts as stuck after this long still.
+    constexpr double kReplanEvery = 1.0, kStuckAfter = 0.6, kUnstickFor = 0.4;
+    if (FlatDistance(me, lastPosition_) > 0.15f) {
+        lastPosition_ = me;
+        lastMovedAt_ = now;
+    }
+    if (now < unstickUntil_) return unstick_;
+    if (now - lastMovedAt_ > kStuckAfter) {
+        // A step aside, drawn from the peer's generator, frees a character pressed into a corner.
+        const float angle = senses.Engine().Random().Range(0.0f, 6.2831853f);
+        unstick_ = {std::sin(angle), 0, std::cos(angle)};
+        unstickUntil_ = now + kUnstickFor;
+        lastMovedAt_ = now;
+        points_.clear();
+        return unstick_;
+    }
+    if (points_.empty() || FlatDistance(goal, goal_) > 0.5f || now - plannedAt_ > kReplanEvery) {
+        goal_ = goal;
+        plannedAt_ = now;
+        engine::NavPath path = senses.Path(me, goal);
+        points_ = path.points;
+        if (!points_.empty()) points_.erase(points_.begin());  // where it stands
+        if (points_.empty() || path.status == platform::NavPathStatus::None) points_ = {goal};
+        // The mesh may not know a door stands open: from the path's end, straight on.
+        else if (path.status == platform::NavPathStatus::Partial) points_.push_back(goal);
+    }
+    while (points_.size() > 1 && FlatDistance(me, points_.front()) < 0.35f) points_.erase(points_.begin());
+    return FlatDirection(me, points_.front());
+}
+
+}  // namespace app

@@ -1,0 +1,125 @@
+#pragma once
+// What a player at the device sees and does, for the autopilot: the senses read the scene the
+// way a person reads the screen (its own character, characters and pick-ups in sight, the labels,
+// the map it knows), and the controls write only what a person gives: the move axes, relative to
+// the camera, and key presses. Neither calls a gameplay component.
+//
+// Which copies act: the peer the autopilot sits on; it sees that peer's copies and drives only
+// that peer's input.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/MapData.h"
+#include "engine/Engine.h"
+#include "engine/navigation/NavigationSystem.h"
+#include "platform/Handle.h"
+#include "platform/InputDevice.h"
+#include "platform/Math.h"
+#include "platform/SceneObject.h"
+
+namespace app {
+
+/// Distances in world units, angles in degrees.
+struct SightSettings {
+    float eyeHeight = 1.7f;    ///< above the feet, where sight lines start and end (over the cage key)
+    float range = 22;          ///< nothing further is seen
+};
+
+class PilotSenses {
+public:
+    PilotSenses(engine::Engine& engine, std::shared_ptr<const content::MapData> map);
+
+    /// This peer's own character (a "Player" or an "Enemy" its view owns), or nullptr.
+    platform::SceneObject* Me();
+    const content::MapData& Map() const { return *map_; }
+
+    /// Nothing solid that blocks the eye lies between the two points (jail bars and characters
+    /// do not; walls, crates and closed doors do).
+    bool ClearLine(platform::Vec3 from, platform::Vec3 to);
+    /// `other` stands in sight of `viewer`: within range, shown (not hidden), with a clear line
+    /// between their eyes.
+    bool Sees(const platform::SceneObject& viewer, const platform::SceneObject& other);
+    /// Characters with `tag` in sight of this peer's character, nearest first.
+    std::vector<platform::SceneObject*> CharactersInSight(const char* tag);
+    /// Live objects with `tag` in sight of this peer's character (keys and items lie on the floor).
+    std::vector<platform::SceneObject*> ObjectsInSight(const char* tag);
+    /// The first object on the floor-level line `reach` units ahead of the character, as the
+    /// character's own look line finds it; nullptr when nothing is there.
+    platform::SceneObject* InFront(const platform::SceneObject& me, float reach);
+
+    /// Inside the jail's walls.
+    bool InJail(platform::Vec3 position) const;
+    /// The text of the screen label named `name` ("Keys", "Items", "Prisoners", "TopText").
+    std::string Label(const char* name);
+    /// The side's keys, as the key list on the screen shows them.
+    bool HoldsKey(int colour);
+    /// The item count shows all three.
+    bool HoldsAllItems();
+    /// The match clock runs and no game-over has come.
+    bool MatchRunning() const;
+    bool MatchOver() const;
+
+    /// The door of a colour (1 Blue, 2 Red, 3 Green), as the map places it, or nullptr.
+    platform::SceneObject* Door(int colour);
+    bool DoorOpen(const platform::SceneObject& door);
+    platform::SceneObject* Tagged(const char* tag);
+
+    /// A walk round walls and closed doors from `from` to `to`.
+    engine::NavPath Path(platform::Vec3 from, platform::Vec3 to);
+    engine::Engine& Engine() { return engine_; }
+
+    SightSettings sight;
+
+private:
+    engine::Engine& engine_;
+    std::shared_ptr<const content::MapData> map_;
+    platform::Bounds jail_;
+    platform::Handle<platform::SceneObject> me_;
+    platform::LayerMask sightMask_ = 0;
+    platform::LayerMask lookMask_ = 0;
+};
+
+/// Writes this peer's input as a person's thumbs would.
+class PilotControls {
+public:
+    explicit PilotControls(engine::Engine& engine) : engine_(engine) {}
+    /// Pushes the move stick towards a world direction (flattened), full tilt; zero stands.
+    void Walk(platform::Vec3 worldDirection);
+    void Stand() { Walk({}); }
+    /// The key goes down in the next frame.
+    void Press(platform::KeyCode key);
+
+private:
+    engine::Engine& engine_;
+};
+
+/// Follows a planned walk to a goal, planning again when the goal moves, now and then (doors
+/// open and close), and when the character stops getting anywhere.
+class Route {
+public:
+    /// The direction to walk now to reach `goal`, or zero once within `arrive` units of it.
+    platform::Vec3 Steer(PilotSenses& senses, platform::Vec3 me, platform::Vec3 goal, double now, float arrive = 0.4f);
+    void Forget() { points_.clear(); }
+
+private:
+    std::vector<platform::Vec3> points_;
+    platform::Vec3 goal_;
+    double plannedAt_ = -1e9;
+    platform::Vec3 lastPosition_;
+    double lastMovedAt_ = 0;
+    double unstickUntil_ = -1;
+    platform::Vec3 unstick_;
+};
+
+inline platform::Vec3 Flat(platform::Vec3 v) { return {v.x, 0, v.z}; }
+inline float FlatDistance(platform::Vec3 a, platform::Vec3 b) { return Flat(a - b).Length(); }
+/// The flattened unit direction from `from` to `to`, or zero when they stand on one spot.
+inline platform::Vec3 FlatDirection(platform::Vec3 from, platform::Vec3 to) {
+    const platform::Vec3 d = Flat(to - from);
+    return d.Length() < 1e-4f ? platform::Vec3{} : d.Normalized();
+}
+
+}  // namespace app

@@ -1,0 +1,143 @@
+// The autopilot plays a human player's character through input alone, on the loopback network
+// in virtual time: a survivor takes keys by touch, opens the door of a held key and collects the
+// item behind it, frees prisoners at the cage key and throws at a hunter close in front; a hunter
+// finds, chases and captures a survivor; and a match of one of each ends before its clock.
+
+#include <gtest/gtest.h>
+
+#include "app/autopilot/Autopilot.h"
+#include "enemy/EnemyHealth.h"
+#include "match/MatchEvents.h"
+#include "survivor/Throw.h"
+#include "tests/enemy/EnemyFixture.h"
+#include "tests/survivor/SurvivorWorld.h"
+
+namespace {
+
+using match::MyGameManager;
+using matchtest::MatchWorld;
+using platform::Vec3;
+using survivortest::SurvivorWorld;
+
+app::Autopilot& Pilot(nettest::Peer& peer, bool onlyWhileRunning = true) {
+    app::AutopilotOptions options;
+    options.onlyWhileRunning = onlyWhileRunning;
+    return *app::AttachAutopilot(*peer.engine, options);
+}
+
+int Live(SurvivorWorld& w, int on, const char* tag) {
+    int count = 0;
+    for (const auto& o : w.P(on).engine->Scenes().FindWithTag(tag))
+        if (o && !o->IsDestroyed()) ++count;
+    return count;
+}
+
+bool DoorOpen(nettest::Peer& peer, const char* name) {
+    for (const auto& o : peer.engine->Scenes().FindWithTag("Door"))
+        if (o && o->Name() == name)
+            for (const auto& c : o->GetComponentsInChildren<platform::Collider>(true))
+                if (c && !c->IsTrigger()) return false;
+    return true;
+}
+
+std::string Label(nettest::Peer& peer, const char* name) {
+    for (const auto& l : peer.engine->Scenes().FindComponentsOfType<platform::TextLabel>())
+        if (l && l->Object().Name() == name) return l->Text();
+    return {};
+}
+
+TEST(Autopilot, ASurvivorFindsTheThreeKeysAndTakesThemByTouch) {
+    SurvivorWorld w(2);
+    ASSERT_EQ(Live(w, 0, "Key"), 3);
+    Pilot(w.P(1), false);
+    EXPECT_TRUE(w.Until([&] { return Live(w, 0, "Key") == 0; }, 300));
+    const std::string keys = Label(w.P(0), "Keys");
+    for (const char* colour : {"Blue", "Red", "Green"}) EXPECT_NE(keys.find(colour), std::string::npos) << keys;
+    for (const std::string& notice : w.Texts(0, MyGameManager::TopMessageEventCode))
+        EXPECT_NE(notice.find("<color=#FF0000>p2</color> has picked up"), std::string::npos) << notice;
+}
+
+TEST(Autopilot, ASurvivorOpensOnlyTheDoorOfAHeldKeyAndCollectsTheItemBehindIt) {
+    SurvivorWorld w(2);
+    // The side holds the blue key alone; the pilot starts in the open map, keys out of its way.
+    MatchWorld::On(w.P(0), [](MyGameManager& m) { m.SendMsg(match::texts::PickedUp("Ann", "Blue", true), 1); });
+    w.Put(1, {-14, 0, 24});
+    for (const auto& key : w.P(0).engine->Scenes().FindWithTag("Key"))
+        MatchWorld::On(w.P(0), [&](MyGameManager&) { w.P(0).Net().Destroy(*key); });
+    w.Advance(0.5);
+    Pilot(w.P(1), false);
+    EXPECT_TRUE(w.Until([&] { return DoorOpen(w.P(0), "BlueDoor"); }, 60));
+    EXPECT_TRUE(w.Until([&] { return Label(w.P(0), "Items") == "Items : 1/3"; }, 120)) << Label(w.P(0), "Items");
+    EXPECT_EQ(w.PickUp(0, "Item", 1), nullptr);
+    w.Advance(60);
+    EXPECT_FALSE(DoorOpen(w.P(0), "RedDoor"));
+    EXPECT_FALSE(DoorOpen(w.P(0), "GreenDoor"));
+}
+
+TEST(Autopilot, ASurvivorFreesThePrisonersItSeesAtTheCageKey) {
+    SurvivorWorld w(3);
+    // Peer 3's survivor sits in the cage as its capture leaves it.
+    w.Put(2, {0, 0, 2});
+    w.On(2, [&] { w.Part<survivor::PlayerManager>(2, 2).inPrison = true; });
+    w.Put(1, {12, 0, 0});
+    Pilot(w.P(1), false);
+    EXPECT_TRUE(w.Until([&] { return !MatchWorld::Events(w.P(0), MyGameManager::ReleaseMessageEventCode).empty(); }, 60));
+    w.Advance(1);
+    EXPECT_FALSE(w.Part<survivor::PlayerManager>(2, 2).inPrison);
+    const Vec3 freed = w.Survivor(0, 2).Position();
+    EXPECT_TRUE(std::abs(freed.x) > 4.5f || freed.z < -2.5f || freed.z > 6.5f) << freed;
+}
+
+/// Puts a player's character at `at` facing `yaw`, on its own peer, and lets every peer see it.
+void Put(MatchWorld& w, nettest::Peer& peer, Vec3 at, float yaw) {
+    platform::CurrentEngineScope current(*peer.engine);
+    platform::SceneObject& me = *MatchWorld::M(peer).CurPlayer;
+    me.SetPosition(at);
+    me.SetRotation(survivortest::Facing(yaw));
+    me.GetComponent<platform::TransformSync>()->Teleport();
+    w.Advance(0.3);
+}
+
+TEST(Autopilot, ASurvivorThrowsAtAHunterCloseInFront) {
+    enemytest::EnemyWorld w;
+    nettest::Peer& survivor = *w.others.front();
+    Put(w, survivor, enemytest::kOpenFloor + Vec3{0, 0, 4}, 180);
+    Pilot(survivor);
+    EXPECT_TRUE(w.Until([&] { return w.On<enemy::EnemyHealth>(*w.owner).IsHurt(); }, 3));
+    EXPECT_LT(MatchWorld::M(survivor).CurPlayer->GetComponent<survivor::Throw>()->maxStones, 100);
+}
+
+TEST(Autopilot, AHunterFindsChasesAndCapturesASurvivor) {
+    enemytest::EnemyWorld w;
+    Pilot(*w.owner);
+    // One survivor walks on steadily; the other stands where it came in.
+    w.others.front()->engine->Input().SetAxis("Vertical", 1);
+    auto captures = [&] {
+        int n = 0;
+        for (const auto& e : MatchWorld::Events(*w.owner, MyGameManager::BottomMessageEventCode))
+            if (e.payload.at(0).AsString().find("has been captured") != std::string::npos) ++n;
+        return n;
+    };
+    EXPECT_TRUE(w.Until([&] { return captures() >= 1; }, 200));
+    EXPECT_EQ(MatchWorld::M(*w.owner).prisonerNo, 1);
+}
+
+TEST(Autopilot, AMatchOfASurvivorAgainstAHunterEndsBeforeItsClock) {
+    content::MatchSceneValues values = matchtest::QuickMatch(500);
+    values.maxPlayers = 2;
+    values.enemySeats = 1;
+    values.survivorSeats = 1;  // two players fill the room: no bots
+    MatchWorld w(values, 1);
+    // One capture, with nobody left to free the prisoner, leaves the match to its clock; in a room
+    // whose hunter is a little slower than a survivor, the survivor can get away and out.
+    w.roomSettings.enemySpeed = 3.5f;
+    Pilot(w.Host("p1"));
+    Pilot(w.Join("p2"));
+    ASSERT_TRUE(w.UntilRunning(30));
+    EXPECT_TRUE(w.Until([&] { return !MatchWorld::Winners(*w.peers.front()).empty(); }, 520));
+    const MyGameManager& m = MatchWorld::M(*w.peers.front());
+    EXPECT_EQ(MatchWorld::Winners(*w.peers.front()), std::vector<int>{match::kSurvivorSide});
+    EXPECT_GT(m.GameTime, 1) << "the clock ran out";
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "net/RoomHost.h"
 
 #include <algorithm>
+#include <set>
 
 #include "net/TraceWriter.h"
 #include "platform/NetworkView.h"
@@ -70,6 +71,9 @@ struct RoomHost::Room {
     int master = 0;
     std::vector<ObjectRecord> objects;  ///< creation order
     std::vector<BufferedCall> buffered;
+    /// Views destroyed in this room: what still arrives for one was sent before its sender
+    /// heard of the destruction, a race of the game, not a fault of the sender.
+    std::set<int> gone;
     int scene = -1;
 
     Player* FindPlayer(int actor) {
@@ -83,6 +87,7 @@ struct RoomHost::Room {
         return nullptr;
     }
     void ForgetObject(int view) {
+        gone.insert(view);
         std::erase_if(objects, [&](const ObjectRecord& o) { return o.view == view; });
         std::erase_if(buffered, [&](const BufferedCall& c) { return c.view == view; });
     }
@@ -315,8 +320,10 @@ void RoomHost::Handle(Client& client, const up::RemoteCall& m) {
     if (!room) return Refuse(client, Refusal::WrongState, "a remote call while in no room");
     if (m.view <= 0 || m.name.empty()) return Refuse(client, Refusal::BadValue, "a remote call without a view or a name");
     // Scene views (below 1000) are known to the peers' scenes, not to the host.
-    if (m.view >= kViewsPerActor && !room->FindObject(m.view))
+    if (m.view >= kViewsPerActor && !room->FindObject(m.view)) {
+        if (room->gone.count(m.view)) return DropLate(client, "remote call " + m.name, m.view);
         return Refuse(client, Refusal::UnknownTarget, "remote call " + m.name + " to unknown view " + std::to_string(m.view));
+    }
     if (m.target == CallTarget::Player && !room->FindPlayer(m.toActor))
         return Refuse(client, Refusal::UnknownTarget, "remote call " + m.name + " to actor " + std::to_string(m.toActor) + ", not in the room");
     if (trace_) trace_->RemoteCall(now_, client.actor, m.view, m.name, m.target, m.toActor, m.args);
@@ -355,6 +362,7 @@ void RoomHost::Handle(Client& client, const up::Despawn& m) {
     Room* room = RoomOf(client);
     if (!room) return Refuse(client, Refusal::WrongState, "a despawn while in no room");
     ObjectRecord* object = room->FindObject(m.view);
+    if (!object && room->gone.count(m.view)) return DropLate(client, "despawn", m.view);
     if (!object) return Refuse(client, Refusal::UnknownTarget, "despawn of unknown view " + std::to_string(m.view));
     const bool allowed = (!object->roomOwned && object->owner == client.actor) || client.actor == room->master;
     if (!allowed) {
@@ -377,6 +385,8 @@ void RoomHost::Handle(Client& client, const up::Sync& m) {
         allowed = object->roomOwned ? client.actor == room->master : client.actor == object->owner;
     } else if (m.view > 0 && m.view < kViewsPerActor) {
         allowed = client.actor == room->master;
+    } else if (room->gone.count(m.view)) {
+        return;  // the driver's last poses, sent before it heard of the destruction
     } else {
         return Refuse(client, Refusal::UnknownTarget, "transform of unknown view " + std::to_string(m.view));
     }
@@ -523,6 +533,11 @@ void RoomHost::UpdateLobby(const Room& room, bool wasListed, bool removed) {
     for (const auto& [id, client] : clients_)
         if (!client->room && client->lobby && *client->lobby == room.lobby && client->Partition() == room.partition)
             send_(id, update);
+}
+
+void RoomHost::DropLate(const Client& client, const std::string& what, int view) {
+    log_.Info("host: " + what + " from actor " + std::to_string(client.actor) + " for view " + std::to_string(view) +
+              ", destroyed already; dropped");
 }
 
 void RoomHost::Refuse(const Client& client, Refusal kind, const std::string& why) {

@@ -143,6 +143,8 @@ private:
     static bool Listed(const Room& room);
     static platform::RoomInfo InfoOf(const Room& room, bool removed);
     /// Counts the refusal and writes its one log line; what was refused is dropped by the caller.
+    /// A message for an object this room destroyed already: one information line, nothing counted.
+    void DropLate(const Client& client, const std::string& what, int view);
     void Refuse(const Client& client, Refusal kind, const std::string& why);
 
     HostConfig config_;

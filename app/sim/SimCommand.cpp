@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/autopilot/Autopilot.h"
 #include "app/sim/MatchSimulation.h"
 #include "app/sim/ResultsTable.h"
 #include "app/sim/TerminalReport.h"
@@ -180,6 +181,7 @@ SimCommand::SimCommand(CLI::App& cli) {
                          "(units per second) or TimeToStart (seconds); repeatable")
         ->type_name("KEY=VALUE")
         ->check(SettingCheck());
+    command_->add_flag("--idle", idle_, "Players give no input (only the start screen's); by default an autopilot plays each");
     command_->add_flag("--json", json_, "Print one JSON summary object per match and nothing else on stdout");
     command_->add_option("--color", colour_, "Terminal colours for the game's rich text")
         ->check(CLI::IsMember({"auto", "always", "never"}))
@@ -208,6 +210,7 @@ int SimCommand::Run() {
 
     SimulationSettings settings;
     settings.peers = peers_;
+    if (!idle_) settings.onMatchScene = [](engine::Engine& engine, int) { AttachAutopilot(engine); };
     settings.latencySeconds = latencyMs_ / 1000.0;
     settings.jitterSeconds = jitterMs_ / 1000.0;
     for (const auto& text : sets_) {

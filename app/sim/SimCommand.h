@@ -32,6 +32,7 @@ private:
     double jitterMs_ = 0;
     std::string traceFile_;
     bool json_ = false;
+    bool idle_ = false;
     int matches_ = 1;
     int jobs_ = 1;
     std::vector<std::string> leaves_;   ///< ACTOR@SECONDS, checked when parsed

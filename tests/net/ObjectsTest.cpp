@@ -156,6 +156,33 @@ TEST_F(Objects, TheHostLetsOnlyTheDriverMoveOnlyTheOwnerDestroyAndOnlyTheMasterC
     }
 }
 
+// A peer may well send for an object the room destroyed a moment ago (it had not heard yet);
+// that is dropped without a refusal, while a view the room never had is still refused.
+TEST_F(Objects, WhatArrivesForAnObjectTheRoomDestroyedIsDroppedQuietlyAndAnUnknownViewIsRefused) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    const int box = ViewIdOf(a.Net().InstantiateRoomObject("Box", {}, {}));
+    Advance(0.2);
+    a.Net().Destroy(*a.Object(box));
+    Advance(0.2);
+    ASSERT_EQ(b.Object(box), nullptr);
+    const std::vector<net::UpMessage> late = {
+        net::up::RemoteCall{box, "RPC_Note", net::CallTarget::All, 0, {NetworkValue::String("late")}},
+        net::up::Despawn{box},
+        net::up::Sync{box, {1, 0, 0}, {}, false},
+    };
+    for (const auto& message : late) network.InjectToHost(*b.service, net::Encode(message));
+    Advance(0.2);
+    EXPECT_EQ(network.Host().Refused(net::Refusal::UnknownTarget), 0u);
+    EXPECT_EQ(network.HostLog().Total(engine::RecordingLog::Level::Error), 0u);
+    EXPECT_EQ(network.HostLog().Count(engine::RecordingLog::Level::Info, "destroyed already"), 2u);
+
+    errors.Expect("refused (unknown-target)");
+    network.InjectToHost(*b.service, net::Encode(net::UpMessage(net::up::Despawn{box + 1})));
+    Advance(0.2);
+    EXPECT_EQ(network.Host().Refused(net::Refusal::UnknownTarget), 1u);
+}
+
 TEST_F(Objects, TransformsGoOutAtTheSendIntervalNotEveryFrame) {
     struct Case {
         float sendInterval;  // seconds

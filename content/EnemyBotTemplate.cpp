@@ -7,6 +7,7 @@
 #include "bots/AiBatManager.h"
 #include "bots/EnemyAIDamage.h"
 #include "bots/ThirdPersonCharacter.h"
+#include "content/TemplateParts.h"
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
@@ -26,9 +27,6 @@ using platform::Handle;
 using platform::SceneObject;
 using platform::Vec3;
 
-// The capsule matches the other characters: 2 units tall, radius 0.5, standing on y = 0.
-constexpr float kHeight = 2.0f;
-constexpr float kRadius = 0.5f;
 // The stone-hit volume wraps the body this much wider, so a stone grazing the body counts.
 constexpr float kStoneHitMargin = 0.2f;
 // The bat's reach in the bot's frame: a box in front of the capsule, from just above the floor
@@ -45,32 +43,14 @@ constexpr Vec3 kLabelOffset{0, 2.4f, 0};
 /// Seconds the first chase goes on once the bot may switch targets.
 constexpr float kFirstChaseSeconds = 8.0f;
 
-std::shared_ptr<const platform::AudioClip> Clip(std::string name, float seconds) {
-    return std::make_shared<const platform::AudioClip>(platform::AudioClip{std::move(name), seconds});
-}
 
-Handle<SceneObject> Child(SceneObject& parent, const char* name, Vec3 localPosition = {}) {
-    Handle<SceneObject> child = platform::CurrentEngine().Scenes().CreateObject(name);
-    child->SetParent(Handle<SceneObject>(&parent), false);
-    child->SetLocalPosition(localPosition);
-    return child;
-}
 }  // namespace
 
 void BuildEnemyBot(SceneObject& root) {
     auto& physics = platform::CurrentEngine().Physics();
     const int enemyLayer = physics.LayerIndex("Enemy");
-    root.SetTag("Enemy");
-    root.SetLayer(enemyLayer);
-    root.AddComponent<platform::NetworkView>();
+    CharacterBody(root, "Enemy", "Enemy");
     root.AddComponent<platform::TransformSync>();
-    auto& body = root.AddComponent<platform::RigidBody>();
-    body.SetKinematic(true);
-    body.SetFreezeRotation(true);
-    auto& capsule = root.AddComponent<platform::CapsuleCollider>();
-    capsule.SetHeight(kHeight);
-    capsule.SetRadius(kRadius);
-    capsule.SetCenter({0, kHeight / 2, 0});
 
     // Switched on by the master client's copy alone.
     auto& agent = root.AddComponent<platform::NavigationAgent>();
@@ -97,7 +77,7 @@ void BuildEnemyBot(SceneObject& root) {
     bot.m_FootstepSounds = {Clip("Step1", 0.3f), Clip("Step2", 0.3f), Clip("Step3", 0.3f), Clip("Step4", 0.3f)};
     const Handle<bots::AICharacterControl> control(&bot);
 
-    Handle<SceneObject> bat = Child(root, "Bat", {0, kBatBottom + kBatSize.y / 2, kRadius + kBatClearance + kBatSize.z / 2});
+    Handle<SceneObject> bat = ChildOf(root, "Bat", {0, kBatBottom + kBatSize.y / 2, kCharacterRadius + kBatClearance + kBatSize.z / 2});
     // Out of every sight ray, the bot's own and the survivors'.
     bat->SetLayer(physics.LayerIndex("Ignore Raycast"));
     auto& reach = bat->AddComponent<platform::BoxCollider>();
@@ -106,17 +86,17 @@ void BuildEnemyBot(SceneObject& root) {
     bat->AddComponent<platform::AudioSource>().SetClip(Clip("BatHit", 0.3f));
     bat->AddComponent<bots::AiBatManager>().aiCharacterControl = control;
 
-    Handle<SceneObject> stoneHit = Child(root, "StoneHitVolume");
+    Handle<SceneObject> stoneHit = ChildOf(root, "StoneHitVolume");
     stoneHit->SetTag("Enemy");  // a stone flies on into it, as into the body
     stoneHit->SetLayer(enemyLayer);
     auto& shell = stoneHit->AddComponent<platform::CapsuleCollider>();
     shell.SetTrigger(true);
-    shell.SetHeight(kHeight + 2 * kStoneHitMargin);
-    shell.SetRadius(kRadius + kStoneHitMargin);
-    shell.SetCenter({0, kHeight / 2, 0});
+    shell.SetHeight(kCharacterHeight + 2 * kStoneHitMargin);
+    shell.SetRadius(kCharacterRadius + kStoneHitMargin);
+    shell.SetCenter({0, kCharacterHeight / 2, 0});
     stoneHit->AddComponent<bots::EnemyAIDamage>().ai = control;
 
-    Handle<SceneObject> label = Child(root, "NameLabel", kLabelOffset);
+    Handle<SceneObject> label = ChildOf(root, "NameLabel", kLabelOffset);
     label->AddComponent<platform::TextLabel>().SetText("Enemy");
     label->AddComponent<world::BillBoard>();
 }

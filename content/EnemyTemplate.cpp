@@ -7,6 +7,7 @@
 #include "enemy/BatManager.h"
 #include "enemy/EnemyHealth.h"
 #include "enemy/EnemyManager.h"
+#include "content/TemplateParts.h"
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Button.h"
@@ -27,9 +28,6 @@ using platform::Handle;
 using platform::SceneObject;
 using platform::Vec3;
 
-// The capsule matches the other characters: 2 units tall, radius 0.5, standing on y = 0.
-constexpr float kHeight = 2.0f;
-constexpr float kRadius = 0.5f;
 // The bat's reach, in the character's frame: a box in front of the capsule from just above the
 // floor to above a survivor's head, so a swing reaches a survivor standing up to about 2 units
 // ahead. Its back face stays this far in front of the capsule, so it never touches its own
@@ -40,32 +38,14 @@ constexpr float kBatBottom = 0.05f;  ///< above the floor, so the floor never ta
 // The name label floats above the head.
 constexpr Vec3 kLabelOffset{0, 2.4f, 0};
 
-std::shared_ptr<const platform::AudioClip> Clip(std::string name, float seconds) {
-    return std::make_shared<const platform::AudioClip>(platform::AudioClip{std::move(name), seconds});
-}
 
-Handle<SceneObject> Child(SceneObject& parent, const char* name, Vec3 localPosition = {}) {
-    Handle<SceneObject> child = platform::CurrentEngine().Scenes().CreateObject(name);
-    child->SetParent(Handle<SceneObject>(&parent), false);
-    child->SetLocalPosition(localPosition);
-    return child;
-}
 }  // namespace
 
 void BuildEnemyCharacter(SceneObject& root) {
     auto& physics = platform::CurrentEngine().Physics();
-    root.SetTag("Enemy");
-    root.SetLayer(physics.LayerIndex("Enemy"));
-    root.AddComponent<platform::NetworkView>();
-    root.AddComponent<platform::TransformSync>();
-    auto& body = root.AddComponent<platform::RigidBody>();
-    body.SetKinematic(true);
-    body.SetFreezeRotation(true);
     // Solid, so that it stands in the world; a stone's trigger collider reports its contacts.
-    auto& capsule = root.AddComponent<platform::CapsuleCollider>();
-    capsule.SetHeight(kHeight);
-    capsule.SetRadius(kRadius);
-    capsule.SetCenter({0, kHeight / 2, 0});
+    CharacterBody(root, "Enemy", "Enemy");
+    root.AddComponent<platform::TransformSync>();
     root.AddComponent<platform::LocomotionController>();
 
     auto& animator = root.AddComponent<platform::Animator>();
@@ -75,14 +55,14 @@ void BuildEnemyCharacter(SceneObject& root) {
     // The first audio source is the swing's.
     root.AddComponent<platform::AudioSource>();
 
-    Handle<SceneObject> controls = Child(root, "AttackControls");
-    auto& button = Child(*controls, "AttackButton")->AddComponent<platform::Button>();
-    Handle<SceneObject> barObject = Child(*controls, "AttackBar");
+    Handle<SceneObject> controls = ChildOf(root, "AttackControls");
+    auto& button = ChildOf(*controls, "AttackButton")->AddComponent<platform::Button>();
+    Handle<SceneObject> barObject = ChildOf(*controls, "AttackBar");
     auto& bar = barObject->AddComponent<platform::Image>();
     barObject->SetActive(false);
     controls->SetActive(false);
 
-    Handle<SceneObject> label = Child(root, "NameLabel", kLabelOffset);
+    Handle<SceneObject> label = ChildOf(root, "NameLabel", kLabelOffset);
     auto& name = label->AddComponent<platform::TextLabel>();
     label->AddComponent<world::BillBoard>();
 
@@ -99,7 +79,7 @@ void BuildEnemyCharacter(SceneObject& root) {
     root.AddComponent<enemy::EnemyManager>().text = Handle<platform::TextLabel>(&name);
 
     Handle<SceneObject> bat =
-        Child(root, "Bat", {0, kBatBottom + kBatSize.y / 2, kRadius + kBatClearance + kBatSize.z / 2});
+        ChildOf(root, "Bat", {0, kBatBottom + kBatSize.y / 2, kCharacterRadius + kBatClearance + kBatSize.z / 2});
     // Out of the survivors' line-of-sight queries, which look for the character itself.
     bat->SetLayer(physics.LayerIndex("Ignore Raycast"));
     auto& volume = bat->AddComponent<platform::BoxCollider>();

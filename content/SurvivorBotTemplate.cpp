@@ -7,6 +7,7 @@
 #include "bots/FriendlyAiControl.h"
 #include "bots/ThirdPersonCharacter.h"
 #include "content/StoneTemplate.h"
+#include "content/TemplateParts.h"
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
@@ -28,9 +29,6 @@ using platform::Handle;
 using platform::SceneObject;
 using platform::Vec3;
 
-// Same body as the human survivor's: 2 units tall, radius 0.5, standing on its position.
-constexpr float kHeight = 2.0f;
-constexpr float kRadius = 0.5f;
 constexpr float kLabelHeight = 2.4f;           ///< units above the feet
 constexpr Vec3 kLaunchPoint{0.35f, 1.4f, 0.5f};  ///< right hand, facing +z
 constexpr float kStoppingDistance = 0.2f;      ///< units
@@ -40,27 +38,11 @@ constexpr float kGroundCheckDistance = 0.3f;
 constexpr float kStepClipSeconds = 0.3f;
 constexpr float kDeathClipSeconds = 1.0f;
 
-Handle<SceneObject> Child(SceneObject& parent, const char* name, Vec3 localPosition = {}) {
-    Handle<SceneObject> child = platform::CurrentEngine().Scenes().CreateObject(name);
-    child->SetParent(Handle<SceneObject>(&parent), false);
-    child->SetLocalPosition(localPosition);
-    return child;
-}
 }  // namespace
 
 void BuildSurvivorBot(SceneObject& bot) {
-    auto& engine = platform::CurrentEngine();
-    bot.SetTag("Player");
-    bot.SetLayer(engine.Physics().LayerIndex("Player"));
-    bot.AddComponent<platform::NetworkView>();
+    CharacterBody(bot, "Player", "Player");
     bot.AddComponent<platform::TransformSync>();
-    auto& body = bot.AddComponent<platform::RigidBody>();
-    body.SetKinematic(true);
-    body.SetFreezeRotation(true);
-    auto& capsule = bot.AddComponent<platform::CapsuleCollider>();
-    capsule.SetHeight(kHeight);
-    capsule.SetRadius(kRadius);
-    capsule.SetCenter({0, kHeight / 2, 0});
 
     auto& agent = bot.AddComponent<platform::NavigationAgent>();
     agent.stoppingDistance = kStoppingDistance;
@@ -75,12 +57,12 @@ void BuildSurvivorBot(SceneObject& bot) {
     auto& driver = bot.AddComponent<bots::ThirdPersonCharacter>();
     driver.m_GroundCheckDistance = kGroundCheckDistance;
 
-    Child(bot, "Body")->AddComponent<platform::Renderer>();
-    auto label = Child(bot, "NameLabel", {0, kLabelHeight, 0});
+    ChildOf(bot, "Body")->AddComponent<platform::Renderer>();
+    auto label = ChildOf(bot, "NameLabel", {0, kLabelHeight, 0});
     auto& text = label->AddComponent<platform::TextLabel>();
     label->AddComponent<world::BillBoard>();
-    auto launch = Child(bot, "LaunchPoint", kLaunchPoint);
-    auto& audio = Child(bot, "BotAudio")->AddComponent<platform::AudioSource>();
+    auto launch = ChildOf(bot, "LaunchPoint", kLaunchPoint);
+    auto& audio = ChildOf(bot, "BotAudio")->AddComponent<platform::AudioSource>();
 
     auto& identity = bot.AddComponent<bots::AiManager>();
     identity.text = Handle<platform::TextLabel>(&text);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "content/ThrowParts.h"
+#include "content/TemplateParts.h"
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
@@ -25,35 +26,15 @@ namespace {
 using platform::Handle;
 using platform::SceneObject;
 
-// The character is an upright capsule 2 units tall, radius 0.5, standing on its position.
-constexpr float kHeight = 2.0f;
-constexpr float kRadius = 0.5f;
 /// World units above the feet where the name label floats.
 constexpr float kLabelHeight = 2.4f;
 /// Seconds of the enemy-near warning's clip.
 constexpr float kWarningClipSeconds = 2.0f;
 
-Handle<SceneObject> Child(SceneObject& parent, const char* name, platform::Vec3 localPosition = {}) {
-    Handle<SceneObject> child = platform::CurrentEngine().Scenes().CreateObject(name);
-    child->SetParent(Handle<SceneObject>(&parent), false);
-    child->SetLocalPosition(localPosition);
-    return child;
-}
 }  // namespace
 
 SurvivorParts BuildSurvivor(SceneObject& character) {
-    auto& engine = platform::CurrentEngine();
-    character.SetTag("Player");
-    character.SetLayer(engine.Physics().LayerIndex("Player"));
-
-    character.AddComponent<platform::NetworkView>();
-    auto& body = character.AddComponent<platform::RigidBody>();
-    body.SetKinematic(true);
-    body.SetFreezeRotation(true);
-    auto& capsule = character.AddComponent<platform::CapsuleCollider>();
-    capsule.SetHeight(kHeight);
-    capsule.SetRadius(kRadius);
-    capsule.SetCenter({0, kHeight / 2, 0});
+    CharacterBody(character, "Player", "Player");
     character.AddComponent<platform::LocomotionController>();
     character.AddComponent<platform::TransformSync>();
     character.AddComponent<platform::Animator>();
@@ -63,13 +44,13 @@ SurvivorParts BuildSurvivor(SceneObject& character) {
 
     SurvivorParts parts;
     parts.character = Handle<SceneObject>(&character);
-    parts.body = Child(character, "Body");
+    parts.body = ChildOf(character, "Body");
     parts.body->AddComponent<platform::Renderer>();
-    parts.nameLabel = Child(character, "NameLabel", {0, kLabelHeight, 0});
+    parts.nameLabel = ChildOf(character, "NameLabel", {0, kLabelHeight, 0});
     auto& label = parts.nameLabel->AddComponent<platform::TextLabel>();
     parts.nameLabel->AddComponent<world::BillBoard>();
-    parts.hud = Child(character, "Hud");
-    auto bar = Child(*parts.hud, "ProgressBar");
+    parts.hud = ChildOf(character, "Hud");
+    auto bar = ChildOf(*parts.hud, "ProgressBar");
     auto& progress = bar->AddComponent<platform::Image>();
     progress.SetFillAmount(0);
     bar->SetActive(false);

@@ -11,7 +11,6 @@
 #include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/NetworkView.h"
-#include "platform/RigidBody.h"
 #include "platform/TextLabel.h"
 #include "platform/TransformSync.h"
 #include "world/KeyType.h"
@@ -21,10 +20,6 @@ namespace content {
 namespace {
 using platform::SceneObject;
 
-// Characters are upright capsules 2 units tall standing on y = 0; gameplay moves them, so their
-// bodies are kinematic.
-constexpr float kCharacterHeight = 2.0f;
-constexpr float kCharacterRadius = 0.5f;
 // Keys and items are small trigger volumes lying on the floor.
 constexpr float kPickUpSize = 0.6f;
 
@@ -34,19 +29,6 @@ int LayerOf(const char* name) { return platform::CurrentEngine().Physics().Layer
 void Networked(SceneObject& object) {
     object.AddComponent<platform::NetworkView>();
     object.AddComponent<platform::TransformSync>();
-}
-
-void Character(SceneObject& object, const char* tag, const char* layer) {
-    object.SetTag(tag);
-    object.SetLayer(LayerOf(layer));
-    Networked(object);
-    auto& body = object.AddComponent<platform::RigidBody>();
-    body.SetKinematic(true);
-    body.SetFreezeRotation(true);
-    auto& capsule = object.AddComponent<platform::CapsuleCollider>();
-    capsule.SetHeight(kCharacterHeight);
-    capsule.SetRadius(kCharacterRadius);
-    capsule.SetCenter({0, kCharacterHeight / 2, 0});
 }
 
 void PickUp(SceneObject& object, const char* tag, int colour) {

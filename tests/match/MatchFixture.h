@@ -29,38 +29,16 @@ using match::MyGameManager;
 using nettest::Peer;
 using platform::NetworkValue;
 
-class MatchWorld {
+class MatchWorld : public nettest::LoopbackWorld {
 public:
     explicit MatchWorld(content::MatchSceneValues values = {}, std::uint64_t seed = 1, net::LoopbackConfig net = {})
-        : network(net), catalog_(content::MakeGameCatalog(content::DefaultMap(), values)), seed_(seed) {
-        runner.OnTime([this](double now) { network.AdvanceTo(now); });
-        errors.Watch(network.HostLog(), "room host");
-    }
-    virtual ~MatchWorld() {
-        errors.Check();
-        for (auto& peer : peers)
-            if (peer->engine) runner.Remove(*peer->engine);
-    }
+        : LoopbackWorld(net), catalog_(content::MakeGameCatalog(content::DefaultMap(), values)), seed_(seed) {}
 
     /// A connected peer in the start scene, not yet in a room.
     Peer& AddPeer(const std::string& name, bool syncScene = true) {
-        auto peer = std::make_unique<Peer>();
-        peer->name = name;
-        engine::EngineConfig config = content::GameEngineConfig(catalog_, seed_ + peers.size());
-        config.peerName = name;
-        peer->engine = std::make_unique<engine::Engine>(config);
-        errors.Watch(peer->engine->Log(), name);
-        platform::PeerStatic<nettest::FixtureClock>(*peer->engine).now = [this] { return runner.Now(); };
-        peer->service = network.Attach(*peer->engine);
-        peer->service->SetNickName(name + "####1");
-        peer->service->SetAutomaticallySyncScene(syncScene);
-        peer->engine->LoadSceneNow(content::kStartScene);
-        auto holder = peer->engine->Scenes().CreateObject("listener");
-        peer->engine->Scenes().DontDestroyOnLoad(*holder);
-        peer->listener = &holder->AddComponent<nettest::Listener>();
-        runner.Add(*peer->engine);
-        peers.push_back(std::move(peer));
-        Peer& added = *peers.back();
+        Peer& added = LoopbackWorld::AddPeer(name, content::GameEngineConfig(catalog_, seed_ + peers.size()),
+                                             content::kStartScene);
+        added.service->SetAutomaticallySyncScene(syncScene);
         added.Net().Connect();
         EXPECT_TRUE(Until([&] { return added.Net().IsConnected(); }));
         return added;
@@ -147,13 +125,9 @@ public:
         return running;
     }
 
-    void Advance(double seconds) { runner.Advance(seconds); }
+    /// A match takes longer to reach a state than the bare network: a longer default limit.
     bool Until(const std::function<bool()>& done, double limit = 5.0) { return runner.RunUntil(done, limit); }
 
-    net::LoopbackNetwork network;
-    engine::VirtualRunner runner;
-    std::vector<std::unique_ptr<Peer>> peers;
-    testsupport::ErrorWatch errors;
     /// What the host's room carries; set before Host().
     content::QuickPlaySettings roomSettings;
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,16 +178,22 @@ public:
     }
 
     Peer& AddPeer(const std::string& name) {
+        engine::EngineConfig config;
+        config.catalog = catalog;
+        return AddPeer(name, std::move(config));
+    }
+    /// A peer with its own engine configuration; with `firstScene` it loads that scene before
+    /// its listener (kept across loads) is put in.
+    Peer& AddPeer(const std::string& name, engine::EngineConfig config, std::optional<int> firstScene = {}) {
         auto peer = std::make_unique<Peer>();
         peer->name = name;
-        engine::EngineConfig config;
         config.peerName = name;
-        config.catalog = catalog;
         peer->engine = std::make_unique<engine::Engine>(config);
         errors.Watch(peer->engine->Log(), name);
         platform::PeerStatic<FixtureClock>(*peer->engine).now = [this] { return runner.Now(); };
         peer->service = network.Attach(*peer->engine);
         peer->service->SetNickName(name + "####1");
+        if (firstScene) peer->engine->LoadSceneNow(*firstScene);
         auto holder = peer->engine->Scenes().CreateObject("listener");
         peer->engine->Scenes().DontDestroyOnLoad(*holder);
         peer->listener = &holder->AddComponent<Listener>();

@@ -64,36 +64,13 @@ inline std::shared_ptr<engine::Catalog> ThrowCatalog() {
     return catalog;
 }
 
-class ThrowWorld {
+class ThrowWorld : public nettest::LoopbackWorld {
 public:
-    explicit ThrowWorld(net::LoopbackConfig net = {}) : network(net), catalog_(ThrowCatalog()) {
-        runner.OnTime([this](double now) { network.AdvanceTo(now); });
-        errors.Watch(network.HostLog(), "room host");
-    }
-    virtual ~ThrowWorld() {
-        errors.Check();
-        for (auto& peer : peers)
-            if (peer->engine) runner.Remove(*peer->engine);
-    }
+    explicit ThrowWorld(net::LoopbackConfig net = {}) : LoopbackWorld(net), catalog_(ThrowCatalog()) {}
 
     /// A peer in the room: the first creates it, the others join.
     Peer& AddPeer(const std::string& name) {
-        auto peer = std::make_unique<Peer>();
-        peer->name = name;
-        engine::EngineConfig config = content::GameEngineConfig(catalog_, 7 + peers.size());
-        config.peerName = name;
-        peer->engine = std::make_unique<engine::Engine>(config);
-        errors.Watch(peer->engine->Log(), name);
-        platform::PeerStatic<nettest::FixtureClock>(*peer->engine).now = [this] { return runner.Now(); };
-        peer->service = network.Attach(*peer->engine);
-        peer->service->SetNickName(name + "####1");
-        peer->engine->LoadSceneNow(0);
-        auto holder = peer->engine->Scenes().CreateObject("listener");
-        peer->engine->Scenes().DontDestroyOnLoad(*holder);
-        peer->listener = &holder->AddComponent<nettest::Listener>();
-        runner.Add(*peer->engine);
-        peers.push_back(std::move(peer));
-        Peer& added = *peers.back();
+        Peer& added = LoopbackWorld::AddPeer(name, content::GameEngineConfig(catalog_, 7 + peers.size()), 0);
         added.Net().Connect();
         EXPECT_TRUE(Until([&] { return added.Net().IsConnected(); }));
         if (peers.size() == 1) {
@@ -124,13 +101,7 @@ public:
 
     /// One frame of every peer.
     void Frame() { runner.Advance(1.0 / 60.0); }
-    void Advance(double seconds) { runner.Advance(seconds); }
     bool Until(const std::function<bool()>& done, double limit = 5.0) { return runner.RunUntil(done, limit); }
-
-    net::LoopbackNetwork network;
-    engine::VirtualRunner runner;
-    std::vector<std::unique_ptr<Peer>> peers;
-    testsupport::ErrorWatch errors;
 
 private:
     std::shared_ptr<engine::Catalog> catalog_;

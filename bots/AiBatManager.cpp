@@ -1,9 +1,9 @@
 #include "bots/AiBatManager.h"
 
 #include "bots/AICharacterControl.h"
+#include "enemy/BatStrike.h"
 #include "platform/Logger.h"
 #include "platform/SceneObject.h"
-#include "survivor/ITakeDamage.h"
 
 namespace bots {
 
@@ -19,12 +19,7 @@ void AiBatManager::Touch(platform::Collider& other) {
         reportedMissingLink_ = true;
         return;
     }
-    if (!bot->_isAttacking) return;
-    auto target = other.Object().GetComponent<survivor::ITakeDamage>();
-    if (other.IsTrigger() && !target) return;
-    if (auto* source = _source.Get()) source->Play();
-    bot->_isAttacking = false;
-    if (auto* hit = target.Get()) hit->TakeDamage();
+    enemy::StrikeWithBat(bot->_isAttacking, other, _source.Get());
 }
 
 }  // namespace bots

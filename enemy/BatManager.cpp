@@ -1,9 +1,9 @@
 #include "enemy/BatManager.h"
 
 #include "enemy/BatAttack.h"
+#include "enemy/BatStrike.h"
 #include "platform/Logger.h"
 #include "platform/SceneObject.h"
-#include "survivor/ITakeDamage.h"
 
 namespace enemy {
 
@@ -19,12 +19,7 @@ void BatManager::Touch(platform::Collider& other) {
         reportedMissingLink_ = true;
         return;
     }
-    if (!swing->_isAttacking) return;
-    auto target = other.Object().GetComponent<survivor::ITakeDamage>();
-    if (other.IsTrigger() && !target) return;
-    if (auto* source = _source.Get()) source->Play();
-    swing->_isAttacking = false;
-    if (auto* hit = target.Get()) hit->TakeDamage();
+    enemy::StrikeWithBat(swing->_isAttacking, other, _source.Get());
 }
 
 }  // namespace enemy

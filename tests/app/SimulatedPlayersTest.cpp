@@ -8,14 +8,19 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "app/sim/MatchSimulation.h"
+#include "bots/AICharacterControl.h"
+#include "bots/FriendlyAiControl.h"
 #include "content/MatchScene.h"
+#include "content/TemplateNames.h"
 #include "engine/Engine.h"
 #include "match/MyGameManager.h"
 #include "net/TraceWriter.h"
 #include "platform/NetworkService.h"
+#include "platform/NetworkView.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -60,9 +65,10 @@ struct Played {
     }
 };
 
-Played Play(SimulationSettings settings) {
+Played Play(SimulationSettings settings, bool withTransforms = false) {
     std::ostringstream lines;
     net::TraceWriter trace(lines);
+    trace.SetIncludeSync(withTransforms);
     settings.trace = &trace;
     app::MatchWatcher watcher;
     Played played;
@@ -74,12 +80,52 @@ Played Play(SimulationSettings settings) {
 constexpr int kStartGame = 0, kGameOver = 4;
 constexpr double kCountdown = 3;
 
-TEST(SimulatedPlayers, AFourPlayerMatchGoesOnToItsEndAfterItsMasterClientQuits) {
+// How far each bot went on one peer's engine while that peer was a master client it had not
+// been when its match scene began: what a peer that takes the room over does with the bots.
+struct TakeOver {
+    int actor = 0;
+    bool tookOver = false;
+    std::map<int, platform::Vec3> from;  ///< bot's view -> where it stood at the take-over
+    std::map<int, float> farthest;       ///< bot's view -> units from there, at most
+};
+
+class BotWatch : public platform::Component {
+public:
+    TakeOver* record = nullptr;
+
+protected:
+    void OnFrame() override {
+        if (!wasMaster_) {
+            wasMaster_ = Network().IsMasterClient();
+            record->actor = Network().LocalActorNumber();
+            return;
+        }
+        if (*wasMaster_ || !Network().IsMasterClient()) return;
+        record->tookOver = true;
+        std::vector<platform::SceneObject*> bots;
+        for (const auto& c : Scenes().FindComponentsOfType<bots::FriendlyAiControl>()) bots.push_back(&c.Get()->Object());
+        for (const auto& c : Scenes().FindComponentsOfType<bots::AICharacterControl>()) bots.push_back(&c.Get()->Object());
+        for (auto* bot : bots) {
+            const int view = bot->GetComponent<platform::NetworkView>().Get()->ViewId();
+            const auto at = record->from.try_emplace(view, bot->Position()).first;
+            record->farthest[view] = std::max(record->farthest[view], platform::Distance(at->second, bot->Position()));
+        }
+    }
+
+private:
+    std::optional<bool> wasMaster_;
+};
+
+TEST(SimulatedPlayers, AFourPlayerMatchGoesOnToItsEndAfterItsMasterClientQuitsWithTheNewMasterMovingTheBots) {
     SimulationSettings settings;
     settings.seed = 5;
     settings.peers = 4;
     settings.leaves = {{1, 10}};
-    const Played played = Play(settings);
+    std::map<int, TakeOver> peers;  // by peer index
+    settings.onMatchScene = [&](engine::Engine& engine, int peer) {
+        engine.Scenes().CreateObject("BotWatch")->AddComponent<BotWatch>().record = &peers[peer];
+    };
+    const Played played = Play(settings, true);
     const double start = played.First("event", kStartGame);
     const double left = played.LeaveOf(1);
     const double over = played.First("event", kGameOver);
@@ -87,16 +133,46 @@ TEST(SimulatedPlayers, AFourPlayerMatchGoesOnToItsEndAfterItsMasterClientQuits) 
     // It quit ten seconds into the match, through the match scene's button...
     EXPECT_NEAR(left, start + kCountdown + 10, 0.5);
     // ...another peer took the room over, and the match ran on to its clock.
+    int newMaster = 0;
     double handedOver = -1;
     for (const auto& j : played.trace)
         if (j.at("kind") == "master" && j.at("t").get<double>() >= left) {
             handedOver = j.at("t");
+            newMaster = j.at("actor");
             break;
         }
-    EXPECT_GE(handedOver, left);
+    ASSERT_GE(handedOver, left);
     EXPECT_GT(over, start + kCountdown + 30);
     EXPECT_EQ(played.summary.reason, "clock");
     EXPECT_GE(played.summary.matchSeconds, 30.0);
+
+    // The bots walked on: the new master moved every one of them on its own engine...
+    std::set<int> botViews;
+    for (const auto& j : played.trace)
+        if (j.at("kind") == "spawn" &&
+            (j.at("template") == content::templates::kSurvivorBot || j.at("template") == content::templates::kEnemyBot))
+            botViews.insert(j.at("view").get<int>());
+    ASSERT_FALSE(botViews.empty());
+    const TakeOver* taker = nullptr;
+    for (const auto& [peer, record] : peers) {
+        if (record.actor == newMaster) taker = &record;
+        else EXPECT_FALSE(record.tookOver) << "player " << record.actor << " became master as well";
+    }
+    ASSERT_NE(taker, nullptr);
+    ASSERT_TRUE(taker->tookOver);
+    for (int view : botViews) {
+        ASSERT_TRUE(taker->farthest.contains(view)) << "bot " << view << " is not on the new master";
+        EXPECT_GT(taker->farthest.at(view), 1.0f) << "bot " << view << " stood still under the new master";
+    }
+    // ...and it alone sent where they went, for the others to see.
+    std::map<int, std::set<std::string>> sentPlaces;  // bot's view -> positions sent after the hand-over
+    for (const auto& j : played.trace)
+        if (j.at("kind") == "sync" && botViews.contains(j.at("view").get<int>()) && j.at("t").get<double>() > handedOver &&
+            j.at("t").get<double>() < over) {
+            EXPECT_EQ(j.at("from"), newMaster) << j;
+            sentPlaces[j.at("view").get<int>()].insert(j.at("pos").dump());
+        }
+    for (int view : botViews) EXPECT_GT(sentPlaces[view].size(), 1u) << "bot " << view;
 }
 
 TEST(SimulatedPlayers, ACrashedPlayerFallsSilentAndTheOthersSeeItLeaveAfterTheTimeOut) {

@@ -112,10 +112,13 @@ TEST(EndToEnd, ThreeAutopilotsAndBotsPlayASeededMatchThroughStartCapturesARescue
                                  << captures << " captures, " << releases << " releases in " << trace.size()
                                  << " lines); if the game changed, pick another seed as the comment above says";
 
-    EXPECT_LT(start, capture) << "a capture before the start";
-    EXPECT_LT(capture, release) << "a release before anyone was jailed";
-    EXPECT_LT(release, over) << "the game-over came before the release";
-    EXPECT_LT(rescue, over) << "the game-over came before the rescue";
+    // The start comes first and the game-over last; in between, a survivor may open the cage
+    // whether or not anyone is in it, so captures and releases keep no order of their own.
+    for (const auto& [index, what] : {std::pair{capture, "capture"}, std::pair{release, "release"},
+                                      std::pair{rescue, "rescue"}}) {
+        EXPECT_LT(start, index) << "a " << what << " before the start";
+        EXPECT_LT(index, over) << "the game-over before the first " << what;
+    }
     // The start names the match's hunters: three players give one, the other slot stays empty.
     const auto& slots = trace[start].at("payload");
     ASSERT_EQ(slots.size(), 2u);

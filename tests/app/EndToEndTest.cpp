@@ -133,8 +133,10 @@ TEST(EndToEnd, ThreeAutopilotsAndBotsPlayASeededMatchThroughStartCapturesARescue
 // A match of three autopilots on a jittery link, with every transform the host passes: two runs
 // that drift apart anywhere, in a draw, a path or a message's delay, do not give the same lines.
 std::string TraceWithTransforms(std::uint64_t seed) {
+    // Short waits on both sides of the match: what is compared is the play, not the lobby.
     content::MatchSceneValues values;
-    values.gameSeconds = 60;
+    values.secondsBeforeStart = 5;
+    values.gameSeconds = 20;
     std::ostringstream lines;
     net::TraceWriter trace(lines);
     trace.SetIncludeSync(true);

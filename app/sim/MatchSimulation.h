@@ -41,7 +41,8 @@ struct Departure {
 
 struct SimulationSettings {
     std::uint64_t seed = 1;
-    /// Human players (1 to 8); they join before the start and give no input.
+    /// Human players (1 to 8); they join before the start. They give no input of their own: what
+    /// plays them (`chase sim`'s autopilot, a test's) attaches through `onMatchScene`.
     int peers = 1;
     double latencySeconds = 0.03;  ///< one way, every link
     double jitterSeconds = 0;      ///< further delay drawn per message from [0, jitter]

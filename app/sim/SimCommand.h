@@ -1,7 +1,8 @@
 #pragma once
-// `chase sim`: plays whole matches of bots and idle players on the loopback network in virtual
-// time and prints them, or one JSON summary per match with --json; with --log-level, every
-// peer's and the room host's log lines as well, which the game itself silences once a match runs.
+// `chase sim`: plays whole matches of autopilot players (idle ones with --idle) and bots on the
+// loopback network in virtual time and prints them, or one JSON summary per match with --json;
+// with --log-level, every peer's and the room host's log lines as well, which the game itself
+// silences once a match runs.
 // Players may leave or crash at set match times; --set changes the room's match settings.
 // Several matches run on --jobs threads and print in seed order, each exactly as it would alone,
 // then a table of results.

@@ -6,5 +6,5 @@
 
 #include "bench/support/FrameBenchmarks.h"
 
-BENCHMARK(bench::MatchFrame)->Name("BM_MatchFrame")->ArgName("seed")->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(bench::BareReplayFrame)->Name("BM_BareReplayFrame")->ArgName("seed")->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::MatchFrame)->Name("BM_MatchFrame")->ArgName("seed")->Arg(1)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::BareReplayFrame)->Name("BM_BareReplayFrame")->ArgName("seed")->Arg(1)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);

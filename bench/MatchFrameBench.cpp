@@ -6,4 +6,4 @@
 
 #include "bench/support/FrameBenchmarks.h"
 
-BENCHMARK(bench::MatchFrame)->Name("BM_MatchFrame")->ArgName("seed")->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::MatchFrame)->Name("BM_MatchFrame")->ArgName("seed")->Arg(1)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);

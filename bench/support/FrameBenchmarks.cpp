@@ -1,5 +1,6 @@
 #include "bench/support/FrameBenchmarks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -15,7 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// frame_us of MatchFrame by seed, for the ratio.
+/// frame_us_min of MatchFrame by seed, for the ratio.
 std::map<std::int64_t, double>& MatchFrameCosts() {
     static std::map<std::int64_t, double> costs;
     return costs;
@@ -55,7 +56,7 @@ const Recorded& RecordingOf(std::uint64_t seed) {
 
 void MatchFrame(benchmark::State& state) {
     const auto seed = static_cast<std::uint64_t>(state.range(0));
-    double seconds = 0;
+    double seconds = 0, fastest = 0;
     bool endedEarly = false;
     for (auto _ : state) {
         auto world = WorldAtWindow(seed, nullptr);
@@ -65,11 +66,13 @@ void MatchFrame(benchmark::State& state) {
         endedEarly = endedEarly || world->MatchOver();
         state.SetIterationTime(took);
         seconds += took;
+        fastest = fastest > 0 ? std::min(fastest, took) : took;
     }
     if (endedEarly) state.SkipWithError("the match ended inside the window: pick another seed");
     const double frameMicros = 1e6 * seconds / static_cast<double>(state.iterations()) / kWindowFrames;
-    MatchFrameCosts()[state.range(0)] = frameMicros;
+    MatchFrameCosts()[state.range(0)] = 1e6 * fastest / kWindowFrames;
     state.counters["frame_us"] = frameMicros;
+    state.counters["frame_us_min"] = 1e6 * fastest / kWindowFrames;
 }
 
 void BareReplayFrame(benchmark::State& state) {
@@ -81,7 +84,7 @@ void BareReplayFrame(benchmark::State& state) {
     }
     const auto& recording = recorded.recorder.Result();
     const int first = recorded.firstFrame, last = first + kWindowFrames;
-    double seconds = 0, drift = 0;
+    double seconds = 0, fastest = 0, drift = 0;
     BareReplay::Hits hits;
     for (auto _ : state) {
         BareReplay replay(recording);
@@ -91,11 +94,13 @@ void BareReplayFrame(benchmark::State& state) {
         const double took = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(took);
         seconds += took;
+        fastest = fastest > 0 ? std::min(fastest, took) : took;
         drift = replay.MeanDrift();
         hits = replay.HitShares();
     }
     const double frameMicros = 1e6 * seconds / static_cast<double>(state.iterations()) / kWindowFrames;
     state.counters["frame_us"] = frameMicros;
+    state.counters["frame_us_min"] = 1e6 * fastest / kWindowFrames;
     const ReplayCounts counts = BareReplay::Count(recording, first, last);
     auto perFrame = [](std::size_t n) { return static_cast<double>(n) / kWindowFrames; };
     state.counters["steps"] = perFrame(counts.steps);
@@ -113,7 +118,7 @@ void BareReplayFrame(benchmark::State& state) {
     state.counters["contact_hit_share"] = hits.contactTests;
     state.counters["path_found_share"] = hits.paths;
     if (auto it = MatchFrameCosts().find(state.range(0)); it != MatchFrameCosts().end())
-        state.counters["match_over_bare"] = it->second / frameMicros;
+        state.counters["match_over_bare"] = it->second / (1e6 * fastest / kWindowFrames);
 }
 
 }  // namespace bench

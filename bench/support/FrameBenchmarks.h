@@ -14,12 +14,13 @@ inline constexpr int kWarmupFrames = 120;   ///< 2 s at 60 frames a second
 inline constexpr int kWindowFrames = 1800;  ///< 30 s
 
 /// Each iteration: a fresh world of seed `state.range(0)` run to the window, then the window's
-/// frames of its engine, timed. Counters: frame_us (mean cost of one frame, microseconds).
+/// frames of its engine, timed. Counters: frame_us (mean cost of one frame, microseconds) and
+/// frame_us_min (of the fastest iteration: the least disturbed by the rest of the machine).
 void MatchFrame(benchmark::State& state);
 /// Records the window's work once per seed (in a world with the recorder attached), then each
 /// iteration replays the recording on fresh Bullet and Detour worlds, the window timed.
 /// Counters: frame_us, the calls per frame of each kind, the replay's drift, and
-/// match_over_bare (MatchFrame's frame_us over this one) when MatchFrame ran for the seed
+/// match_over_bare (MatchFrame's frame_us_min over this one's) when MatchFrame ran for the seed
 /// earlier in the same run.
 void BareReplayFrame(benchmark::State& state);
 

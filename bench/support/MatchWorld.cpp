@@ -14,7 +14,6 @@
 #include "engine/VirtualRunner.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/PhysicsSystem.h"
-#include "engine/physics/Simulation.h"
 #include "engine/replay/WorkRecorder.h"
 #include "match/MyGameManager.h"
 #include "net/LoopbackNetwork.h"
@@ -65,7 +64,7 @@ MatchWorld::MatchWorld(MatchWorldOptions options, std::shared_ptr<const engine::
     p.engine = std::make_unique<engine::Engine>(config);
     engine::Engine& eng = *p.engine;
     if (options.recorder) {
-        eng.PhysicsImpl().SyncedSimulation().SetRecorder(options.recorder);
+        eng.PhysicsImpl().SetRecorder(options.recorder);
         eng.NavigationImpl().SetRecorder(options.recorder);
     }
     platform::CurrentEngineScope current(eng);

@@ -517,6 +517,8 @@ void PhysicsSystem::BodyChanged() { world_->changed = true; }
 
 RigidBodyImpl* PhysicsSystem::BodyMoving(const SceneObject& object) const { return world_->BodyMoving(object); }
 
+void PhysicsSystem::SetRecorder(WorkRecorder* recorder) { world_->sim.SetRecorder(recorder); }
+
 Simulation& PhysicsSystem::SyncedSimulation() {
     world_->Sync();
     return world_->sim;

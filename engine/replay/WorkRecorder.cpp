@@ -75,7 +75,7 @@ std::uint32_t WorkRecorder::AgentId(const void* agent) {
     return it->second;
 }
 
-void WorkRecorder::Step(const btCollisionWorld& world, float seconds) {
+void WorkRecorder::Meet(const btCollisionWorld& world) {
     auto& ops = recording_.operations;
     const auto& array = world.getCollisionObjectArray();
     for (auto& [object, seen] : objects_) seen.stepped = false;
@@ -144,13 +144,13 @@ void WorkRecorder::Step(const btCollisionWorld& world, float seconds) {
         }
         ops.emplace_back(std::move(add));
     }
-    // What the engine set for this step: every body's state, and the obstacles it moved.
+    // The obstacles the engine moved.
     for (int i = 0; i < array.size(); ++i) {
         const btCollisionObject* o = array[i];
+        if (btRigidBody::upcast(o)) continue;
         Seen& seen = objects_.at(o);
         const Pose pose = PoseOf(o->getWorldTransform());
-        const btRigidBody* body = btRigidBody::upcast(o);
-        if (!body && Same(pose, seen.pose)) continue;
+        if (Same(pose, seen.pose)) continue;
         seen.pose = pose;
         replay::ObjectState state;
         state.id = seen.id;
@@ -158,26 +158,50 @@ void WorkRecorder::Step(const btCollisionWorld& world, float seconds) {
         state.interpolated = PoseOf(o->getInterpolationWorldTransform());
         state.activation = o->getActivationState();
         state.deactivationTime = o->getDeactivationTime();
-        if (body) {
-            state.velocity = FromBullet(body->getLinearVelocity());
-            state.angularVelocity = FromBullet(body->getAngularVelocity());
-            state.force = FromBullet(body->getTotalForce());
-            state.torque = FromBullet(body->getTotalTorque());
-        }
         ops.emplace_back(state);
     }
-    ops.emplace_back(replay::WorldStep{seconds});
 }
 
-void WorkRecorder::CapsuleSweep(float radius, float halfSegment, Vec3 from, Vec3 to, const btCollisionObject* self) {
+void WorkRecorder::Step(const btCollisionWorld& world, float seconds) {
+    Meet(world);
+    // What the engine set for this step: every body's state.
+    const auto& array = world.getCollisionObjectArray();
+    for (int i = 0; i < array.size(); ++i) {
+        const btCollisionObject* o = array[i];
+        const btRigidBody* body = btRigidBody::upcast(o);
+        if (!body) continue;
+        Seen& seen = objects_.at(o);
+        const Pose pose = PoseOf(o->getWorldTransform());
+        seen.pose = pose;
+        replay::ObjectState state;
+        state.id = seen.id;
+        state.pose = pose;
+        state.interpolated = PoseOf(o->getInterpolationWorldTransform());
+        state.activation = o->getActivationState();
+        state.deactivationTime = o->getDeactivationTime();
+        state.velocity = FromBullet(body->getLinearVelocity());
+        state.angularVelocity = FromBullet(body->getAngularVelocity());
+        state.force = FromBullet(body->getTotalForce());
+        state.torque = FromBullet(body->getTotalTorque());
+        recording_.operations.emplace_back(state);
+    }
+    recording_.operations.emplace_back(replay::WorldStep{seconds});
+}
+
+void WorkRecorder::CapsuleSweep(const btCollisionWorld& world, float radius, float halfSegment, Vec3 from, Vec3 to,
+                                const btCollisionObject* self) {
+    Meet(world);
     recording_.operations.emplace_back(replay::CapsuleSweep{radius, 2 * halfSegment, from, to, IdOf(self)});
 }
 
-void WorkRecorder::ObstacleRay(Vec3 from, Vec3 to, const btCollisionObject* self) {
+void WorkRecorder::ObstacleRay(const btCollisionWorld& world, Vec3 from, Vec3 to, const btCollisionObject* self) {
+    Meet(world);
     recording_.operations.emplace_back(replay::ObstacleRay{from, to, IdOf(self)});
 }
 
-void WorkRecorder::CapsuleOverlap(float radius, float halfSegment, Vec3 centre, const btCollisionObject* self) {
+void WorkRecorder::CapsuleOverlap(const btCollisionWorld& world, float radius, float halfSegment, Vec3 centre,
+                                  const btCollisionObject* self) {
+    Meet(world);
     recording_.operations.emplace_back(replay::CapsuleOverlap{radius, 2 * halfSegment, centre, IdOf(self)});
 }
 

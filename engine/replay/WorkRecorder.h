@@ -4,7 +4,7 @@
 // measure what our layers add. Detached (the default), the engine pays one null check per call.
 //
 // Attach it to an engine before its first scene loads, so the recording holds the navigation
-// mesh and every collider: Simulation::SetRecorder and NavigationSystem::SetRecorder. Only the
+// mesh and every collider: PhysicsSystem::SetRecorder and NavigationSystem::SetRecorder. Only the
 // engine's physics, locomotion and navigation sources call the hooks.
 
 #include <cstdint>
@@ -31,10 +31,13 @@ public:
     // The simulation world.
     /// Every object of the world as the coming step of `seconds` sees it, then the step.
     void Step(const btCollisionWorld& world, float seconds);
-    void CapsuleSweep(float radius, float halfSegment, platform::Vec3 from, platform::Vec3 to,
-                      const btCollisionObject* self);
-    void ObstacleRay(platform::Vec3 from, platform::Vec3 to, const btCollisionObject* self);
-    void CapsuleOverlap(float radius, float halfSegment, platform::Vec3 centre, const btCollisionObject* self);
+    // Queries of the world between steps; what joined or moved since the last step is noted first.
+    void CapsuleSweep(const btCollisionWorld& world, float radius, float halfSegment, platform::Vec3 from,
+                      platform::Vec3 to, const btCollisionObject* self);
+    void ObstacleRay(const btCollisionWorld& world, platform::Vec3 from, platform::Vec3 to,
+                     const btCollisionObject* self);
+    void CapsuleOverlap(const btCollisionWorld& world, float radius, float halfSegment, platform::Vec3 centre,
+                        const btCollisionObject* self);
 
     // Colliders, which the engine tests with its own geometry.
     void PlaceCollider(std::uint64_t order, const geometry::Shape& world, int layer, bool trigger);
@@ -67,6 +70,8 @@ private:
         replay::Pose pose;
         bool stepped = false;  ///< present at the latest step
     };
+    /// Notes the objects that joined, left or changed since, and the obstacles that moved.
+    void Meet(const btCollisionWorld& world);
     std::uint32_t IdOf(const btCollisionObject* object) const;
     std::uint32_t AgentId(const void* agent);
 

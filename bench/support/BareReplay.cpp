@@ -1,6 +1,7 @@
 #include "bench/support/BareReplay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -503,7 +504,34 @@ BareReplay::BareReplay(const rp::Recording& recording)
 
 BareReplay::~BareReplay() = default;
 
-void BareReplay::RunTo(int frame) {
+namespace {
+double& Slot(ReplayTimes& times, const rp::Operation& op) {
+    return std::visit(
+        [&times](const auto& o) -> double& {
+            using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, rp::WorldStep> || std::is_same_v<T, rp::ObjectState>) return times.steps;
+            else if constexpr (std::is_same_v<T, rp::CapsuleSweep> || std::is_same_v<T, rp::ObstacleRay> ||
+                               std::is_same_v<T, rp::CapsuleOverlap>)
+                return times.character;
+            else if constexpr (std::is_same_v<T, rp::ContactTest>) return times.contacts;
+            else if constexpr (std::is_same_v<T, rp::CastQuery> || std::is_same_v<T, rp::OverlapQuery> ||
+                               std::is_same_v<T, rp::PlaceCollider> || std::is_same_v<T, rp::RemoveCollider>)
+                return times.sceneQueries;
+            else if constexpr (std::is_same_v<T, rp::NavLocate> || std::is_same_v<T, rp::NavFindPath> ||
+                               std::is_same_v<T, rp::NavStraightPath> || std::is_same_v<T, rp::NavClosestPoint> ||
+                               std::is_same_v<T, rp::NavPolyFlags> || std::is_same_v<T, rp::CorridorReset> ||
+                               std::is_same_v<T, rp::CorridorSet> || std::is_same_v<T, rp::CorridorMove> ||
+                               std::is_same_v<T, rp::CorridorMoveTarget> || std::is_same_v<T, rp::CorridorCorners> ||
+                               std::is_same_v<T, rp::CorridorValid>)
+                return times.navigation;
+            else
+                return times.other;
+        },
+        op);
+}
+}  // namespace
+
+void BareReplay::RunTo(int frame, ReplayTimes* times) {
     const auto& ops = recording_.operations;
     Worlds& w = *worlds_;
     while (next_ < ops.size()) {
@@ -513,6 +541,10 @@ void BareReplay::RunTo(int frame) {
             ++frame_;
         } else if (const auto* built = std::get_if<rp::NavMeshBuilt>(&op)) {
             w.Build(recording_.meshes.at(built->mesh));
+        } else if (times) {
+            const auto start = std::chrono::steady_clock::now();
+            std::visit(w, op);
+            Slot(*times, op) += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } else {
             std::visit(w, op);
         }

@@ -17,6 +17,12 @@ struct ReplayCounts {
     std::size_t contactTests = 0, sceneQueries = 0, navQueries = 0, corridorCalls = 0;
 };
 
+/// Where the replay's time goes, in seconds: the world steps (with the states set for them), the
+/// character sweeps and overlap tests, the contact tests, the scene queries and navigation.
+struct ReplayTimes {
+    double steps = 0, character = 0, contacts = 0, sceneQueries = 0, navigation = 0, other = 0;
+};
+
 class BareReplay {
 public:
     /// The recording must outlive the replay.
@@ -25,8 +31,9 @@ public:
     BareReplay(const BareReplay&) = delete;
     BareReplay& operator=(const BareReplay&) = delete;
 
-    /// Replays up to the mark of frame `frame` (0: the first mark), from where it stands.
-    void RunTo(int frame);
+    /// Replays up to the mark of frame `frame` (0: the first mark), from where it stands. With
+    /// `times`, each call is timed into its kind (which costs a clock read per call).
+    void RunTo(int frame, ReplayTimes* times = nullptr);
     /// Counts the calls between the marks of frames `from` and `to`.
     static ReplayCounts Count(const engine::replay::Recording& recording, int from, int to);
     /// How far, on average, a dynamic body's replayed step left it from where the engine's step

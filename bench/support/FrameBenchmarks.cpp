@@ -117,6 +117,19 @@ void BareReplayFrame(benchmark::State& state) {
     state.counters["query_hit_share"] = hits.sceneQueries;
     state.counters["contact_hit_share"] = hits.contactTests;
     state.counters["path_found_share"] = hits.paths;
+    // Where the bare replay's time goes, from one more run that times every call (not in frame_us).
+    {
+        BareReplay replay(recording);
+        replay.RunTo(first);
+        ReplayTimes times;
+        replay.RunTo(last, &times);
+        auto micros = [](double s) { return 1e6 * s / kWindowFrames; };
+        state.counters["us_steps"] = micros(times.steps);
+        state.counters["us_character"] = micros(times.character);
+        state.counters["us_contacts"] = micros(times.contacts);
+        state.counters["us_scene_queries"] = micros(times.sceneQueries);
+        state.counters["us_navigation"] = micros(times.navigation);
+    }
     if (auto it = MatchFrameCosts().find(state.range(0)); it != MatchFrameCosts().end())
         state.counters["match_over_bare"] = it->second / (1e6 * fastest / kWindowFrames);
 }

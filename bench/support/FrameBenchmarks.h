@@ -19,7 +19,9 @@ inline constexpr int kWindowFrames = 1800;  ///< 30 s
 void MatchFrame(benchmark::State& state);
 /// Records the window's work once per seed (in a world with the recorder attached), then each
 /// iteration replays the recording on fresh Bullet and Detour worlds, the window timed.
-/// Counters: frame_us, the calls per frame of each kind, the replay's drift, and
+/// Counters: frame_us, frame_us_min, the calls per frame of each kind, where the time goes
+/// (us_steps, us_character, us_contacts, us_scene_queries, us_navigation: microseconds a
+/// frame, from one more run that times each call), the replay's drift, and
 /// match_over_bare (MatchFrame's frame_us_min over this one's) when MatchFrame ran for the seed
 /// earlier in the same run.
 void BareReplayFrame(benchmark::State& state);

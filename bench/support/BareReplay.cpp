@@ -556,6 +556,8 @@ double BareReplay::MeanDrift() const {
     return worlds_->drifts ? worlds_->drift / static_cast<double>(worlds_->drifts) : 0.0;
 }
 
+std::size_t BareReplay::DriftSamples() const { return worlds_->drifts; }
+
 BareReplay::Hits BareReplay::HitShares() const {
     const Worlds& w = *worlds_;
     return {w.sweepHits.Share(), w.queryHits.Share(), w.contactHits.Share(), w.pathHits.Share()};

@@ -40,6 +40,8 @@ public:
     /// had (the pose the engine set for the next step), in units; the engine's own teleports
     /// count too. Near 0 when the replay makes the same steps.
     double MeanDrift() const;
+    /// The dynamic bodies' states MeanDrift compared (none: it says nothing).
+    std::size_t DriftSamples() const;
     /// Of the calls replayed so far, the share that met something: a sanity check that the
     /// replay's worlds hold what the engine's did (0 would mean empty worlds).
     struct Hits {

@@ -85,6 +85,7 @@ void BareReplayFrame(benchmark::State& state) {
     const auto& recording = recorded.recorder.Result();
     const int first = recorded.firstFrame, last = first + kWindowFrames;
     double seconds = 0, fastest = 0, drift = 0;
+    std::size_t driftSamples = 0;
     BareReplay::Hits hits;
     for (auto _ : state) {
         BareReplay replay(recording);
@@ -96,6 +97,7 @@ void BareReplayFrame(benchmark::State& state) {
         seconds += took;
         fastest = fastest > 0 ? std::min(fastest, took) : took;
         drift = replay.MeanDrift();
+        driftSamples = replay.DriftSamples();
         hits = replay.HitShares();
     }
     const double frameMicros = 1e6 * seconds / static_cast<double>(state.iterations()) / kWindowFrames;
@@ -112,7 +114,7 @@ void BareReplayFrame(benchmark::State& state) {
     state.counters["scene_queries"] = perFrame(counts.sceneQueries);
     state.counters["nav_queries"] = perFrame(counts.navQueries);
     state.counters["corridor_calls"] = perFrame(counts.corridorCalls);
-    state.counters["drift"] = drift;
+    if (driftSamples > 0) state.counters["drift"] = drift;  // only with dynamic bodies in the window
     state.counters["sweep_hit_share"] = hits.sweeps;
     state.counters["query_hit_share"] = hits.sceneQueries;
     state.counters["contact_hit_share"] = hits.contactTests;

@@ -69,6 +69,8 @@ for name, what in (("BM_PeakMemory/peers:8/idle:0/seed:1", "8 peers, autopilot m
                    ("BM_PeakMemory/peers:8/idle:1/seed:2", "8 peers, 500-second match: peak resident memory of the process")):
     x = get(name, "peak_rss_mib")
     row(what, x, f"{x:.1f} MiB" if x else "", "< 16 MiB", 16, False)
+x = get("BM_PeakMemory/peers:1/idle:0/seed:1", "peak_rss_mib")
+row("1 peer, autopilot match: peak resident memory of the process (for comparison)", x, f"{x:.1f} MiB" if x else "", "—", None, False)
 for name in sorted((n for n in runs if n.startswith("BM_ParallelMatches/jobs:")), key=lambda n: int(n.split(":")[1])):
     jobs = int(name.split(":")[1])
     if jobs == 1:
@@ -91,4 +93,9 @@ if c:
           f"{c.get('sweeps', 0):.2f} capsule sweeps, {c.get('overlaps', 0):.2f} capsule overlap tests, "
           f"{c.get('contact_tests', 0):.1f} contact tests, {c.get('scene_queries', 0):.1f} scene queries, "
           f"{c.get('nav_queries', 0):.1f} navigation queries, {c.get('corridor_calls', 0):.1f} corridor calls.")
+    print()
+    print("The bare replay's frame, by kind of call (one more run, each call timed): "
+          f"{c.get('us_steps', 0):.1f} µs world steps, {c.get('us_character', 0):.1f} µs character sweeps and overlaps, "
+          f"{c.get('us_contacts', 0):.1f} µs contact tests, {c.get('us_scene_queries', 0):.1f} µs scene queries, "
+          f"{c.get('us_navigation', 0):.1f} µs navigation.")
 EOF

@@ -7,6 +7,7 @@
 
 #include "engine/physics/BulletConversions.h"
 #include "engine/physics/Simulation.h"
+#include "engine/replay/WorkRecorder.h"
 
 namespace engine {
 
@@ -112,6 +113,7 @@ bool CapsuleMover::Walkable(Vec3 normal) const {
 std::optional<CapsuleMover::Hit> CapsuleMover::Sweep(Vec3 from, Vec3 to) const {
     const float length = Distance(from, to);
     if (length < kTinyMove) return std::nullopt;
+    if (recorder_) recorder_->CapsuleSweep(*world_, radius_, halfSegment_, from, to, self_);
     SweepCallback callback(self_);
     btTransform start = ToBullet(from, platform::Quat{});
     btTransform end = ToBullet(to, platform::Quat{});
@@ -123,6 +125,7 @@ std::optional<CapsuleMover::Hit> CapsuleMover::Sweep(Vec3 from, Vec3 to) const {
 
 std::optional<CapsuleMover::Hit> CapsuleMover::Ray(Vec3 from, Vec3 direction, float length) const {
     const btVector3 a = ToBullet(from), b = ToBullet(from + direction * length);
+    if (recorder_) recorder_->ObstacleRay(*world_, from, from + direction * length, self_);
     RayCallback callback(a, b, self_);
     world_->rayTest(a, b, callback);
     if (!callback.hasHit()) return std::nullopt;
@@ -230,6 +233,7 @@ std::optional<Vec3> CapsuleMover::GroundBelow(Vec3 centre, float reach) const {
 Vec3 CapsuleMover::Depenetrate(Vec3 centre) const {
     for (int i = 0; i < settings_.depenetrationIterations; ++i) {
         probe_->setWorldTransform(ToBullet(centre, platform::Quat{}));
+        if (recorder_) recorder_->CapsuleOverlap(*world_, radius_, halfSegment_, centre, self_);
         OverlapCallback callback(probe_.get(), self_);
         world_->contactTest(probe_.get(), callback);
         // Only a true overlap is pushed out of, deepest first, to the full skin. The sweeps keep
@@ -246,6 +250,7 @@ Vec3 CapsuleMover::Step(Simulation& sim, const btCollisionObject* self, Vec3 cen
                         float seconds, MoverState& state) {
     world_ = &sim.World();
     self_ = self;
+    recorder_ = sim.Recorder();
     centre = Depenetrate(centre);
     walk = Horizontal(walk);
     if (state.grounded) {
@@ -270,6 +275,7 @@ Vec3 CapsuleMover::Step(Simulation& sim, const btCollisionObject* self, Vec3 cen
     }
     world_ = nullptr;
     self_ = nullptr;
+    recorder_ = nullptr;
     return centre;
 }
 

@@ -19,6 +19,7 @@
 namespace engine {
 
 class Simulation;
+class WorkRecorder;
 
 class CapsuleMover {
 public:
@@ -79,6 +80,7 @@ private:
     // Set for the duration of Step.
     btCollisionWorld* world_ = nullptr;
     const btCollisionObject* self_ = nullptr;
+    WorkRecorder* recorder_ = nullptr;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/navigation/NavMath.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/replay/WorkRecorder.h"
 #include "platform/SceneObject.h"
 
 namespace engine {
@@ -132,6 +133,7 @@ bool NavAgentImpl::Seat(Vec3 at) {
     offMeshReported_ = false;
     float point[3];
     nav::Store(found->point, point);
+    if (WorkRecorder* recorder = system.Recorder()) recorder->CorridorReset(this, found->polygon, point);
     corridor_.reset(found->polygon, point);
     generation_ = system.Generation();
     doorVersion_ = system.DoorVersion();
@@ -170,14 +172,18 @@ bool NavAgentImpl::SetDestination(Vec3 target) {
         float end[3];
         nav::Store(found->point, end);
         bool adjusted = false;
+        WorkRecorder* recorder = system.Recorder();
         if (status_ == NavPathStatus::Complete) {
+            if (recorder) recorder->CorridorMoveTarget(this, end, system.PathFilter());
             adjusted = corridor_.moveTargetPosition(end, &query, &system.PathFilter()) &&
                        platform::Distance(nav::Load(corridor_.getTarget()), found->point) < 1e-3f;
         } else if (status_ == NavPathStatus::Partial && found->polygon == destinationPolygon_) {
             // Still out of reach the same way: the path ends at the reachable point nearest it.
             float reachable[3];
-            adjusted = dtStatusSucceed(query.closestPointOnPoly(corridor_.getLastPoly(), end, reachable, nullptr)) &&
-                       corridor_.moveTargetPosition(reachable, &query, &system.PathFilter());
+            if (recorder) recorder->NavClosestPoint(corridor_.getLastPoly(), end);
+            adjusted = dtStatusSucceed(query.closestPointOnPoly(corridor_.getLastPoly(), end, reachable, nullptr));
+            if (recorder && adjusted) recorder->CorridorMoveTarget(this, reachable, system.PathFilter());
+            adjusted = adjusted && corridor_.moveTargetPosition(reachable, &query, &system.PathFilter());
         }
         if (adjusted) {
             destination_ = found->point;
@@ -204,6 +210,7 @@ bool NavAgentImpl::Warp(Vec3 position) {
     Forget();
     float point[3];
     nav::Store(found->point, point);
+    if (WorkRecorder* recorder = system.Recorder()) recorder->CorridorReset(this, found->polygon, point);
     corridor_.reset(found->polygon, point);
     generation_ = system.Generation();
     doorVersion_ = system.DoorVersion();
@@ -233,6 +240,8 @@ void NavAgentImpl::Step(float seconds) {
     if (doorVersion_ != system.DoorVersion()) {
         doorVersion_ = system.DoorVersion();
         // A door that opened may let a partial path through; one that closed may cut a path.
+        if (WorkRecorder* recorder = system.Recorder(); recorder && hasDestination_ && status_ == NavPathStatus::Complete)
+            recorder->CorridorValid(this, kMaxPath, system.PathFilter());
         replan = hasDestination_ && (status_ != NavPathStatus::Complete ||
                                      !corridor_.isValid(kMaxPath, &system.Query(), &system.PathFilter()));
     }
@@ -253,10 +262,13 @@ void NavAgentImpl::Plan() {
     nav::Store(destination_, end);
     dtPolyRef path[kMaxPath];
     int count = 0;
+    WorkRecorder* recorder = system.Recorder();
+    if (recorder) recorder->NavFindPath(start, destinationPolygon_, startPos, end, system.PathFilter(), kMaxPath);
     const dtStatus status =
         system.Query().findPath(start, destinationPolygon_, startPos, end, &system.PathFilter(), path, &count, kMaxPath);
     if (dtStatusFailed(status) || count == 0) {
         status_ = NavPathStatus::Invalid;
+        if (recorder) recorder->CorridorReset(this, start, startPos);
         corridor_.reset(start, startPos);
         if (!invalidReported_)
             Log().Error(Who() + " found no path from " + Text(position_) + " to " + Text(destination_) +
@@ -268,10 +280,12 @@ void NavAgentImpl::Plan() {
     status_ = NavPathStatus::Complete;
     if (path[count - 1] != destinationPolygon_) {
         float reachable[3];
+        if (recorder) recorder->NavClosestPoint(path[count - 1], end);
         system.Query().closestPointOnPoly(path[count - 1], end, reachable, nullptr);
         dtVcopy(end, reachable);
         status_ = NavPathStatus::Partial;
     }
+    if (recorder) recorder->CorridorSet(this, end, path, count);
     corridor_.setCorridor(end, path, count);
 }
 
@@ -285,6 +299,7 @@ void NavAgentImpl::RefreshCorners() const {
     NavigationSystem& system = System();
     unsigned char flags[kMaxCorners];
     dtPolyRef polys[kMaxCorners];
+    if (WorkRecorder* recorder = system.Recorder()) recorder->CorridorCorners(this, kMaxCorners, system.PathFilter());
     cornerCount_ = corridor_.findCorners(corners_, flags, polys, kMaxCorners, &system.Query(), &system.PathFilter());
     if (cornerCount_ == 0) {
         // Detour drops corners within a hundredth of a unit; the last bit of the way still counts.
@@ -353,6 +368,7 @@ void NavAgentImpl::Walk(float seconds) {
         const bool whole = length <= left;
         float aim[3];
         nav::Store(whole ? corner : here + (corner - here) * (left / length), aim);
+        if (WorkRecorder* recorder = system.Recorder()) recorder->CorridorMove(this, aim, system.PathFilter());
         corridor_.movePosition(aim, &system.Query(), &system.PathFilter());
         const float moved = platform::Distance(here, nav::Load(corridor_.getPos()));
         left -= moved;

@@ -12,6 +12,7 @@
 #include "engine/navigation/NavAgentImpl.h"
 #include "engine/navigation/NavMath.h"
 #include "engine/physics/ColliderImpl.h"
+#include "engine/replay/WorkRecorder.h"
 #include "platform/RigidBody.h"
 
 namespace engine {
@@ -193,6 +194,7 @@ bool NavigationSystem::Build(const NavMeshSources& sources, const NavMeshSetting
         return false;
     }
     mesh_ = std::move(built.mesh);
+    if (recorder_) recorder_->NavMeshBuilt(*mesh_, kQueryNodes);
     polygonCount_ = built.polygonCount;
     found_.assign(static_cast<std::size_t>(polygonCount_), 0);
     for (std::size_t i = 0; i < doors.size(); ++i) doors[i].polygons = std::move(built.doorPolygons[i]);
@@ -212,6 +214,7 @@ std::optional<NavigationSystem::Located> NavigationSystem::Locate(Vec3 point, fl
     float centre[3], extents[3] = {reach, reach, reach};
     nav::Store(point, centre);
     int count = 0;
+    if (recorder_) recorder_->NavLocate(point, reach, filter);
     query_->queryPolygons(centre, extents, &filter, found_.data(), &count, polygonCount_);
     std::optional<Located> best;
     for (int i = 0; i < count; ++i) {
@@ -273,7 +276,10 @@ bool NavigationSystem::SetDoorOpen(const SceneObject& door, bool open) {
     }
     if (d->open == open) return true;
     const auto flags = static_cast<unsigned short>(platform::NavAreaBit(platform::NavArea::Door) | (open ? 0 : kClosedDoorFlag));
-    for (dtPolyRef ref : d->polygons) mesh_->setPolyFlags(ref, flags);
+    for (dtPolyRef ref : d->polygons) {
+        if (recorder_) recorder_->NavPolyFlags(ref, flags);
+        mesh_->setPolyFlags(ref, flags);
+    }
     d->open = open;
     ++doorVersion_;
     return true;
@@ -311,6 +317,7 @@ NavPath NavigationSystem::FindPath(Vec3 from, Vec3 to, float reach) {
     nav::Store(end->point, endPos);
     dtPolyRef path[kMaxPathPolygons];
     int count = 0;
+    if (recorder_) recorder_->NavFindPath(start->polygon, end->polygon, startPos, endPos, pathFilter_, kMaxPathPolygons);
     const dtStatus status =
         query_->findPath(start->polygon, end->polygon, startPos, endPos, &pathFilter_, path, &count, kMaxPathPolygons);
     if (dtStatusFailed(status) || count == 0) {
@@ -320,12 +327,14 @@ NavPath NavigationSystem::FindPath(Vec3 from, Vec3 to, float reach) {
     out.status = platform::NavPathStatus::Complete;
     if (path[count - 1] != end->polygon) {
         float reachable[3];
+        if (recorder_) recorder_->NavClosestPoint(path[count - 1], endPos);
         query_->closestPointOnPoly(path[count - 1], endPos, reachable, nullptr);
         dtVcopy(endPos, reachable);
         out.status = platform::NavPathStatus::Partial;
     }
     float straight[kMaxPathPolygons * 3];
     int corners = 0;
+    if (recorder_) recorder_->NavStraightPath(startPos, endPos, path, count);
     query_->findStraightPath(startPos, endPos, path, count, straight, nullptr, nullptr, &corners, kMaxPathPolygons);
     for (int i = 0; i < corners; ++i) out.points.push_back(nav::Load(straight + 3 * i));
     return out;

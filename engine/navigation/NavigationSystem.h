@@ -24,6 +24,7 @@ namespace engine {
 
 class Engine;
 class NavAgentImpl;
+class WorkRecorder;
 
 /// What a mesh is built from. Every enabled solid collider on `root` or below it is geometry,
 /// except the colliders of the doors and colliders moved by a rigid body: the upward faces of the
@@ -95,6 +96,9 @@ public:
     /// The nearest point of a polygon passing `filter`, no further than `reach` from `point`.
     std::optional<Located> Locate(platform::Vec3 point, float reach, const dtQueryFilter& filter);
     platform::Logger& Log();
+    /// Notes the work handed to Detour (not owned; null: none).
+    void SetRecorder(WorkRecorder* recorder) { recorder_ = recorder; }
+    WorkRecorder* Recorder() const { return recorder_; }
 
 private:
     /// Drops a mesh whose map has gone.
@@ -122,6 +126,7 @@ private:
     std::uint64_t generation_ = 1;
     std::uint64_t doorVersion_ = 1;
     std::vector<NavAgentImpl*> agents_;  ///< enabled agents, in the order they were enabled
+    WorkRecorder* recorder_ = nullptr;
 };
 
 }  // namespace engine

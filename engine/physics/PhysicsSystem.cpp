@@ -16,6 +16,7 @@
 #include "engine/physics/SimBody.h"
 #include "engine/physics/Simulation.h"
 #include "engine/physics/SphereColliderImpl.h"
+#include "engine/replay/WorkRecorder.h"
 
 namespace engine {
 
@@ -166,6 +167,7 @@ void PhysicsSystem::World::Sync() {
 
         rec.world = geometry::Placed(rec.link->LocalShape(), node.Position(), node.Rotation());
         rec.placement = nextPlacement++;
+        if (WorkRecorder* r = sim.Recorder()) r->PlaceCollider(order, rec.world, collider.Object().Layer(), collider.IsTrigger());
         rec.body = BodyMoving(node);
         index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
         const bool solid = !collider.IsTrigger();
@@ -235,8 +237,10 @@ void PhysicsSystem::World::Report() {
                                         : (was ? kCollisionKeepGap : kCollisionEnterGap);
         ContactAnswer& answer = answers[c.key];
         answer.asked = true;
-        if (answer.placementA != c.a->placement || answer.placementB != c.b->placement || answer.gap != gap)
+        if (answer.placementA != c.a->placement || answer.placementB != c.b->placement || answer.gap != gap) {
+            if (WorkRecorder* r = sim.Recorder()) r->ContactTest(c.key.a, c.key.b, gap);
             answer = {c.a->placement, c.b->placement, gap, geometry::Contact(c.a->world, c.b->world, gap), true};
+        }
         const std::optional<Vec3>& point = answer.point;
         if (!point) continue;
         auto a = std::static_pointer_cast<Collider>(c.a->link->Self().shared_from_this());
@@ -323,6 +327,7 @@ void PhysicsSystem::World::Deliver(HookKind kind, Collider& self, Collider& othe
 
 void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
     if (auto it = colliders.find(link.order); it != colliders.end()) {
+        if (WorkRecorder* r = sim.Recorder()) r->RemoveCollider(link.order);
         index.Remove(it->second.entry);
         colliders.erase(it);
         partsStale = true;
@@ -351,6 +356,7 @@ std::optional<RaycastHit> PhysicsSystem::World::Cast(Vec3 origin, float radius, 
     const Vec3 dir = direction / length;
     const float reach = std::min(maxDistance, kFarthestQuery);
     Sync();
+    if (WorkRecorder* r = sim.Recorder()) r->Cast(origin, radius, dir, reach, static_cast<std::uint32_t>(mask), triggers == TriggerQuery::Include);
     std::optional<RaycastHit> best;
     std::uint64_t bestOrder = 0;
     for (void* user : index.AlongRay(origin, dir, reach, radius)) {
@@ -412,6 +418,7 @@ std::vector<Handle<Collider>> PhysicsSystem::OverlapSphere(Vec3 center, float ra
     if (!Finite(center) || !std::isfinite(radius) || radius < 0) return {};
     World& w = *world_;
     w.Sync();
+    if (WorkRecorder* r = w.sim.Recorder()) r->Overlap(center, radius, static_cast<std::uint32_t>(mask), triggers == TriggerQuery::Include);
     const Vec3 reach{radius, radius, radius};
     std::vector<const ColliderRecord*> found;
     for (void* user : w.index.InBox({center - reach, center + reach})) {
@@ -509,6 +516,8 @@ void PhysicsSystem::RemoveBody(RigidBodyImpl& body) {
 void PhysicsSystem::BodyChanged() { world_->changed = true; }
 
 RigidBodyImpl* PhysicsSystem::BodyMoving(const SceneObject& object) const { return world_->BodyMoving(object); }
+
+void PhysicsSystem::SetRecorder(WorkRecorder* recorder) { world_->sim.SetRecorder(recorder); }
 
 Simulation& PhysicsSystem::SyncedSimulation() {
     world_->Sync();

@@ -14,6 +14,7 @@ class Engine;
 class ColliderLink;
 class RigidBodyImpl;
 class Simulation;
+class WorkRecorder;
 
 class PhysicsSystem : public platform::PhysicsWorld {
 public:
@@ -56,6 +57,8 @@ public:
     /// The simulation, with every collider and body placed where the scene has it now: for
     /// sweeps between steps on the simulation's own shapes (the locomotion controller's).
     Simulation& SyncedSimulation();
+    /// Notes the work handed to Bullet from now on (not owned; null: none).
+    void SetRecorder(WorkRecorder* recorder);
 
     struct World;  ///< the Bullet side, private to the implementation
 

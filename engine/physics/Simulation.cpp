@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/physics/BulletConversions.h"
+#include "engine/replay/WorkRecorder.h"
 
 namespace engine {
 
@@ -48,6 +49,7 @@ void Simulation::SetGravity(platform::Vec3 gravity) {
 }
 
 void Simulation::Step(float seconds) {
+    if (recorder_) recorder_->Step(*world_, seconds);
     // No sub-steps and no interpolation: the engine already runs physics at its fixed step.
     world_->stepSimulation(seconds, 0, seconds);
 }

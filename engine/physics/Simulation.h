@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class WorkRecorder;
+
 /// Collision groups in the simulation: immovable and kinematic things never meet each other.
 namespace simgroup {
 constexpr int Dynamic = btBroadphaseProxy::DefaultFilter;
@@ -40,6 +42,9 @@ public:
     void WakeBodiesIn(const btVector3& min, const btVector3& max);
     /// A number never handed out before in this world, to tell bodies apart across their lives.
     std::uint64_t NextSerial() { return nextSerial_++; }
+    /// Notes the work handed to Bullet (not owned; null: none).
+    void SetRecorder(WorkRecorder* recorder) { recorder_ = recorder; }
+    WorkRecorder* Recorder() const { return recorder_; }
 
 private:
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -49,6 +54,7 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     platform::Vec3 gravity_{0, -9.81f, 0};
     std::uint64_t nextSerial_ = 1;
+    WorkRecorder* recorder_ = nullptr;
 };
 
 /// The Bullet shape of a collider shape, without its placement (centre and rotation).

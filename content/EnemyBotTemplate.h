@@ -20,6 +20,13 @@ inline constexpr float kBotSwingLength = 1.0f;
 /// Seconds of the stun's clip; it replaces a swing that is playing.
 inline constexpr float kBotHurtLength = 1.0f;
 
+/// The bot's gait: one cycle of each clip (seconds) at its speed (units per second), with a
+/// footfall at a quarter and at three quarters of it. Its patrol speed lies between the two.
+inline constexpr float kBotWalkCycle = 1.2f;
+inline constexpr float kBotWalkSpeed = 1.5f;
+inline constexpr float kBotRunCycle = 0.8f;
+inline constexpr float kBotRunSpeed = 5.0f;
+
 /// Builds the enemy bot on `root`, with its engine current.
 void BuildEnemyBot(platform::SceneObject& root);
 

@@ -17,6 +17,13 @@ namespace content {
 inline constexpr float kBotThrowReleaseSeconds = 0.4f;
 inline constexpr float kBotThrowClipSeconds = 1.0f;
 
+/// The bot's gait: one cycle of each clip (seconds) at its speed (units per second), with a
+/// footfall at a quarter and at three quarters of it. Its usual speed is near the run.
+inline constexpr float kBotStrollCycle = 1.0f;
+inline constexpr float kBotStrollSpeed = 1.4f;
+inline constexpr float kBotSprintCycle = 0.7f;
+inline constexpr float kBotSprintSpeed = 4.5f;
+
 /// Builds the survivor bot on `bot` (a new object being made from the template), with its
 /// engine current.
 void BuildSurvivorBot(platform::SceneObject& bot);

@@ -42,14 +42,18 @@ TEST(SurvivorBotSenses, ThrowsAndFleesByDistanceAndAngle) {
         EXPECT_EQ(BotWorld::Control(master).Escaping, c.flees);
         EXPECT_EQ(BotWorld::Control(master).canThrow, !c.throws);
         // Each peer throws its own stone at its clip's release moment, 0.4 s after the call.
-        std::vector<bool> threw(world.peers.size(), false);
+        // The bot's source plays its footfalls too; the throw's sound is looked for among them.
+        std::vector<bool> threw(world.peers.size(), false), heard(world.peers.size(), false);
         world.Until([&] {
-            for (std::size_t i = 0; i < world.peers.size(); ++i) threw[i] = threw[i] || Stones(*world.peers[i]) > 0;
+            for (std::size_t i = 0; i < world.peers.size(); ++i) {
+                threw[i] = threw[i] || Stones(*world.peers[i]) > 0;
+                heard[i] = heard[i] || BotWorld::Control(*world.peers[i]).AudioSrc->LastOneShot() == "throw";
+            }
             return false;
         }, 0.6);
         for (std::size_t i = 0; i < world.peers.size(); ++i) {
             SCOPED_TRACE(world.peers[i]->name);
-            EXPECT_EQ(BotWorld::Control(*world.peers[i]).AudioSrc->OneShotCount() > 0, c.throws);
+            EXPECT_EQ(heard[i], c.throws);
             EXPECT_EQ(threw[i], c.throws);
         }
         if (!c.throws) continue;

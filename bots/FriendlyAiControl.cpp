@@ -280,8 +280,13 @@ platform::Routine FriendlyAiControl::Timer(double time, std::string itag, platfo
         interactedObject = hit && hit->collider ? hit->collider->ObjectHandle() : platform::Handle<platform::SceneObject>();
         progress += Clock().DeltaTime() * rate;
         co_await platform::NextFrame();
-        // A master client that handed the bot on leaves the task to the new one.
-        if (!IsMaster() || !interactedObject || !interactedObject->CompareTag(itag)) {
+        // A master client that handed the bot on leaves the task to the new one, which clears
+        // the shared "Interact" when it takes over; a peer that has left could not send it.
+        if (!IsMaster()) {
+            interacting = false;
+            co_return;
+        }
+        if (!interactedObject || !interactedObject->CompareTag(itag)) {
             EndInteraction();
             co_return;
         }
@@ -290,6 +295,10 @@ platform::Routine FriendlyAiControl::Timer(double time, std::string itag, platfo
     platform::SceneObject& done = *interactedObject;
     if (done.CompareTag("CageKey")) {
         if (auto* match = MyGameManager::Existing()) match->Release();
+        // This bot's rescue is done. The release comes back to this peer only after a round
+        // trip, and until then a rescue still wanted would start a second look and a second
+        // release.
+        rescue = false;
     } else if (done.CompareTag("Item")) {
         auto* identity = Object().GetComponent<AiManager>().Get();
         const std::string name = identity ? identity->AIName() : std::string();

@@ -197,6 +197,54 @@ TEST(SurvivorBotTasks, AMasterClientThatLeavesHandsTheBotToTheNextOneWhichKeepsI
     FAIL() << "no seed made the host a survivor";
 }
 
+TEST(SurvivorBotTasks, AMasterClientChangeMidRescueFreesThePrisonersOnce) {
+    // The old master's look at the cage key stops with its role; the new master looks afresh.
+    for (bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "the master leaves" : "the master hands over");
+        bool ran = false;
+        for (std::uint64_t seed = 1; seed <= 8 && !ran; ++seed) {
+            BotWorld world(3, seed);
+            Peer& host = world.Master();
+            if (MatchWorld::M(host)._enemyList.front() == host.Actor()) continue;  // the enemy's leaving ends the match
+            ran = true;
+            world.PlaceBot(kOpenFloor);
+            for (int i = 1; i <= 4; ++i) {
+                BotWorld::With(host, [&] { MatchWorld::M(host).AddPrisoner("prisoner" + std::to_string(i)); });
+                world.Advance(0.3);
+            }
+            BotWorld::With(host, [&] { BotWorld::Agent(host).SetStopped(false); });
+            ASSERT_TRUE(world.Until([&] {
+                const FriendlyAiControl& c = BotWorld::Control(host);
+                return c.interacting && platform::Distance(BotWorld::Bot(host).Position(), c.rescueTarget) <= 2.5f;
+            }, 25)) << "the bot looks at the cage key";
+            world.Advance(1.5);
+            ASSERT_TRUE(world.Events(host, match::MyGameManager::ReleaseMessageEventCode).empty());
+            Peer* next = nullptr;
+            for (auto& p : world.peers)
+                if (p.get() != &host && !next) next = p.get();
+            if (leaves) {
+                host.Net().LeaveRoom(false);
+            } else {
+                ASSERT_TRUE(host.Net().SetMasterClient(next->Net().LocalPlayer()));
+            }
+            ASSERT_TRUE(world.Until([&] {
+                for (auto& p : world.peers)
+                    if (p.get() != &host && p->Net().IsMasterClient()) return next = p.get(), true;
+                return false;
+            }));
+            world.Advance(8);
+            for (auto& p : world.peers) {
+                if (leaves && p.get() == &host) continue;
+                SCOPED_TRACE(p->name);
+                EXPECT_EQ(world.Events(*p, match::MyGameManager::ReleaseMessageEventCode).size(), 1u);
+                EXPECT_EQ(MatchWorld::M(*p).PrisonerNo(), 0);
+            }
+            if (!leaves) EXPECT_FALSE(BotWorld::Control(host).interacting) << "the old master's look has ended";
+        }
+        EXPECT_TRUE(ran) << "no seed made the host a survivor";
+    }
+}
+
 TEST(SurvivorBotBadInput, AWarpOffTheMeshIsLoggedAndTheBotWalksOn) {
     BotWorld world;
     Peer& master = world.Master();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -245,15 +246,31 @@ TEST(SurvivorBotTasks, AMasterClientChangeMidRescueFreesThePrisonersOnce) {
     }
 }
 
-TEST(SurvivorBotBadInput, AWarpOffTheMeshIsLoggedAndTheBotWalksOn) {
+TEST(SurvivorBotBadInput, AWarpOffTheMeshIsLoggedAndTheBotWalksOnToAWayPoint) {
     BotWorld world;
     Peer& master = world.Master();
     world.errors.Expect("cannot warp");
     world.Advance(2);
-    BotWorld::With(master, [&] { BotWorld::Control(master).Setpos({0, 50, 0}); });
-    const Vec3 before = BotWorld::Bot(master).Position();
+    // Somewhere that is no way point: a bot that kept it after the failed warp would not have
+    // walked on as a failure should make it.
+    const Vec3 elsewhere = kOpenFloor;
+    const auto& wayPoints = MatchWorld::M(master).WayPoints;
+    auto nearestWayPoint = [&](Vec3 p) {
+        float best = 1e9f;
+        for (const auto& w : wayPoints) best = std::min(best, platform::Distance(w->Position(), p));
+        return best;
+    };
+    ASSERT_GT(nearestWayPoint(elsewhere), 3.0f);
+    const std::size_t before = master.engine->Log().Count(engine::RecordingLog::Level::Error, "cannot warp");
+    BotWorld::With(master, [&] {
+        ASSERT_TRUE(BotWorld::Agent(master).SetDestination(elsewhere));
+        BotWorld::Control(master).Setpos({0, 50, 0});
+    });
+    EXPECT_EQ(master.engine->Log().Count(engine::RecordingLog::Level::Error, "cannot warp") - before, 1u);
+    EXPECT_LT(nearestWayPoint(BotWorld::Agent(master).Destination()), 0.5f) << "it picked a way point at once";
+    const Vec3 at = BotWorld::Bot(master).Position();
     world.Advance(4);
-    EXPECT_GT(platform::Distance(before, BotWorld::Bot(master).Position()), 1.0f);
+    EXPECT_GT(platform::Distance(at, BotWorld::Bot(master).Position()), 1.0f);
 }
 
 }  // namespace

@@ -36,6 +36,15 @@ int ColourOf(const platform::SceneObject& object) {
     auto key = object.GetComponent<world::KeyType>();
     return key ? key->Type() : 0;
 }
+
+/// Still there to be taken: not destroyed, and for a key or an item, not asked to go by whoever
+/// took it (a destroyed object keeps its tag until the frame ends, but no longer its KeyType).
+bool StillThere(const platform::SceneObject& object) {
+    if (object.IsDestroyed()) return false;
+    if (!object.CompareTag("Key") && !object.CompareTag("Item")) return true;
+    auto key = object.GetComponent<world::KeyType>();
+    return key && !key->DestroyRequested();
+}
 }  // namespace
 
 platform::RemoteCallTable FriendlyAiControl::RemoteCalls() {
@@ -138,6 +147,7 @@ void FriendlyAiControl::SearchForObjs() {
         auto* c = collider.Get();
         if (!c) continue;
         platform::SceneObject& object = c->Object();
+        if (!StillThere(object)) continue;
         bool qualifies = false;
         if (object.CompareTag("Item")) {
             qualifies = match && match->IsKeyAvailable(ColourOf(object), true);
@@ -224,7 +234,7 @@ void FriendlyAiControl::Face(Vec3 target) {
 
 void FriendlyAiControl::BeginPickup() {
     platform::SceneObject* target = pickupTarget.Get();
-    if (!target || target->IsDestroyed()) {
+    if (!target || !StillThere(*target)) {
         pickupableTarget = false;
         return;
     }
@@ -286,7 +296,8 @@ platform::Routine FriendlyAiControl::Timer(double time, std::string itag, platfo
             interacting = false;
             co_return;
         }
-        if (!interactedObject || !interactedObject->CompareTag(itag)) {
+        // Someone else may have taken the item meanwhile, even earlier in this frame.
+        if (!interactedObject || !StillThere(*interactedObject) || !interactedObject->CompareTag(itag)) {
             EndInteraction();
             co_return;
         }

@@ -125,6 +125,74 @@ TEST(SurvivorBotTasks, TakesAKeyAlwaysAndAnItemOnlyWithItsKeyAfterThreeSecondsOf
     EXPECT_FALSE(BotWorld::Control(master).interacting);
 }
 
+/// On the master, takes `item` away `frames` frames after the bot has begun to look at it, in
+/// the frame's updates, before the bot's look is resumed: as a human's pick-up asks every peer to
+/// drop it, or, `destroyed`, as the room's word that it is gone destroys it.
+class TakesItFirst : public platform::Component {
+public:
+    platform::Handle<SceneObject> bot, item;
+    int frames = 0;
+    bool destroyed = false;
+
+protected:
+    void OnFrame() override {
+        auto* b = bot.Get();
+        auto* i = item.Get();
+        if (!b || !i || !b->GetComponent<FriendlyAiControl>()->interacting) return;
+        if (seen_++ != frames) return;
+        if (destroyed) {
+            // For everybody, and here at once, as when the room's word of it arrives in this frame.
+            Network().Destroy(*i);
+            Scenes().Destroy(*i);
+        } else {
+            i->GetComponent<world::KeyType>()->NetworkDestroy();
+        }
+    }
+
+private:
+    int seen_ = 0;
+};
+
+TEST(SurvivorBotTasks, AnItemSomeoneElseTakesDuringTheLookIsNotTakenAgainNorAnnounced) {
+    // The look takes 3 s (180 frames); whenever the item goes, up to its very last frame, the
+    // bot takes nothing.
+    struct Case {
+        int frames;
+        bool destroyed;
+    } cases[] = {{0, false}, {90, false}, {179, false}, {180, false}, {90, true}, {179, true}, {180, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("taken " + std::to_string(c.frames) + " frames into the look" + (c.destroyed ? ", destroyed" : ""));
+        BotWorld world;
+        world.ClearPickUps();
+        world.PlaceBot(kOpenFloor);
+        Peer& master = world.Master();
+        BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
+        auto item = world.PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{0, 0, 1.5f});
+        BotWorld::With(master, [&] {
+            auto taker = master.engine->Scenes().CreateObject("Taker");
+            auto& take = taker->AddComponent<TakesItFirst>();
+            take.bot = platform::Handle<SceneObject>(&BotWorld::Bot(master));
+            take.item = item;
+            take.frames = c.frames;
+            take.destroyed = c.destroyed;
+        });
+        world.Sense();
+        ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
+        BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+        ASSERT_TRUE(world.Until([&] { return BotWorld::Control(master).interacting; }, 5));
+        world.Advance(4);
+        for (auto& p : world.peers) {
+            SCOPED_TRACE(p->name);
+            EXPECT_EQ(BotWorld::CountPickUps(*p, content::templates::kRedItem), 0);
+            for (const auto& e : MatchWorld::Events(*p, match::MyGameManager::TopMessageEventCode))
+                EXPECT_EQ(e.payload.at(0).AsString().find(" item"), std::string::npos) << e.payload.at(0).AsString();
+            EXPECT_FALSE(MatchWorld::M(*p).hasReditem);
+        }
+        EXPECT_FALSE(BotWorld::Control(master).interacting);
+        EXPECT_FALSE(BotWorld::Control(master).pickupableTarget) << "the bot has dropped the item";
+    }
+}
+
 TEST(SurvivorBotTasks, OpensADoorWithItsKey) {
     BotWorld world;
     world.ClearPickUps();

@@ -105,7 +105,8 @@ void ThirdPersonCharacter::UpdateAnimator() {
 }
 
 bool ThirdPersonCharacter::Drives() const {
-    auto view = Object().GetComponent<platform::NetworkView>();
+    if (!view_) view_ = Object().GetComponent<platform::NetworkView>();
+    const platform::NetworkView* view = view_.Get();
     return !view || view->IsMine();
 }
 

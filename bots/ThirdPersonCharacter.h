@@ -29,6 +29,7 @@
 #include "platform/Animator.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
+#include "platform/NetworkView.h"
 #include "platform/NetworkedComponent.h"
 
 namespace bots {
@@ -102,6 +103,8 @@ private:
     bool reportedBadMove_ = false;
     bool hasLastPosition_ = false;
     platform::Vec3 lastPosition_;  ///< where the body stood after the last frame
+    /// The object's network view, looked up again only while absent.
+    mutable platform::Handle<platform::NetworkView> view_;
 };
 
 }  // namespace bots

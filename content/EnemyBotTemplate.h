@@ -1,9 +1,9 @@
 #pragma once
 // The enemy bot: a networked upright capsule on layer "Enemy" tagged "Enemy" (survivors and
 // survivor bots see it only so), walked by its navigation agent on the master client and shown
-// to the other peers by the transform synchroniser, with the animation driver and its clips, the
-// bot's behaviour (AICharacterControl), the bat's hit volume (AiBatManager), the stone-hit volume
-// (EnemyAIDamage) and a name label.
+// to the other peers by the transform synchroniser, with the animation driver, its clips and its
+// walk-run cycle (footfalls), the bot's behaviour (AICharacterControl), the bat's hit volume
+// (AiBatManager), the stone-hit volume (EnemyAIDamage) and a name label.
 //
 // Its parts, as tests and views find them: the children "Bat" (trigger box on "Ignore Raycast",
 // hit sound), "StoneHitVolume" (trigger capsule round the body, on "Enemy" tagged "Enemy") and

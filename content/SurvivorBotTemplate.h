@@ -2,9 +2,10 @@
 // The survivor bot: a room-owned, networked upright capsule on layer "Player" tagged "Player"
 // (the enemy finds its quarry by both), walked by a navigation agent on the master client and
 // shown to the other peers by the transform synchroniser. It carries the animation driver with
-// the throw, capture and action clips, its name label, a launch point for stones and an audio
-// source for the throw and its steps, the survivor's capture (PlayerHealth in bot mode), its
-// identity (AiManager) and its behaviour (FriendlyAiControl).
+// the throw, capture and action clips and a walk-run cycle whose footfalls play its steps, its
+// name label, a launch point for stones and an audio source for the throw and its steps, the
+// survivor's capture (PlayerHealth in bot mode), its identity (AiManager) and its behaviour
+// (FriendlyAiControl).
 //
 // Parts, as tests and views find them: the children "Body" (renderer), "NameLabel" (text label
 // facing the camera), "LaunchPoint" (where stones leave the hand) and "BotAudio".

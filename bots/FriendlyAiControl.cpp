@@ -36,6 +36,15 @@ int ColourOf(const platform::SceneObject& object) {
     auto key = object.GetComponent<world::KeyType>();
     return key ? key->Type() : 0;
 }
+
+/// Still there to be taken: not destroyed, and for a key or an item, not asked to go by whoever
+/// took it (a destroyed object keeps its tag until the frame ends, but no longer its KeyType).
+bool StillThere(const platform::SceneObject& object) {
+    if (object.IsDestroyed()) return false;
+    if (!object.CompareTag("Key") && !object.CompareTag("Item")) return true;
+    auto key = object.GetComponent<world::KeyType>();
+    return key && !key->DestroyRequested();
+}
 }  // namespace
 
 platform::RemoteCallTable FriendlyAiControl::RemoteCalls() {
@@ -138,6 +147,7 @@ void FriendlyAiControl::SearchForObjs() {
         auto* c = collider.Get();
         if (!c) continue;
         platform::SceneObject& object = c->Object();
+        if (!StillThere(object)) continue;
         bool qualifies = false;
         if (object.CompareTag("Item")) {
             qualifies = match && match->IsKeyAvailable(ColourOf(object), true);
@@ -224,7 +234,7 @@ void FriendlyAiControl::Face(Vec3 target) {
 
 void FriendlyAiControl::BeginPickup() {
     platform::SceneObject* target = pickupTarget.Get();
-    if (!target || target->IsDestroyed()) {
+    if (!target || !StillThere(*target)) {
         pickupableTarget = false;
         return;
     }
@@ -280,8 +290,14 @@ platform::Routine FriendlyAiControl::Timer(double time, std::string itag, platfo
         interactedObject = hit && hit->collider ? hit->collider->ObjectHandle() : platform::Handle<platform::SceneObject>();
         progress += Clock().DeltaTime() * rate;
         co_await platform::NextFrame();
-        // A master client that handed the bot on leaves the task to the new one.
-        if (!IsMaster() || !interactedObject || !interactedObject->CompareTag(itag)) {
+        // A master client that handed the bot on leaves the task to the new one, which clears
+        // the shared "Interact" when it takes over; a peer that has left could not send it.
+        if (!IsMaster()) {
+            interacting = false;
+            co_return;
+        }
+        // Someone else may have taken the item meanwhile, even earlier in this frame.
+        if (!interactedObject || !StillThere(*interactedObject) || !interactedObject->CompareTag(itag)) {
             EndInteraction();
             co_return;
         }
@@ -290,6 +306,10 @@ platform::Routine FriendlyAiControl::Timer(double time, std::string itag, platfo
     platform::SceneObject& done = *interactedObject;
     if (done.CompareTag("CageKey")) {
         if (auto* match = MyGameManager::Existing()) match->Release();
+        // This bot's rescue is done. The release comes back to this peer only after a round
+        // trip, and until then a rescue still wanted would start a second look and a second
+        // release.
+        rescue = false;
     } else if (done.CompareTag("Item")) {
         auto* identity = Object().GetComponent<AiManager>().Get();
         const std::string name = identity ? identity->AIName() : std::string();

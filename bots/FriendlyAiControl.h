@@ -12,7 +12,9 @@
 //   notification handlers (Rescue, Rescued, StopAI), whose flags steer the bot only where it
 //   is master;
 // - routines started as master (the interaction timer, the throw's stop) stop acting once this
-//   peer is no longer master, so one rescue releases once.
+//   peer is no longer master, so one rescue releases once; an old master's look ends without a
+//   word on the wire (the new master clears the shared "Interact"). A bot that has freed the
+//   prisoners is done rescuing at once, not only when its own release comes back to it.
 //
 // Bad input is logged, never fatal: a way point off the mesh or a path that cannot be made
 // leaves the agent without a path, and the patrol picks another way point on the next frame.

@@ -20,9 +20,10 @@ using platform::Quat;
 using platform::Vec3;
 
 // The controller's parameters and the one remote call, named once.
-constexpr int kForward = Animator::StringToHash("Forward");
+constexpr int kForward = ThirdPersonCharacter::ForwardId;
 constexpr int kTurn = Animator::StringToHash("Turn");
 constexpr int kOnGround = Animator::StringToHash("OnGround");
+constexpr int kSpeed = ThirdPersonCharacter::SpeedId;
 constexpr int kAttack = Animator::StringToHash("Attack");
 constexpr int kHurt = Animator::StringToHash("Hurt");
 constexpr int kThrow = Animator::StringToHash("Throw");
@@ -101,6 +102,33 @@ void ThirdPersonCharacter::UpdateAnimator() {
     animator->SetFloat(kForward, m_ForwardAmount, kParameterDamping, dt);
     animator->SetFloat(kTurn, m_TurnAmount, kParameterDamping, dt);
     animator->SetBool(kOnGround, m_IsGrounded);
+}
+
+bool ThirdPersonCharacter::Drives() const {
+    if (!view_) view_ = Object().GetComponent<platform::NetworkView>();
+    const platform::NetworkView* view = view_.Get();
+    return !view || view->IsMine();
+}
+
+void ThirdPersonCharacter::OnLateFrame() {
+    const Vec3 here = Object().Position();
+    const float dt = Clock().DeltaTime();
+    const Vec3 last = lastPosition_;
+    const bool hadLast = hasLastPosition_;
+    lastPosition_ = here;
+    hasLastPosition_ = true;
+    auto* animator = m_Animator.Get();
+    if (!animator || !hadLast || !(dt > 0) || !Finite(here)) return;
+    Vec3 velocity = (here - last) / dt;
+    velocity.y = 0;  // the stride covers ground, not height
+    const float speed = velocity.Length();
+    if (speed > kJumpSpeed) return;
+    animator->SetFloat(kSpeed, speed, kParameterDamping, dt);
+    if (Drives()) return;
+    Vec3 move = speed > 1 ? velocity / speed : velocity;
+    move = Object().Rotation().Inverse() * move;
+    animator->SetFloat(kForward, move.z, kParameterDamping, dt);
+    animator->SetFloat(kTurn, std::atan2(move.x, move.z), kParameterDamping, dt);
 }
 
 void ThirdPersonCharacter::Fire(int trigger) {

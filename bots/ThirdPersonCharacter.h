@@ -6,8 +6,13 @@
 //
 // Which copies act:
 //   Move                  the copy that drives the bot (the master client's), called by the bot's
-//                         controller once per frame; the other copies' locomotion parameters
-//                         stay as they are.
+//                         controller once per frame.
+//   the body's motion     every copy, after each frame: "Speed" follows the body's ground speed
+//                         as it moved this frame. The copies that do not drive (whose network view
+//                         is not theirs) also read "Forward" and "Turn" from that motion, as Move
+//                         would from that velocity, so the locomotion cycle and its footfalls
+//                         play everywhere with no animation state on the wire: the transform
+//                         synchroniser's motion carries it.
 //   the four triggers     this peer only, wherever the bot's own calls run them.
 //   InteractAnimation     any peer; it sends "RPC_Sync", which runs on every peer, the sender
 //                         included, and sets "Interact" there.
@@ -24,12 +29,18 @@
 #include "platform/Animator.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
+#include "platform/NetworkView.h"
 #include "platform/NetworkedComponent.h"
 
 namespace bots {
 
 class ThirdPersonCharacter : public platform::NetworkedComponent {
 public:
+    /// The locomotion parameters it sets: the forward amount (−1 … 1) and the ground speed
+    /// (units per second).
+    static constexpr int ForwardId = platform::Animator::StringToHash("Forward");
+    static constexpr int SpeedId = platform::Animator::StringToHash("Speed");
+
     // Editor values.
     float m_MovingTurnSpeed = 360;      ///< degrees per second, turning while at full forward amount
     float m_StationaryTurnSpeed = 180;  ///< degrees per second, turning while not moving forward
@@ -48,6 +59,10 @@ public:
     void ThrowAnimation();   ///< fires "Throw"
     void Reset();            ///< fires "Timeout"
 
+    /// Units per second: a body that moved faster than this in one frame was put somewhere
+    /// (warped, teleported) and did not walk there; that frame leaves the parameters alone.
+    static constexpr float kJumpSpeed = 30;
+
     /// Sends "RPC_Sync"(value) to all peers.
     void InteractAnimation(bool value);
     /// Remote call: sets "Interact" to `value`.
@@ -62,6 +77,7 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnLateFrame() override;
     platform::RemoteCallTable RemoteCalls() override;
 
 private:
@@ -75,6 +91,8 @@ private:
     void ApplyExtraTurnRotation();
     void UpdateAnimator();
     void Fire(int trigger);
+    /// This copy moves the body: its view is its own, or it has none.
+    bool Drives() const;
 
     platform::Handle<platform::Animator> m_Animator;
     bool m_IsGrounded = false;
@@ -83,6 +101,10 @@ private:
     platform::Vec3 m_GroundNormal = platform::Vec3::Up();
     /// A non-finite velocity has been reported and no finite one has come since.
     bool reportedBadMove_ = false;
+    bool hasLastPosition_ = false;
+    platform::Vec3 lastPosition_;  ///< where the body stood after the last frame
+    /// The object's network view, looked up again only while absent.
+    mutable platform::Handle<platform::NetworkView> view_;
 };
 
 }  // namespace bots

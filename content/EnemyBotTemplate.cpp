@@ -39,6 +39,8 @@ constexpr float kBatBottom = 0.05f;
 // point as reached, so a patrol always gets there.
 constexpr float kStoppingDistance = 0.2f;
 constexpr float kAcceleration = 12.0f;  ///< units per second squared
+/// Units: the driver's ground ray, a little past the feet so that standing on the floor counts.
+constexpr float kGroundCheckDistance = 0.3f;
 constexpr Vec3 kLabelOffset{0, 2.4f, 0};
 /// Seconds the first chase goes on once the bot may switch targets.
 constexpr float kFirstChaseSeconds = 8.0f;
@@ -56,6 +58,7 @@ void BuildEnemyBot(SceneObject& root) {
     auto& agent = root.AddComponent<platform::NavigationAgent>();
     agent.stoppingDistance = kStoppingDistance;
     agent.acceleration = kAcceleration;
+    agent.radius = kCharacterRadius;
     agent.SetEnabled(false);
 
     auto& animator = root.AddComponent<platform::Animator>();
@@ -64,7 +67,9 @@ void BuildEnemyBot(SceneObject& root) {
                        {kBotSwingArmsAt, AnimationEvent::EnableAttack},
                        {kBotSwingLength, AnimationEvent::AttackEvent}}});
     animator.AddClip({"Hurt", kBotHurtLength, bots::AICharacterControl::HurtId, {}});
-    root.AddComponent<bots::ThirdPersonCharacter>();  // after the Animator, which it finds at creation
+    animator.SetLocomotion(BotGait(kBotWalkCycle, kBotWalkSpeed, kBotRunCycle, kBotRunSpeed));
+    // After the Animator, which it finds at creation.
+    root.AddComponent<bots::ThirdPersonCharacter>().m_GroundCheckDistance = kGroundCheckDistance;
 
     auto& swingSound = root.AddComponent<platform::AudioSource>();
     swingSound.SetClip(Clip("BatSwing", 0.5f));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "content/TemplateParts.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "platform/AudioSource.h"
 #include "platform/NetworkView.h"
@@ -176,7 +177,10 @@ bool BuildNavigationMesh(platform::Engine& engine, const BuiltMap& map) {
     sources.root = map.root;
     sources.walkable = {map.floor};
     for (const BuiltDoor& door : map.doors) sources.doors.push_back(door.object);
-    return dynamic_cast<engine::Engine&>(engine).NavigationImpl().Build(sources);
+    // Every character is as wide as the bots that walk the mesh.
+    engine::NavMeshSettings settings;
+    settings.agentRadius = kCharacterRadius;
+    return dynamic_cast<engine::Engine&>(engine).NavigationImpl().Build(sources, settings);
 }
 
 }  // namespace content

@@ -47,6 +47,7 @@ void BuildSurvivorBot(SceneObject& bot) {
     auto& agent = bot.AddComponent<platform::NavigationAgent>();
     agent.stoppingDistance = kStoppingDistance;
     agent.acceleration = kAgentAcceleration;
+    agent.radius = kCharacterRadius;
 
     auto& animator = bot.AddComponent<platform::Animator>();
     using platform::AnimationEvent;
@@ -54,6 +55,7 @@ void BuildSurvivorBot(SceneObject& bot) {
                       {{kBotThrowReleaseSeconds, AnimationEvent::ThrowEvent}}});
     animator.AddClip({"Death", kDeathClipSeconds, platform::Animator::StringToHash("Death"), {}});
     animator.AddClip({"Timeout", kStepClipSeconds, platform::Animator::StringToHash("Timeout"), {}});
+    animator.SetLocomotion(BotGait(kBotStrollCycle, kBotStrollSpeed, kBotSprintCycle, kBotSprintSpeed));
     auto& driver = bot.AddComponent<bots::ThirdPersonCharacter>();
     driver.m_GroundCheckDistance = kGroundCheckDistance;
 

@@ -1,5 +1,6 @@
 #include "content/TemplateParts.h"
 
+#include "bots/ThirdPersonCharacter.h"
 #include "platform/Engine.h"
 #include "platform/NetworkView.h"
 #include "platform/RigidBody.h"
@@ -8,6 +9,23 @@ namespace content {
 
 std::shared_ptr<const platform::AudioClip> Clip(std::string name, float seconds) {
     return std::make_shared<const platform::AudioClip>(platform::AudioClip{std::move(name), seconds});
+}
+
+platform::LocomotionCycle BotGait(float walkCycle, float walkSpeed, float runCycle, float runSpeed) {
+    using platform::AnimationEvent;
+    auto cycle = [](const char* name, float seconds) {
+        return platform::AnimationClip{name, seconds, 0,
+                                       {{seconds * 0.25f, AnimationEvent::PlayFootStepAudio},
+                                        {seconds * 0.75f, AnimationEvent::PlayFootStepAudio}}};
+    };
+    platform::LocomotionCycle gait;
+    gait.forwardParameter = bots::ThirdPersonCharacter::ForwardId;
+    gait.speedParameter = bots::ThirdPersonCharacter::SpeedId;
+    gait.walk = cycle("Walk", walkCycle);
+    gait.walkSpeed = walkSpeed;
+    gait.run = cycle("Run", runCycle);
+    gait.runSpeed = runSpeed;
+    return gait;
 }
 
 platform::Handle<platform::SceneObject> ChildOf(platform::SceneObject& parent, const char* name,

@@ -1,8 +1,11 @@
 #include "platform/Animator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/GameClock.h"
+#include "platform/Logger.h"
 #include "platform/SceneObject.h"
 
 namespace platform {
@@ -48,8 +51,95 @@ int Animator::TriggerCount(int id) const {
     return it == triggerCounts_.end() ? 0 : it->second;
 }
 
+void Animator::SetLocomotion(LocomotionCycle cycle) {
+    auto bad = [](float v) { return !std::isfinite(v) || v <= 0; };
+    if (bad(cycle.walk.length) || bad(cycle.run.length) || bad(cycle.walkSpeed) || bad(cycle.runSpeed) ||
+        !(cycle.runSpeed > cycle.walkSpeed) || !std::isfinite(cycle.movingAbove)) {
+        Log().Error("Animator on " + Object().Name() +
+                    ": a locomotion cycle needs positive clip lengths and speeds, the run faster than the walk; "
+                    "the body keeps no cycle");
+        hasLocomotion_ = false;
+        striding_ = false;
+        return;
+    }
+    locomotion_ = std::move(cycle);
+    hasLocomotion_ = true;
+    striding_ = false;
+    stridePhase_ = 0;
+}
+
+const AnimationClip& Animator::Gait(float speed, float* runWeight) const {
+    const float w = std::clamp((speed - locomotion_.walkSpeed) / (locomotion_.runSpeed - locomotion_.walkSpeed), 0.0f, 1.0f);
+    if (runWeight) *runWeight = w;
+    return w < 0.5f ? locomotion_.walk : locomotion_.run;
+}
+
+float Animator::CycleSeconds(float speed) const {
+    if (!hasLocomotion_ || !(speed > 0) || !std::isfinite(speed)) return std::numeric_limits<float>::infinity();
+    float w = 0;
+    Gait(speed, &w);
+    const float length = locomotion_.walk.length + (locomotion_.run.length - locomotion_.walk.length) * w;
+    const float natural = locomotion_.walkSpeed + (locomotion_.runSpeed - locomotion_.walkSpeed) * w;
+    // Within the blend `natural` is the speed itself; outside it the clip plays faster or slower.
+    return length * natural / speed;
+}
+
+std::string_view Animator::LocomotionClip() const {
+    if (!striding_) return {};
+    return Gait(GetFloat(locomotion_.speedParameter)).name;
+}
+
+void Animator::Raise(AnimationEvent event) {
+    for (const auto& c : Object().ComponentList()) ComponentHooks::AnimationEventReached(*c, event);
+}
+
+void Animator::StepLocomotion(float seconds) {
+    if (!hasLocomotion_ || !(GetFloat(locomotion_.forwardParameter) > locomotion_.movingAbove)) {
+        striding_ = false;
+        stridePhase_ = 0;
+        return;
+    }
+    if (!striding_) {
+        striding_ = true;
+        stridePhase_ = 0;
+    }
+    const float speed = GetFloat(locomotion_.speedParameter);
+    const float cycle = CycleSeconds(speed);
+    if (!std::isfinite(cycle)) return;  // a body that stands still holds its stride
+    // A long frame passes each footfall once at most.
+    const float from = stridePhase_;
+    const float to = from + std::min(1.0f, seconds / cycle);
+    stridePhase_ = to >= 1 ? to - 1 : to;
+    const AnimationClip& gait = Gait(speed);
+    std::vector<AnimationClip::Moment> moments = gait.events;
+    // A moment at the cycle's start is the same as one at its end.
+    auto place = [&](const AnimationClip::Moment& m) {
+        const float u = std::fmod(std::max(0.0f, m.time) / gait.length, 1.0f);
+        return u <= 0 ? 1.0f : u;
+    };
+    std::stable_sort(moments.begin(), moments.end(), [&](const auto& a, const auto& b) { return place(a) < place(b); });
+    for (int lap = 0; lap < 2; ++lap) {
+        const float lo = lap == 0 ? from : 0.0f;
+        const float hi = lap == 0 ? std::min(to, 1.0f) : to - 1;
+        if (hi <= lo) continue;
+        for (const auto& m : moments) {
+            const float u = place(m);
+            if (u <= lo || u > hi) continue;
+            Raise(m.event);
+            // A handler that started a clip hands the body over to it.
+            if (playing_ >= 0 || !striding_) return;
+        }
+    }
+}
+
 void Animator::OnFrame() {
-    if (playing_ < 0) return;
+    if (playing_ < 0) {
+        StepLocomotion(Clock().DeltaTime());
+        return;
+    }
+    // A triggered clip takes over; the stride starts afresh once it is done.
+    striding_ = false;
+    stridePhase_ = 0;
     clipTime_ += Clock().DeltaTime();
     const int clipIndex = playing_;
     // Events in time order; a handler may start another clip, which ends this pass.
@@ -60,7 +150,7 @@ void Animator::OnFrame() {
     while (firedEvents_ < moments.size() && moments[firedEvents_].time <= reached) {
         AnimationEvent event = moments[firedEvents_].event;
         ++firedEvents_;
-        for (const auto& c : Object().ComponentList()) ComponentHooks::AnimationEventReached(*c, event);
+        Raise(event);
         if (playing_ != clipIndex || clipTime_ == 0) return;
     }
     if (clipTime_ >= clips_[clipIndex].length) {

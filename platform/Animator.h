@@ -2,6 +2,12 @@
 // Animation state of one object: bool, float and trigger parameters by numeric id, and clips.
 // Setting a trigger that starts a clip plays that clip; as it plays, its events reach every
 // component of the object (OnAnimationEvent) at their moments.
+//
+// Beneath the triggered clips lies the locomotion cycle (SetLocomotion): while its forward
+// parameter says the body moves, a looping walk-run cycle plays at a pace that its speed
+// parameter sets, and its events (footfalls) reach the components at their places in the stride.
+// A triggered clip takes over while it plays; the cycle starts afresh after it. The animator reads
+// only its own parameters: whoever sets them on a copy decides what that copy shows.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +32,20 @@ struct AnimationClip {
     std::vector<Moment> events;
 };
 
+/// A looping walk-run cycle. Each clip is one cycle of its gait at its own speed; between the two
+/// speeds the cycle's length blends from the walk's to the run's, below the walk and above the run
+/// that clip plays slower or faster, so a stride covers the same ground at any pace. Events are
+/// placed by their time within their clip; the events of the gait that weighs more fire.
+struct LocomotionCycle {
+    int forwardParameter = 0;  ///< StringToHash of the float that says how much the body moves forward (−1 … 1)
+    float movingAbove = 0.1f;  ///< forward amounts above this walk; at or below it the body stands
+    int speedParameter = 0;    ///< StringToHash of the float holding the body's ground speed, units per second
+    AnimationClip walk;        ///< one cycle at walkSpeed; its startTrigger is not used
+    float walkSpeed = 1.5f;    ///< units per second
+    AnimationClip run;         ///< one cycle at runSpeed
+    float runSpeed = 4.5f;     ///< units per second, above walkSpeed
+};
+
 class Animator : public Component {
 public:
     /// The id of a parameter name (a 32-bit FNV-1a hash).
@@ -39,6 +59,8 @@ public:
     }
 
     void AddClip(AnimationClip clip) { clips_.push_back(std::move(clip)); }
+    /// Puts the locomotion cycle beneath the clips, replacing any there was.
+    void SetLocomotion(LocomotionCycle cycle);
 
     /// Whether the clips' own motion moves the object; on unless switched off. The headless
     /// clips carry no motion, so here it is a setting that a port's engine honours and views show.
@@ -63,6 +85,11 @@ public:
     float ClipTime() const { return clipTime_; }
     /// How often the trigger was set, for views and tests.
     int TriggerCount(int id) const;
+    /// The locomotion gait that plays now ("" while the body stands, a triggered clip plays or
+    /// there is no cycle): the name of the clip that weighs more.
+    std::string_view LocomotionClip() const;
+    /// Seconds one locomotion cycle takes at `speed` (units per second); endless at speed 0.
+    float CycleSeconds(float speed) const;
 
 protected:
     void OnFrame() override;
@@ -76,6 +103,17 @@ private:
     int playing_ = -1;  ///< index into clips_
     float clipTime_ = 0;
     std::size_t firedEvents_ = 0;  ///< events of the playing clip already called
+
+    /// The locomotion's gait at `speed`: the clip that weighs more, and the blend weight of the run.
+    const AnimationClip& Gait(float speed, float* runWeight = nullptr) const;
+    /// Moves the locomotion cycle on by `seconds`, raising the footfalls it passes.
+    void StepLocomotion(float seconds);
+    void Raise(AnimationEvent event);
+
+    bool hasLocomotion_ = false;
+    LocomotionCycle locomotion_;
+    bool striding_ = false;  ///< the cycle plays
+    float stridePhase_ = 0;  ///< 0 … 1 of the cycle
 };
 
 }  // namespace platform

@@ -41,6 +41,10 @@ public:
     float acceleration = 8.0f;     ///< units per second squared, speeding up and, with autoBraking, slowing
     float angularSpeed = 120.0f;   ///< degrees per second the object turns to face its motion (updateRotation)
     float stoppingDistance = 0.0f; ///< units: the agent halts once its remaining distance is no more than this
+    /// Units: how far the body keeps from walls. The mesh is built for one radius
+    /// (NavigationMesh::AgentRadius); an agent wider than that writes one error line when it
+    /// takes its place on the mesh, as its body would brush the walls the mesh runs along.
+    float radius = 0.5f;
     /// Slows down so as to halt where the path ends; off, it walks at full speed to the end.
     bool autoBraking = true;
     /// The agent moves its object; off, it moves only its own position (NextPosition).

@@ -38,6 +38,8 @@ public:
 
     /// A map's mesh is in place.
     virtual bool HasMesh() const = 0;
+    /// Units the mesh keeps clear of walls: the widest agent it was built for; 0 without a mesh.
+    virtual float AgentRadius() const = 0;
     /// The point of the mesh nearest to `point` (straight-line distance) and no further than
     /// `maxDistance` units, on a polygon whose area is in `areaMask`; nothing when there is none
     /// or no mesh. Doors count whether open or closed. A point or distance that is not a number

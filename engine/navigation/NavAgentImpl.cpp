@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <string>
 
 #include <DetourCommon.h>
 
@@ -131,6 +132,12 @@ bool NavAgentImpl::Seat(Vec3 at) {
         return false;
     }
     offMeshReported_ = false;
+    if (radiusCheckedFor_ != system.Generation()) {
+        radiusCheckedFor_ = system.Generation();
+        if (Positive(radius) > system.AgentRadius())
+            Log().Error(Who() + " is " + std::to_string(radius) + " units in radius, but the navigation mesh keeps only " +
+                        std::to_string(system.AgentRadius()) + " clear of walls; it will brush them");
+    }
     float point[3];
     nav::Store(found->point, point);
     if (WorkRecorder* recorder = system.Recorder()) recorder->CorridorReset(this, found->polygon, point);

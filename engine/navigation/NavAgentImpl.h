@@ -78,6 +78,7 @@ private:
     platform::Vec3 written_;  ///< where it last put its object
     bool hasWritten_ = false;
     bool offMeshReported_ = false;
+    std::uint64_t radiusCheckedFor_ = 0;  ///< the mesh generation its radius was checked against
 
     bool hasDestination_ = false;
     platform::Vec3 destination_;

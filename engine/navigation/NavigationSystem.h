@@ -57,6 +57,7 @@ public:
     NavigationSystem& operator=(const NavigationSystem&) = delete;
 
     bool HasMesh() const override;
+    float AgentRadius() const override { return HasMesh() ? settings_.agentRadius : 0.0f; }
     std::optional<platform::NavMeshHit> NearestPoint(platform::Vec3 point, float maxDistance,
                                                      platform::NavAreaMask areaMask = platform::AllNavAreas) override;
     bool SetDoorOpen(const platform::SceneObject& door, bool open) override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,14 +43,18 @@ TEST(SurvivorBotSenses, ThrowsAndFleesByDistanceAndAngle) {
         EXPECT_EQ(BotWorld::Control(master).Escaping, c.flees);
         EXPECT_EQ(BotWorld::Control(master).canThrow, !c.throws);
         // Each peer throws its own stone at its clip's release moment, 0.4 s after the call.
-        std::vector<bool> threw(world.peers.size(), false);
+        // The bot's source plays its footfalls too; the throw's sound is looked for among them.
+        std::vector<bool> threw(world.peers.size(), false), heard(world.peers.size(), false);
         world.Until([&] {
-            for (std::size_t i = 0; i < world.peers.size(); ++i) threw[i] = threw[i] || Stones(*world.peers[i]) > 0;
+            for (std::size_t i = 0; i < world.peers.size(); ++i) {
+                threw[i] = threw[i] || Stones(*world.peers[i]) > 0;
+                heard[i] = heard[i] || BotWorld::Control(*world.peers[i]).AudioSrc->LastOneShot() == "throw";
+            }
             return false;
         }, 0.6);
         for (std::size_t i = 0; i < world.peers.size(); ++i) {
             SCOPED_TRACE(world.peers[i]->name);
-            EXPECT_EQ(BotWorld::Control(*world.peers[i]).AudioSrc->OneShotCount() > 0, c.throws);
+            EXPECT_EQ(heard[i], c.throws);
             EXPECT_EQ(threw[i], c.throws);
         }
         if (!c.throws) continue;
@@ -118,6 +123,74 @@ TEST(SurvivorBotTasks, TakesAKeyAlwaysAndAnItemOnlyWithItsKeyAfterThreeSecondsOf
     }
     EXPECT_FALSE(BotWorld::Control(master).pickupableTarget);
     EXPECT_FALSE(BotWorld::Control(master).interacting);
+}
+
+/// On the master, takes `item` away `frames` frames after the bot has begun to look at it, in
+/// the frame's updates, before the bot's look is resumed: as a human's pick-up asks every peer to
+/// drop it, or, `destroyed`, as the room's word that it is gone destroys it.
+class TakesItFirst : public platform::Component {
+public:
+    platform::Handle<SceneObject> bot, item;
+    int frames = 0;
+    bool destroyed = false;
+
+protected:
+    void OnFrame() override {
+        auto* b = bot.Get();
+        auto* i = item.Get();
+        if (!b || !i || !b->GetComponent<FriendlyAiControl>()->interacting) return;
+        if (seen_++ != frames) return;
+        if (destroyed) {
+            // For everybody, and here at once, as when the room's word of it arrives in this frame.
+            Network().Destroy(*i);
+            Scenes().Destroy(*i);
+        } else {
+            i->GetComponent<world::KeyType>()->NetworkDestroy();
+        }
+    }
+
+private:
+    int seen_ = 0;
+};
+
+TEST(SurvivorBotTasks, AnItemSomeoneElseTakesDuringTheLookIsNotTakenAgainNorAnnounced) {
+    // The look takes 3 s (180 frames); whenever the item goes, up to its very last frame, the
+    // bot takes nothing.
+    struct Case {
+        int frames;
+        bool destroyed;
+    } cases[] = {{0, false}, {90, false}, {179, false}, {180, false}, {90, true}, {179, true}, {180, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("taken " + std::to_string(c.frames) + " frames into the look" + (c.destroyed ? ", destroyed" : ""));
+        BotWorld world;
+        world.ClearPickUps();
+        world.PlaceBot(kOpenFloor);
+        Peer& master = world.Master();
+        BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
+        auto item = world.PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{0, 0, 1.5f});
+        BotWorld::With(master, [&] {
+            auto taker = master.engine->Scenes().CreateObject("Taker");
+            auto& take = taker->AddComponent<TakesItFirst>();
+            take.bot = platform::Handle<SceneObject>(&BotWorld::Bot(master));
+            take.item = item;
+            take.frames = c.frames;
+            take.destroyed = c.destroyed;
+        });
+        world.Sense();
+        ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
+        BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+        ASSERT_TRUE(world.Until([&] { return BotWorld::Control(master).interacting; }, 5));
+        world.Advance(4);
+        for (auto& p : world.peers) {
+            SCOPED_TRACE(p->name);
+            EXPECT_EQ(BotWorld::CountPickUps(*p, content::templates::kRedItem), 0);
+            for (const auto& e : MatchWorld::Events(*p, match::MyGameManager::TopMessageEventCode))
+                EXPECT_EQ(e.payload.at(0).AsString().find(" item"), std::string::npos) << e.payload.at(0).AsString();
+            EXPECT_FALSE(MatchWorld::M(*p).hasReditem);
+        }
+        EXPECT_FALSE(BotWorld::Control(master).interacting);
+        EXPECT_FALSE(BotWorld::Control(master).pickupableTarget) << "the bot has dropped the item";
+    }
 }
 
 TEST(SurvivorBotTasks, OpensADoorWithItsKey) {
@@ -193,15 +266,79 @@ TEST(SurvivorBotTasks, AMasterClientThatLeavesHandsTheBotToTheNextOneWhichKeepsI
     FAIL() << "no seed made the host a survivor";
 }
 
-TEST(SurvivorBotBadInput, AWarpOffTheMeshIsLoggedAndTheBotWalksOn) {
+TEST(SurvivorBotTasks, AMasterClientChangeMidRescueFreesThePrisonersOnce) {
+    // The old master's look at the cage key stops with its role; the new master looks afresh.
+    for (bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "the master leaves" : "the master hands over");
+        bool ran = false;
+        for (std::uint64_t seed = 1; seed <= 8 && !ran; ++seed) {
+            BotWorld world(3, seed);
+            Peer& host = world.Master();
+            if (MatchWorld::M(host)._enemyList.front() == host.Actor()) continue;  // the enemy's leaving ends the match
+            ran = true;
+            world.PlaceBot(kOpenFloor);
+            for (int i = 1; i <= 4; ++i) {
+                BotWorld::With(host, [&] { MatchWorld::M(host).AddPrisoner("prisoner" + std::to_string(i)); });
+                world.Advance(0.3);
+            }
+            BotWorld::With(host, [&] { BotWorld::Agent(host).SetStopped(false); });
+            ASSERT_TRUE(world.Until([&] {
+                const FriendlyAiControl& c = BotWorld::Control(host);
+                return c.interacting && platform::Distance(BotWorld::Bot(host).Position(), c.rescueTarget) <= 2.5f;
+            }, 25)) << "the bot looks at the cage key";
+            world.Advance(1.5);
+            ASSERT_TRUE(world.Events(host, match::MyGameManager::ReleaseMessageEventCode).empty());
+            Peer* next = nullptr;
+            for (auto& p : world.peers)
+                if (p.get() != &host && !next) next = p.get();
+            if (leaves) {
+                host.Net().LeaveRoom(false);
+            } else {
+                ASSERT_TRUE(host.Net().SetMasterClient(next->Net().LocalPlayer()));
+            }
+            ASSERT_TRUE(world.Until([&] {
+                for (auto& p : world.peers)
+                    if (p.get() != &host && p->Net().IsMasterClient()) return next = p.get(), true;
+                return false;
+            }));
+            world.Advance(8);
+            for (auto& p : world.peers) {
+                if (leaves && p.get() == &host) continue;
+                SCOPED_TRACE(p->name);
+                EXPECT_EQ(world.Events(*p, match::MyGameManager::ReleaseMessageEventCode).size(), 1u);
+                EXPECT_EQ(MatchWorld::M(*p).PrisonerNo(), 0);
+            }
+            if (!leaves) EXPECT_FALSE(BotWorld::Control(host).interacting) << "the old master's look has ended";
+        }
+        EXPECT_TRUE(ran) << "no seed made the host a survivor";
+    }
+}
+
+TEST(SurvivorBotBadInput, AWarpOffTheMeshIsLoggedAndTheBotWalksOnToAWayPoint) {
     BotWorld world;
     Peer& master = world.Master();
     world.errors.Expect("cannot warp");
     world.Advance(2);
-    BotWorld::With(master, [&] { BotWorld::Control(master).Setpos({0, 50, 0}); });
-    const Vec3 before = BotWorld::Bot(master).Position();
+    // Somewhere that is no way point: a bot that kept it after the failed warp would not have
+    // walked on as a failure should make it.
+    const Vec3 elsewhere = kOpenFloor;
+    const auto& wayPoints = MatchWorld::M(master).WayPoints;
+    auto nearestWayPoint = [&](Vec3 p) {
+        float best = 1e9f;
+        for (const auto& w : wayPoints) best = std::min(best, platform::Distance(w->Position(), p));
+        return best;
+    };
+    ASSERT_GT(nearestWayPoint(elsewhere), 3.0f);
+    const std::size_t before = master.engine->Log().Count(engine::RecordingLog::Level::Error, "cannot warp");
+    BotWorld::With(master, [&] {
+        ASSERT_TRUE(BotWorld::Agent(master).SetDestination(elsewhere));
+        BotWorld::Control(master).Setpos({0, 50, 0});
+    });
+    EXPECT_EQ(master.engine->Log().Count(engine::RecordingLog::Level::Error, "cannot warp") - before, 1u);
+    EXPECT_LT(nearestWayPoint(BotWorld::Agent(master).Destination()), 0.5f) << "it picked a way point at once";
+    const Vec3 at = BotWorld::Bot(master).Position();
     world.Advance(4);
-    EXPECT_GT(platform::Distance(before, BotWorld::Bot(master).Position()), 1.0f);
+    EXPECT_GT(platform::Distance(at, BotWorld::Bot(master).Position()), 1.0f);
 }
 
 }  // namespace

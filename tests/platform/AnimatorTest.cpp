@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/Engine.h"
 #include "platform/Animator.h"
 
@@ -73,6 +76,102 @@ TEST_F(AnimatorFixture, ParametersKeepTheirValues) {
     EXPECT_TRUE(animator.IsTriggerSet(stun)) << "no clip takes it, so it stays set";
     animator.ResetTrigger(stun);
     EXPECT_FALSE(animator.IsTriggerSet(stun));
+}
+
+/// A body with a walk-run cycle: walk 1.2 s at 1.5 units/s, run 0.8 s at 4.5, a footfall at a
+/// quarter and three quarters of each.
+struct StrideFixture : AnimatorFixture {
+    const int forward = Animator::StringToHash("Forward");
+    const int speed = Animator::StringToHash("Speed");
+
+    StrideFixture() {
+        auto cycle = [](const char* name, float seconds) {
+            return platform::AnimationClip{name, seconds, 0,
+                                           {{seconds * 0.75f, AnimationEvent::PlayFootStepAudio},
+                                            {seconds * 0.25f, AnimationEvent::PlayFootStepAudio}}};
+        };
+        platform::LocomotionCycle gait;
+        gait.forwardParameter = forward;
+        gait.speedParameter = speed;
+        gait.walk = cycle("Walk", 1.2f);
+        gait.walkSpeed = 1.5f;
+        gait.run = cycle("Run", 0.8f);
+        gait.runSpeed = 4.5f;
+        animator.SetLocomotion(gait);
+    }
+    void Move(float forwardAmount, float unitsPerSecond) {
+        animator.SetFloat(forward, forwardAmount);
+        animator.SetFloat(speed, unitsPerSecond);
+    }
+    std::vector<double> Footfalls() const {
+        std::vector<double> at;
+        for (const auto& [event, time] : listener.heard)
+            if (event == AnimationEvent::PlayFootStepAudio) at.push_back(time);
+        return at;
+    }
+};
+
+TEST_F(StrideFixture, FootfallsComeTwiceACycleWhoseLengthFollowsTheSpeed) {
+    struct Case {
+        float speed;
+        const char* gait;
+        double interval;  ///< seconds between footfalls
+    } cases[] = {
+        {1.5f, "Walk", 0.6},   // the walk as it is
+        {4.5f, "Run", 0.4},    // the run as it is
+        {2.5f, "Walk", 0.533}, // a third of the way: 1.067 s a cycle
+        {3.0f, "Run", 0.5},    // half way, the run weighs as much: 1.0 s a cycle
+        {0.75f, "Walk", 1.2},  // half the walk's speed, the same stride
+        {9.0f, "Run", 0.2},    // twice the run's speed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed));
+        listener.heard.clear();
+        Move(1, c.speed);
+        Seconds(0.05);
+        EXPECT_EQ(animator.LocomotionClip(), c.gait);
+        Seconds(6);
+        const std::vector<double> at = Footfalls();
+        ASSERT_GE(at.size(), 4u);
+        for (std::size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], c.interval, 1.0 / 60 + 1e-3) << i;
+        Move(0, 0);
+        Seconds(0.1);
+    }
+}
+
+TEST_F(StrideFixture, NoFootfallsWhileStandingOrWhileATriggeredClipPlays) {
+    for (float forwardAmount : {0.0f, 0.1f, -1.0f}) {
+        Move(forwardAmount, 3);
+        Seconds(3);
+        EXPECT_TRUE(Footfalls().empty()) << "forward " << forwardAmount;
+        EXPECT_EQ(animator.LocomotionClip(), "");
+    }
+    Move(1, 0);
+    Seconds(3);
+    EXPECT_TRUE(Footfalls().empty()) << "pressing on without moving";
+
+    Move(1, 3);  // 0.5 s between footfalls, the first a quarter cycle in
+    Seconds(0.3);
+    ASSERT_EQ(Footfalls().size(), 1u);
+    animator.SetTrigger(kAttack);  // one second of swing
+    const double swingAt = eng.Clock().Time();
+    Seconds(1.5);
+    const std::vector<double> at = Footfalls();
+    ASSERT_GE(at.size(), 2u);
+    EXPECT_NEAR(at[1] - swingAt, 1.0 + 0.25, 2.0 / 60) << "the stride starts afresh once the swing is done";
+}
+
+TEST_F(StrideFixture, ABadCycleIsRefusedWithOneLine) {
+    platform::LocomotionCycle bad;
+    bad.walk.length = 1;
+    bad.run.length = 1;
+    bad.walkSpeed = 3;
+    bad.runSpeed = 2;  // the run slower than the walk
+    animator.SetLocomotion(bad);
+    EXPECT_EQ(eng.Log().Count(engine::RecordingLog::Level::Error), 1u);
+    Move(1, 3);
+    Seconds(2);
+    EXPECT_TRUE(Footfalls().empty());
 }
 
 }  // namespace

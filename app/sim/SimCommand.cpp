@@ -24,6 +24,7 @@
 #include "app/sim/ResultsTable.h"
 #include "app/sim/TerminalReport.h"
 #include "content/MatchScene.h"
+#include "content/ShippedRemoteSettings.h"
 #include "net/TraceWriter.h"
 
 namespace app {
@@ -209,6 +210,8 @@ int SimCommand::Run() {
     }
 
     SimulationSettings settings;
+    // The match settings players' devices fetch, which a designer's --set then overrides.
+    settings.room = content::ShippedMatchSettings();
     settings.peers = peers_;
     if (!idle_) settings.onMatchScene = [](engine::Engine& engine, int) { AttachAutopilot(engine); };
     settings.latencySeconds = latencyMs_ / 1000.0;

@@ -79,9 +79,13 @@ bool SurvivorPilot::Flee(SceneObject& me, double now) {
         if (distance <= tuning_.throwWithin && now >= nextThrowAt_) {
             if (Faces(me, towards, tuning_.throwCone)) {
                 controls_.Stand();
-                controls_.Press(platform::KeyCode::E);
-                nextThrowAt_ = now + tuning_.throwEvery;
-                aimUntil_ = now + tuning_.aimHold;
+                // A button still cooling down takes no tap: try again in a moment.
+                if (controls_.Throw(me)) {
+                    nextThrowAt_ = now + tuning_.throwEvery;
+                    aimUntil_ = now + tuning_.aimHold;
+                } else {
+                    nextThrowAt_ = now + 0.25;
+                }
             } else {
                 controls_.Walk(towards);  // turning to face it takes a step
             }

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "app/autopilot/Autopilot.h"
 #include "enemy/EnemyHealth.h"
+#include "platform/Button.h"
 #include "match/MatchEvents.h"
 #include "survivor/Throw.h"
 #include "tests/enemy/EnemyFixture.h"
@@ -19,10 +23,19 @@ using matchtest::MatchWorld;
 using platform::Vec3;
 using survivortest::SurvivorWorld;
 
-app::Autopilot& Pilot(nettest::Peer& peer, bool onlyWhileRunning = true) {
+app::Autopilot& Pilot(nettest::Peer& peer, bool onlyWhileRunning = true, bool touchScreen = false) {
     app::AutopilotOptions options;
     options.onlyWhileRunning = onlyWhileRunning;
+    options.touchScreen = touchScreen;
     return *app::AttachAutopilot(*peer.engine, options);
+}
+
+/// Counts the taps that reach the on-screen button `name` of `character`.
+std::shared_ptr<int> CountTaps(platform::SceneObject& character, const char* name) {
+    auto taps = std::make_shared<int>(0);
+    for (const auto& button : character.GetComponentsInChildren<platform::Button>(true))
+        if (button->Object().Name() == name) button->AddClickHandler([taps] { ++*taps; });
+    return taps;
 }
 
 int Live(SurvivorWorld& w, int on, const char* tag) {
@@ -105,6 +118,40 @@ TEST(Autopilot, ASurvivorThrowsAtAHunterCloseInFront) {
     Pilot(survivor);
     EXPECT_TRUE(w.Until([&] { return w.On<enemy::EnemyHealth>(*w.owner).IsHurt(); }, 3));
     EXPECT_LT(MatchWorld::M(survivor).CurPlayer->GetComponent<survivor::Throw>()->maxStones, 100);
+}
+
+TEST(Autopilot, OnATouchScreenASurvivorThrowsWithTheThrowButton) {
+    enemytest::EnemyWorld w;
+    nettest::Peer& survivor = *w.others.front();
+    Put(w, survivor, enemytest::kOpenFloor + Vec3{0, 0, 4}, 180);
+    const auto taps = CountTaps(*MatchWorld::M(survivor).CurPlayer, "ThrowButton");
+    Pilot(survivor, true, true);
+    EXPECT_TRUE(w.Until([&] { return w.On<enemy::EnemyHealth>(*w.owner).IsHurt(); }, 3));
+    EXPECT_GE(*taps, 1) << "the stone came from the button";
+}
+
+TEST(Autopilot, OnATouchScreenAHunterSwingsWithTheAttackButton) {
+    enemytest::EnemyWorld w;
+    const auto taps = CountTaps(w.Enemy(*w.owner), "AttackButton");
+    Pilot(*w.owner, true, true);
+    const auto logs = w.Survivors(6);
+    EXPECT_TRUE(w.Until([&] { return !logs.front()->hits.empty(); }, 20));
+    EXPECT_GE(*taps, 1) << "the swing came from the button";
+}
+
+TEST(Autopilot, AHunterGivesUpOnASurvivorItCannotReachAndGoesForAnother) {
+    enemytest::EnemyWorld w;
+    // The nearer survivor is up on a ledge, out of the bat's reach (the stand-in hangs over the
+    // open floor); the other stands on the floor further off, ahead and to the left.
+    const auto above = w.Survivors(5);
+    for (auto* log : above) log->Object().SetPosition(log->Object().Position() + Vec3{0, 2.5f, 0});
+    const auto onFloor = w.Survivors(10, -6);
+    Pilot(*w.owner);
+    auto hit = [](const std::vector<enemytest::HitLog*>& logs) {
+        return std::any_of(logs.begin(), logs.end(), [](auto* log) { return !log->hits.empty(); });
+    };
+    EXPECT_TRUE(w.Until([&] { return hit(onFloor); }, 30)) << "still after the one it cannot reach";
+    EXPECT_FALSE(hit(above));
 }
 
 TEST(Autopilot, AHunterFindsChasesAndCapturesASurvivor) {

@@ -1,7 +1,9 @@
 // The autopilot plays a human player's character through input alone, on the loopback network
 // in virtual time: a survivor takes keys by touch, opens the door of a held key and collects the
 // item behind it, frees prisoners at the cage key and throws at a hunter close in front; a hunter
-// finds, chases and captures a survivor; and a match of one of each ends before its clock.
+// finds, chases and captures a survivor, and leaves one it cannot reach for another; on a touch
+// screen the throw and the swing come from the on-screen buttons; and a match of one of each ends
+// before its clock.
 
 #include <gtest/gtest.h>
 

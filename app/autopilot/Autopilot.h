@@ -1,6 +1,7 @@
 #pragma once
 // The autopilot of a human player's device: plays the peer's own character through the input a
-// person gives (the move axes, P, E and B) and nothing else. It reads what the player sees (its
+// person gives (the move axes, P, E and B, or on a touch screen the throw and attack buttons)
+// and nothing else. It reads what the player sees (its
 // character, the characters and objects in sight, the screen's labels, the map it knows) and
 // never calls a gameplay component. Every draw comes from the peer's seeded generator.
 //
@@ -27,6 +28,8 @@ struct AutopilotOptions {
     /// Plays only while the match clock runs; off, it plays whatever character it has (the
     /// lobby character included), which lets a small test world drive a survivor at once.
     bool onlyWhileRunning = true;
+    /// The device is a touch screen: throws and swings through the on-screen buttons.
+    bool touchScreen = false;
     SurvivorTuning survivor;
     HunterTuning hunter;
 };

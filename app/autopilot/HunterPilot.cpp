@@ -1,5 +1,6 @@
 #include "app/autopilot/HunterPilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -15,10 +16,13 @@ constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 HunterPilot::HunterPilot(PilotSenses& senses, PilotControls& controls, HunterTuning tuning)
     : senses_(senses), controls_(controls), tuning_(tuning) {}
 
-SceneObject* HunterPilot::Quarry(SceneObject& me) {
+SceneObject* HunterPilot::Quarry(SceneObject& me, double now) {
     const Vec3 facing = FlatDirection({}, me.Forward());
+    std::erase_if(leftAlone_, [&](const auto& entry) { return !entry.first.Get() || entry.second <= now; });
     for (SceneObject* s : senses_.CharactersInSight("Player")) {
         if (senses_.InJail(s->Position())) continue;
+        if (std::any_of(leftAlone_.begin(), leftAlone_.end(), [&](const auto& entry) { return entry.first.Get() == s; }))
+            continue;
         const float distance = FlatDistance(me.Position(), s->Position());
         const bool ahead = Dot(facing, FlatDirection(me.Position(), s->Position())) >=
                            std::cos(tuning_.fieldOfView * 0.5f * kDegToRad);
@@ -27,18 +31,43 @@ SceneObject* HunterPilot::Quarry(SceneObject& me) {
     return nullptr;
 }
 
+bool HunterPilot::Hopeless(const SceneObject& me, SceneObject& quarry, double now) {
+    const float distance = FlatDistance(me.Position(), quarry.Position());
+    if (chased_.Get() != &quarry) {
+        chased_ = platform::Handle<SceneObject>(&quarry);
+        closest_ = distance;
+        closerAt_ = now;
+        return false;
+    }
+    // Within the bat's reach the swings decide it, however long they take.
+    const bool inReach = distance <= tuning_.swingWithin && std::abs(me.Position().y - quarry.Position().y) < 1;
+    if (inReach || distance < closest_ - tuning_.progressBy) {
+        closest_ = std::min(closest_, distance);
+        closerAt_ = now;
+    }
+    return now - closerAt_ > tuning_.giveUpAfter;
+}
+
 void HunterPilot::Tick(double now) {
     SceneObject* me = senses_.Me();
     if (!me) return;
-    if (SceneObject* quarry = Quarry(*me)) {
+    SceneObject* quarry = Quarry(*me, now);
+    if (quarry && Hopeless(*me, *quarry, now)) {
+        leftAlone_.emplace_back(chased_, now + tuning_.leaveAloneFor);
+        chased_.Reset();
+        lastSeenAt_ = -1e9;  // no search for it either
+        route_.Forget();
+        quarry = Quarry(*me, now);
+    }
+    if (quarry) {
         lastSeen_ = quarry->Position();
         lastSeenAt_ = now;
         const float distance = FlatDistance(me->Position(), lastSeen_);
         const Vec3 towards = FlatDirection(me->Position(), lastSeen_);
         const bool inFront = Dot(FlatDirection({}, me->Forward()), towards) >= std::cos(tuning_.swingCone * kDegToRad);
         if (distance <= tuning_.swingWithin && inFront && now >= nextSwingAt_) {
-            controls_.Press(platform::KeyCode::B);
-            nextSwingAt_ = now + tuning_.swingEvery;
+            // A button still cooling down takes no tap: try again in a moment.
+            nextSwingAt_ = now + (controls_.Swing(*me) ? tuning_.swingEvery : 0.25f);
         }
         // Straight at it when nothing stands between; round walls otherwise.
         const Vec3 eye{0, senses_.sight.eyeHeight, 0};
@@ -47,6 +76,7 @@ void HunterPilot::Tick(double now) {
         controls_.Walk(open ? towards : route_.Steer(senses_, me->Position(), lastSeen_, now, 0.5f));
         return;
     }
+    chased_.Reset();  // out of sight: a chase seen again starts afresh
     if (now - lastSeenAt_ < tuning_.searchFor) {
         const Vec3 step = route_.Steer(senses_, me->Position(), lastSeen_, now, 0.8f);
         if (step.Length() > 0) {

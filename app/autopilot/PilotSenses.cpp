@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "match/MyGameManager.h"
+#include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Collider.h"
 #include "platform/NetworkView.h"
@@ -200,6 +201,25 @@ void PilotControls::Walk(Vec3 direction) {
 }
 
 void PilotControls::Press(platform::KeyCode key) { engine_.Input().Press(key); }
+
+bool PilotControls::Tap(const SceneObject& character, std::string_view name) {
+    // Hidden controls are not on screen: only active buttons are looked at.
+    for (const auto& button : character.GetComponentsInChildren<platform::Button>())
+        if (platform::Button* b = button.Get(); b && b->Object().Name() == name) return b->Click();
+    return false;
+}
+
+bool PilotControls::Throw(const SceneObject& character) {
+    if (touchScreen_) return Tap(character, "ThrowButton");
+    Press(platform::KeyCode::E);
+    return true;
+}
+
+bool PilotControls::Swing(const SceneObject& character) {
+    if (touchScreen_) return Tap(character, "AttackButton");
+    Press(platform::KeyCode::B);
+    return true;
+}
 
 Vec3 Route::Steer(PilotSenses& senses, Vec3 me, Vec3 goal, double now, float arrive) {
     if (FlatDistance(me, goal) <= arrive) {

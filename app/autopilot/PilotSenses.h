@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/MapData.h"
@@ -82,18 +83,30 @@ private:
     platform::LayerMask lookMask_ = 0;
 };
 
-/// Writes this peer's input as a person's thumbs would.
+/// Writes this peer's input as a person's thumbs would. On a touch screen the throw and the
+/// swing go through the character's on-screen buttons, as a finger gives them; an interaction
+/// stays on P there too, since the match scene shows no button for it.
 class PilotControls {
 public:
-    explicit PilotControls(engine::Engine& engine) : engine_(engine) {}
+    explicit PilotControls(engine::Engine& engine, bool touchScreen = false)
+        : engine_(engine), touchScreen_(touchScreen) {}
+    bool TouchScreen() const { return touchScreen_; }
     /// Pushes the move stick towards a world direction (flattened), full tilt; zero stands.
     void Walk(platform::Vec3 worldDirection);
     void Stand() { Walk({}); }
     /// The key goes down in the next frame.
     void Press(platform::KeyCode key);
+    /// A finger on the on-screen button `name` among the character's own controls: only one
+    /// that shows and can be pressed takes it; false when none did.
+    bool Tap(const platform::SceneObject& character, std::string_view name);
+    /// A stone: E, or the throw button on a touch screen; false when the button would not take it.
+    bool Throw(const platform::SceneObject& character);
+    /// A bat swing: B, or the attack button on a touch screen; false as for Throw.
+    bool Swing(const platform::SceneObject& character);
 
 private:
     engine::Engine& engine_;
+    bool touchScreen_ = false;
 };
 
 /// Follows a planned walk to a goal, planning again when the goal moves, now and then (doors

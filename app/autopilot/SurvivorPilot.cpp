@@ -18,6 +18,17 @@ Vec3 Snapped(Vec3 d) {
     return {0, 0, d.z >= 0 ? 1.0f : -1.0f};
 }
 
+/// The way out through the floor's nearest edge from `p`: the exit stands in an outer wall.
+Vec3 OutOf(const content::MapBox& floor, Vec3 p) {
+    const platform::Bounds b = floor.Bounds();
+    const float edges[4] = {p.x - b.min.x, b.max.x - p.x, p.z - b.min.z, b.max.z - p.z};
+    const Vec3 ways[4] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 0, 1}};
+    int nearest = 0;
+    for (int i = 1; i < 4; ++i)
+        if (edges[i] < edges[nearest]) nearest = i;
+    return ways[nearest];
+}
+
 bool Faces(const SceneObject& me, Vec3 direction, float coneDegrees) {
     return Dot(FlatDirection({}, me.Forward()), direction) >= std::cos(coneDegrees * kDegToRad);
 }
@@ -68,9 +79,13 @@ bool SurvivorPilot::Flee(SceneObject& me, double now) {
         if (distance <= tuning_.throwWithin && now >= nextThrowAt_) {
             if (Faces(me, towards, tuning_.throwCone)) {
                 controls_.Stand();
-                controls_.Press(platform::KeyCode::E);
-                nextThrowAt_ = now + tuning_.throwEvery;
-                aimUntil_ = now + tuning_.aimHold;
+                // A button still cooling down takes no tap: try again in a moment.
+                if (controls_.Throw(me)) {
+                    nextThrowAt_ = now + tuning_.throwEvery;
+                    aimUntil_ = now + tuning_.aimHold;
+                } else {
+                    nextThrowAt_ = now + 0.25;
+                }
             } else {
                 controls_.Walk(towards);  // turning to face it takes a step
             }
@@ -122,7 +137,7 @@ bool SurvivorPilot::ChooseInteraction(SceneObject& me, double now) {
     const content::MapData& map = senses_.Map();
     if (senses_.HoldsAllItems()) {
         if (SceneObject* exit = senses_.Tagged("ExitDoor"); exit && !Blocked(*exit, now)) {
-            Begin(*exit, Snapped(FlatDirection(map.floor.center, map.exitDoor.center)), 6,
+            Begin(*exit, OutOf(map.floor, map.exitDoor.center), 6,
                   [this] { return senses_.MatchOver(); }, now);
             return true;
         }
@@ -144,8 +159,9 @@ bool SurvivorPilot::ChooseInteraction(SceneObject& me, double now) {
     for (const content::MapDoor& d : map.doors) {
         SceneObject* door = senses_.Door(d.colour);
         if (!door || senses_.DoorOpen(*door) || !senses_.HoldsKey(d.colour) || Blocked(*door, now)) continue;
-        // Faced along its thin side, from the open map towards its room.
-        const Vec3 away = d.box.center - map.floor.center;
+        // Faced along its thin side, towards its room: where the room's items lie.
+        Vec3 away;
+        for (const Vec3& place : map.ItemPlaces(d.colour)) away = away + (place - d.box.center);
         const Vec3 approach = d.box.size.x < d.box.size.z ? Vec3{away.x >= 0 ? 1.0f : -1.0f, 0, 0}
                                                           : Vec3{0, 0, away.z >= 0 ? 1.0f : -1.0f};
         platform::Handle<SceneObject> handle(door);

@@ -1,5 +1,6 @@
 #include "app/sim/ResultsTable.h"
 
+#include <algorithm>
 #include <array>
 #include <iomanip>
 #include <sstream>
@@ -26,6 +27,12 @@ std::string ResultsTable(const std::vector<MatchSummary>& matches) {
         items += m.items;
     }
     const double n = static_cast<double>(matches.size());
+    // The median, since a few matches that run to the clock pull the mean far from the typical one.
+    std::vector<double> lengths;
+    for (const MatchSummary& m : matches) lengths.push_back(m.matchSeconds);
+    std::sort(lengths.begin(), lengths.end());
+    const std::size_t mid = lengths.size() / 2;
+    const double median = lengths.size() % 2 ? lengths[mid] : (lengths[mid - 1] + lengths[mid]) / 2;
     std::ostringstream out;
     out << matches.size() << " matches, seeds " << matches.front().seed << " to " << matches.back().seed << '\n';
     out << std::left << std::setw(16) << "wins" << std::right;
@@ -41,7 +48,8 @@ std::string ResultsTable(const std::vector<MatchSummary>& matches) {
         }
         out << std::setw(8) << total << '\n';
     }
-    out << std::fixed << std::setprecision(1) << "mean match length " << seconds / n << " s; per match "
+    out << std::fixed << std::setprecision(1) << "mean match length " << seconds / n << " s, median " << median
+        << " s; per match "
         << std::setprecision(2) << captures / n << " captures, " << releases / n << " releases, " << keys / n
         << " keys, " << items / n << " items\n";
     return out.str();

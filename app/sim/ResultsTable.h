@@ -1,6 +1,6 @@
 #pragma once
 // The table `chase sim` prints after several matches: wins per side by the reason the match
-// ended, the mean match length, and the mean captures, releases, keys and items per match.
+// ended, the mean and median match length, and the mean captures, releases, keys and items per match.
 
 #include <string>
 #include <vector>

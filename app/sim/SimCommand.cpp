@@ -24,6 +24,7 @@
 #include "app/sim/ResultsTable.h"
 #include "app/sim/TerminalReport.h"
 #include "content/MatchScene.h"
+#include "content/ShippedRemoteSettings.h"
 #include "net/TraceWriter.h"
 
 namespace app {
@@ -182,6 +183,8 @@ SimCommand::SimCommand(CLI::App& cli) {
         ->type_name("KEY=VALUE")
         ->check(SettingCheck());
     command_->add_flag("--idle", idle_, "Players give no input (only the start screen's); by default an autopilot plays each");
+    command_->add_flag("--touch", touch_,
+                       "Players play on touch screens: the autopilot throws and swings with the on-screen buttons");
     command_->add_flag("--json", json_, "Print one JSON summary object per match and nothing else on stdout");
     command_->add_option("--color", colour_, "Terminal colours for the game's rich text")
         ->check(CLI::IsMember({"auto", "always", "never"}))
@@ -209,8 +212,15 @@ int SimCommand::Run() {
     }
 
     SimulationSettings settings;
+    // The match settings players' devices fetch, which a designer's --set then overrides.
+    settings.room = content::ShippedMatchSettings();
     settings.peers = peers_;
-    if (!idle_) settings.onMatchScene = [](engine::Engine& engine, int) { AttachAutopilot(engine); };
+    if (!idle_)
+        settings.onMatchScene = [touch = touch_](engine::Engine& engine, int) {
+            AutopilotOptions options;
+            options.touchScreen = touch;
+            AttachAutopilot(engine, options);
+        };
     settings.latencySeconds = latencyMs_ / 1000.0;
     settings.jitterSeconds = jitterMs_ / 1000.0;
     for (const auto& text : sets_) {

@@ -34,6 +34,7 @@ private:
     std::string traceFile_;
     bool json_ = false;
     bool idle_ = false;
+    bool touch_ = false;
     int matches_ = 1;
     int jobs_ = 1;
     std::vector<std::string> leaves_;   ///< ACTOR@SECONDS, checked when parsed

@@ -1,12 +1,18 @@
 // The autopilot plays a human player's character through input alone, on the loopback network
 // in virtual time: a survivor takes keys by touch, opens the door of a held key and collects the
 // item behind it, frees prisoners at the cage key and throws at a hunter close in front; a hunter
-// finds, chases and captures a survivor; and a match of one of each ends before its clock.
+// finds, chases and captures a survivor, and leaves one it cannot reach for another; on a touch
+// screen the throw and the swing come from the on-screen buttons; and a match of one of each ends
+// before its clock.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "app/autopilot/Autopilot.h"
 #include "enemy/EnemyHealth.h"
+#include "platform/Button.h"
 #include "match/MatchEvents.h"
 #include "survivor/Throw.h"
 #include "tests/enemy/EnemyFixture.h"
@@ -19,10 +25,19 @@ using matchtest::MatchWorld;
 using platform::Vec3;
 using survivortest::SurvivorWorld;
 
-app::Autopilot& Pilot(nettest::Peer& peer, bool onlyWhileRunning = true) {
+app::Autopilot& Pilot(nettest::Peer& peer, bool onlyWhileRunning = true, bool touchScreen = false) {
     app::AutopilotOptions options;
     options.onlyWhileRunning = onlyWhileRunning;
+    options.touchScreen = touchScreen;
     return *app::AttachAutopilot(*peer.engine, options);
+}
+
+/// Counts the taps that reach the on-screen button `name` of `character`.
+std::shared_ptr<int> CountTaps(platform::SceneObject& character, const char* name) {
+    auto taps = std::make_shared<int>(0);
+    for (const auto& button : character.GetComponentsInChildren<platform::Button>(true))
+        if (button->Object().Name() == name) button->AddClickHandler([taps] { ++*taps; });
+    return taps;
 }
 
 int Live(SurvivorWorld& w, int on, const char* tag) {
@@ -105,6 +120,40 @@ TEST(Autopilot, ASurvivorThrowsAtAHunterCloseInFront) {
     Pilot(survivor);
     EXPECT_TRUE(w.Until([&] { return w.On<enemy::EnemyHealth>(*w.owner).IsHurt(); }, 3));
     EXPECT_LT(MatchWorld::M(survivor).CurPlayer->GetComponent<survivor::Throw>()->maxStones, 100);
+}
+
+TEST(Autopilot, OnATouchScreenASurvivorThrowsWithTheThrowButton) {
+    enemytest::EnemyWorld w;
+    nettest::Peer& survivor = *w.others.front();
+    Put(w, survivor, enemytest::kOpenFloor + Vec3{0, 0, 4}, 180);
+    const auto taps = CountTaps(*MatchWorld::M(survivor).CurPlayer, "ThrowButton");
+    Pilot(survivor, true, true);
+    EXPECT_TRUE(w.Until([&] { return w.On<enemy::EnemyHealth>(*w.owner).IsHurt(); }, 3));
+    EXPECT_GE(*taps, 1) << "the stone came from the button";
+}
+
+TEST(Autopilot, OnATouchScreenAHunterSwingsWithTheAttackButton) {
+    enemytest::EnemyWorld w;
+    const auto taps = CountTaps(w.Enemy(*w.owner), "AttackButton");
+    Pilot(*w.owner, true, true);
+    const auto logs = w.Survivors(6);
+    EXPECT_TRUE(w.Until([&] { return !logs.front()->hits.empty(); }, 20));
+    EXPECT_GE(*taps, 1) << "the swing came from the button";
+}
+
+TEST(Autopilot, AHunterGivesUpOnASurvivorItCannotReachAndGoesForAnother) {
+    enemytest::EnemyWorld w;
+    // The nearer survivor is up on a ledge, out of the bat's reach (the stand-in hangs over the
+    // open floor); the other stands on the floor further off, ahead and to the left.
+    const auto above = w.Survivors(5);
+    for (auto* log : above) log->Object().SetPosition(log->Object().Position() + Vec3{0, 2.5f, 0});
+    const auto onFloor = w.Survivors(10, -6);
+    Pilot(*w.owner);
+    auto hit = [](const std::vector<enemytest::HitLog*>& logs) {
+        return std::any_of(logs.begin(), logs.end(), [](auto* log) { return !log->hits.empty(); });
+    };
+    EXPECT_TRUE(w.Until([&] { return hit(onFloor); }, 30)) << "still after the one it cannot reach";
+    EXPECT_FALSE(hit(above));
 }
 
 TEST(Autopilot, AHunterFindsChasesAndCapturesASurvivor) {

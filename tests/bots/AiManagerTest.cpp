@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Collider.h"
@@ -18,6 +19,25 @@ bool InsideTagged(Peer& peer, const char* tag, Vec3 p) {
         if (p.x >= box.min.x && p.x <= box.max.x && p.z >= box.min.z && p.z <= box.max.z) return true;
     }
     return false;
+}
+
+// Within the box the jail's walls enclose (the cage area and the room around it).
+bool InsideJail(Peer& peer, Vec3 p) {
+    const auto cage = peer.engine->Scenes().FindWithTag("CageSpawn");
+    if (cage.empty() || !cage.front()->Parent()) return false;
+    const int jailLayer = peer.engine->Physics().LayerIndex("Jail");
+    bool any = false;
+    platform::Bounds box{};
+    for (const auto& wall : cage.front()->Parent()->Children()) {
+        auto collider = wall->GetComponent<platform::Collider>();
+        if (!collider || wall->Layer() != jailLayer) continue;
+        const platform::Bounds b = collider->WorldBounds();
+        if (!any) box = b;
+        box.min.x = std::min(box.min.x, b.min.x), box.min.z = std::min(box.min.z, b.min.z);
+        box.max.x = std::max(box.max.x, b.max.x), box.max.z = std::max(box.max.z, b.max.z);
+        any = true;
+    }
+    return any && p.x > box.min.x && p.x < box.max.x && p.z > box.min.z && p.z < box.max.z;
 }
 
 void HitOn(Peer& peer) {
@@ -44,7 +64,8 @@ TEST(SurvivorBotIdentity, IsJailedOnEveryPeerByNameAndReleasedForAnyLaterCapture
             SCOPED_TRACE(p->name);
             EXPECT_TRUE(BotWorld::Identity(*p).inPrison);
             EXPECT_TRUE(BotWorld::Control(*p).isInJail);
-            EXPECT_TRUE(InsideTagged(*p, "CageSpawn", BotWorld::Bot(*p).Position()));
+            // Jailed bots wander within the jail, so after a few seconds it may have left the cage area.
+            EXPECT_TRUE(InsideJail(*p, BotWorld::Bot(*p).Position()));
             const auto lines = MatchWorld::Events(*p, match::MyGameManager::BottomMessageEventCode);
             ASSERT_EQ(lines.size(), static_cast<std::size_t>(capture));
             EXPECT_NE(lines.back().payload.at(0).AsString().find(name), std::string::npos);

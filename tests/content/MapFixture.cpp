@@ -11,7 +11,12 @@ namespace contenttest {
 using platform::Collider;
 using platform::Vec3;
 
-WalkGrid::WalkGrid(platform::PhysicsWorld& physics) : blockers_(static_cast<std::size_t>(CellCount())) {
+WalkGrid::WalkGrid(platform::PhysicsWorld& physics, const platform::Bounds& floor)
+    : minX_(floor.min.x),
+      minZ_(floor.min.z),
+      across_(static_cast<int>(std::ceil((floor.max.x - floor.min.x) / Step))),
+      along_(static_cast<int>(std::ceil((floor.max.z - floor.min.z) / Step))),
+      blockers_(static_cast<std::size_t>(CellCount())) {
     for (int cell = 0; cell < CellCount(); ++cell) {
         const Vec3 c = CentreOf(cell);
         auto& out = blockers_[static_cast<std::size_t>(cell)];
@@ -24,15 +29,15 @@ WalkGrid::WalkGrid(platform::PhysicsWorld& physics) : blockers_(static_cast<std:
 }
 
 int WalkGrid::CellAt(Vec3 p) const {
-    const int i = static_cast<int>(std::floor((p.x + Half) / Step));
-    const int j = static_cast<int>(std::floor((p.z + Half) / Step));
-    if (i < 0 || j < 0 || i >= Side || j >= Side) return -1;
-    return j * Side + i;
+    const int i = static_cast<int>(std::floor((p.x - minX_) / Step));
+    const int j = static_cast<int>(std::floor((p.z - minZ_) / Step));
+    if (i < 0 || j < 0 || i >= across_ || j >= along_) return -1;
+    return j * across_ + i;
 }
 
 Vec3 WalkGrid::CentreOf(int cell) const {
-    return {-Half + (static_cast<float>(cell % Side) + 0.5f) * Step, 0,
-            -Half + (static_cast<float>(cell / Side) + 0.5f) * Step};
+    return {minX_ + (static_cast<float>(cell % across_) + 0.5f) * Step, 0,
+            minZ_ + (static_cast<float>(cell / across_) + 0.5f) * Step};
 }
 
 bool WalkGrid::Standable(int cell, const std::set<const Collider*>& passable) const {
@@ -51,15 +56,15 @@ std::vector<bool> WalkGrid::Reach(Vec3 from, const std::set<const Collider*>& pa
     while (!open.empty()) {
         const int cell = open.front();
         open.pop_front();
-        const int i = cell % Side, j = cell / Side;
+        const int i = cell % across_, j = cell / across_;
         for (int dj = -1; dj <= 1; ++dj)
             for (int di = -1; di <= 1; ++di) {
                 const int ni = i + di, nj = j + dj;
-                if (ni < 0 || nj < 0 || ni >= Side || nj >= Side) continue;
-                const int next = nj * Side + ni;
+                if (ni < 0 || nj < 0 || ni >= across_ || nj >= along_) continue;
+                const int next = nj * across_ + ni;
                 // A diagonal step needs both side cells free, so no one slips through a corner.
                 if (reached[static_cast<std::size_t>(next)] || !Standable(next, passable) ||
-                    !Standable(j * Side + ni, passable) || !Standable(nj * Side + i, passable))
+                    !Standable(j * across_ + ni, passable) || !Standable(nj * across_ + i, passable))
                     continue;
                 reached[static_cast<std::size_t>(next)] = true;
                 open.push_back(next);
@@ -73,7 +78,7 @@ MapWorld::MapWorld() {
     config.layers = content::GameLayers();
     engine = std::make_unique<engine::Engine>(config);
     map = content::BuildMap(*engine, content::LoadMapData(content::DefaultMapJson()));
-    grid = std::make_unique<WalkGrid>(engine->Physics());
+    grid = std::make_unique<WalkGrid>(engine->Physics(), map.floor->WorldBounds());
     openMap = grid->Reach(map.survivorSpawns.front()->WorldBounds().Center());
 }
 

@@ -14,21 +14,20 @@
 
 namespace contenttest {
 
-/// Cells of half a unit over the map's 60 x 60 units. A cell is blocked by the solid colliders
-/// that two spheres of radius 0.45 at knee and chest height touch there: a character is a
-/// capsule of radius 0.5 standing on the floor.
+/// Cells of half a unit over the map's floor. A cell is blocked by the solid colliders that two
+/// spheres of radius 0.45 at knee and chest height touch there: a character is a capsule of
+/// radius 0.5 standing on the floor.
 class WalkGrid {
 public:
     static constexpr float Step = 0.5f;
-    static constexpr float Half = 30.0f;
-    static constexpr int Side = static_cast<int>(2 * Half / Step);
 
-    explicit WalkGrid(platform::PhysicsWorld& physics);
+    /// Covers `floor` seen from above, its x and z extents.
+    WalkGrid(platform::PhysicsWorld& physics, const platform::Bounds& floor);
 
     /// The cell holding `p` (x and z), or -1 off the grid.
     int CellAt(platform::Vec3 p) const;
     platform::Vec3 CentreOf(int cell) const;
-    int CellCount() const { return Side * Side; }
+    int CellCount() const { return across_ * along_; }
     /// Nothing but the colliders in `passable` is in the way there.
     bool Standable(int cell, const std::set<const platform::Collider*>& passable = {}) const;
     /// Cells reachable on foot from the cell of `from`, stepping to the 8 neighbours, with the
@@ -36,6 +35,8 @@ public:
     std::vector<bool> Reach(platform::Vec3 from, const std::set<const platform::Collider*>& passable = {}) const;
 
 private:
+    float minX_ = 0, minZ_ = 0;
+    int across_ = 0, along_ = 0;  ///< cells along x, along z
     std::vector<std::vector<const platform::Collider*>> blockers_;
 };
 

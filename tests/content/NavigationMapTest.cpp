@@ -95,7 +95,10 @@ protected:
         return nearest;
     }
     /// Beyond the walls of the blue (north-west), red (north-east) or green (south-east) room.
-    static bool InARoom(Vec3 p) { return std::abs(p.x) > 19.5f && (p.z > 19.5f || (p.x > 0 && p.z < -19.5f)); }
+    static bool InARoom(Vec3 p) {
+        const bool corner = std::abs(p.x) > 19.5f && std::abs(p.x) < 30.5f && std::abs(p.z) > 19.5f && std::abs(p.z) < 30.5f;
+        return corner && (p.z > 0 || p.x > 0);
+    }
 
 };
 

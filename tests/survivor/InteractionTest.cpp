@@ -17,6 +17,10 @@ constexpr std::uint8_t kTop = MyGameManager::TopMessageEventCode;
 constexpr std::uint8_t kBottom = MyGameManager::BottomMessageEventCode;
 constexpr std::uint8_t kRelease = MyGameManager::ReleaseMessageEventCode;
 
+/// A step in from the exit, which stands in the map's west wall, facing it.
+const Vec3 kBeforeTheExit{-119.2f, 0, 10};
+constexpr float kTowardsTheExit = 270;
+
 void Interact(SurvivorWorld& w, int who) {
     w.On(who, [&] { w.Part<PickUpManager>(who, who).PickUpItem(); });
 }
@@ -54,7 +58,7 @@ const TimedCase kTimed[] = {
     {"the exit with all items", 6,
      [](SurvivorWorld& w) {
          HoldAllItems(w);
-         w.Put(1, {29.2f, 0, 0}, 90);
+         w.Put(1, kBeforeTheExit, kTowardsTheExit);
      },
      [](SurvivorWorld& w) { return MatchWorld::Winners(w.P(0)) == std::vector<int>{match::kSurvivorSide}; }},
 };
@@ -130,7 +134,7 @@ TEST(Interaction, AHitDuringOneCancelsIt) {
 
 TEST(Interaction, TheExitWithoutAllItemsOnlySaysSo) {
     SurvivorWorld w(2);
-    w.Put(1, {29.2f, 0, 0}, 90);
+    w.Put(1, kBeforeTheExit, kTowardsTheExit);
     Interact(w, 1);
     w.Advance(0.1);
     EXPECT_EQ(MatchWorld::M(w.P(1)).topText->Text(), "You need All Items to escape");
@@ -142,7 +146,7 @@ TEST(Interaction, TheExitWithoutAllItemsOnlySaysSo) {
 TEST(Interaction, AnExitThatCompletesAfterTheMatchIsOverSendsNothing) {
     SurvivorWorld w(2);
     HoldAllItems(w);
-    w.Put(1, {29.2f, 0, 0}, 90);
+    w.Put(1, kBeforeTheExit, kTowardsTheExit);
     Interact(w, 1);
     w.Advance(2);
     MatchWorld::On(w.P(0), [](MyGameManager& m) { m.EndGame(match::kEnemySide); });  // the clock ran out meanwhile

@@ -47,6 +47,7 @@ bool InMask(int layer, LayerMask mask) {
 
 struct ColliderRecord {
     ColliderLink* link = nullptr;
+    std::uint64_t nodeId = 0;  ///< the scene node it is on, kept for leaving after the node went
     ColliderIndex::Entry entry;
     geometry::Shape world;        ///< as of the last sync
     RigidBodyImpl* body = nullptr;  ///< the body moving it, as of the last sync
@@ -98,6 +99,8 @@ struct PhysicsSystem::World {
     ~World();
 
     void Sync();
+    /// Brings one collider up to its object's pose, shape and body.
+    void SyncCollider(ColliderRecord& rec);
     void Report();
     void Dispatch(const std::vector<ContactEvent>& events);
     void Deliver(HookKind kind, Collider& self, Collider& other, const ContactEvent& event, bool selfIsA);
@@ -112,6 +115,10 @@ struct PhysicsSystem::World {
     ColliderIndex index;
     ContactTracker contacts;
     std::map<std::uint64_t, ColliderRecord> colliders;  ///< by order
+    /// Scene node id → orders of the joined colliders on that node.
+    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> collidersOn;
+    std::vector<std::uint64_t> movedNodes;      ///< scratch for Sync
+    std::vector<std::uint64_t> movedColliders;  ///< scratch for Sync
     std::map<std::uint64_t, RigidBodyImpl*> bodies;     ///< by joining order
     std::unordered_map<const RigidBodyImpl*, std::uint64_t> bodyOrder;
     std::unordered_map<const SceneObject*, RigidBodyImpl*> bodyOn;
@@ -144,42 +151,60 @@ RigidBodyImpl* PhysicsSystem::World::BodyMoving(const SceneObject& object) const
     return nullptr;
 }
 
+void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
+    const Collider& collider = rec.link->Self();
+    const auto& node = static_cast<const SceneNode&>(collider.Object());
+    const std::uint64_t transform = node.TransformVersion();
+    const std::uint64_t revision = rec.link->Revision();
+    // The map stands still: most colliders are where the last sync put them.
+    if (transform == rec.syncedTransform && revision == rec.syncedRevision && bodiesVersion == rec.syncedBodies)
+        return;
+    if (revision != rec.syncedRevision) partsStale = true;
+    rec.syncedTransform = transform;
+    rec.syncedRevision = revision;
+    rec.syncedBodies = bodiesVersion;
+
+    rec.world = geometry::Placed(rec.link->LocalShape(), node.Position(), node.Rotation());
+    rec.placement = nextPlacement++;
+    rec.body = BodyMoving(node);
+    index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
+    const bool solid = !collider.IsTrigger();
+    if (!solid || (rec.body && &rec.body->Object() == &node)) {
+        rec.obstacle.reset();  // a trigger, or a part of its own object's body
+        return;
+    }
+    if (!rec.obstacle || rec.obstacleRevision != revision) {
+        rec.obstacle = std::make_unique<SimStatic>(sim, rec.world);
+        rec.obstacleRevision = revision;
+    }
+    SimBody* carrier = rec.body ? rec.body->Sim() : nullptr;
+    rec.obstacle->Exempt(carrier ? carrier->Serial() : 0, carrier ? &carrier->Body() : nullptr);
+    rec.obstacle->Place(rec.world);
+}
+
 void PhysicsSystem::World::Sync() {
     // Every node the last sync read was fresh after it, so any move since, of a collider's
     // object or of an ancestor, shows in the count; a scene standing still needs no work.
     const std::uint64_t moves = engine.Scenes().TransformChanges();
     if (!changed && moves == syncedMoves) return;
+    // The scene lists the collider objects that moved; only a join, a leave or a change (or a
+    // list too long to keep) makes every collider worth a look.
+    const bool listed = engine.Scenes().TakeMoved(movedNodes);
+    const bool everything = changed || !listed;
     changed = false;
     syncedMoves = moves;
-    for (auto& [order, rec] : colliders) {
-        const Collider& collider = rec.link->Self();
-        const auto& node = static_cast<const SceneNode&>(collider.Object());
-        const std::uint64_t transform = node.TransformVersion();
-        const std::uint64_t revision = rec.link->Revision();
-        // The map stands still: most colliders are where the last sync put them.
-        if (transform == rec.syncedTransform && revision == rec.syncedRevision && bodiesVersion == rec.syncedBodies)
-            continue;
-        if (revision != rec.syncedRevision) partsStale = true;
-        rec.syncedTransform = transform;
-        rec.syncedRevision = revision;
-        rec.syncedBodies = bodiesVersion;
-
-        rec.world = geometry::Placed(rec.link->LocalShape(), node.Position(), node.Rotation());
-        rec.placement = nextPlacement++;
-        rec.body = BodyMoving(node);
-        index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
-        const bool solid = !collider.IsTrigger();
-        if (!solid || (rec.body && &rec.body->Object() == &node)) {
-            rec.obstacle.reset();  // a trigger, or a part of its own object's body
-            continue;
-        }
-        if (!rec.obstacle || rec.obstacleRevision != revision) {
-            rec.obstacle = std::make_unique<SimStatic>(sim, rec.world);
-            rec.obstacleRevision = revision;
-        }
-        SimBody* carrier = rec.body ? rec.body->Sim() : nullptr;
-        rec.obstacle->Exempt(carrier ? carrier->Serial() : 0, carrier ? &carrier->Body() : nullptr);
-        rec.obstacle->Place(rec.world);
+    if (everything) {
+        for (auto& [order, rec] : colliders) SyncCollider(rec);
+    } else {
+        // In joining order, as a look at every collider would take them: obstacles join the
+        // simulation in that order.
+        movedColliders.clear();
+        for (std::uint64_t id : movedNodes)
+            if (auto it = collidersOn.find(id); it != collidersOn.end())
+                movedColliders.insert(movedColliders.end(), it->second.begin(), it->second.end());
+        std::sort(movedColliders.begin(), movedColliders.end());
+        movedColliders.erase(std::unique(movedColliders.begin(), movedColliders.end()), movedColliders.end());
+        for (std::uint64_t order : movedColliders) SyncCollider(colliders.at(order));
     }
     if (partsStale) {
         partsStale = false;
@@ -323,6 +348,10 @@ void PhysicsSystem::World::Deliver(HookKind kind, Collider& self, Collider& othe
 
 void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
     if (auto it = colliders.find(link.order); it != colliders.end()) {
+        if (auto on = collidersOn.find(it->second.nodeId); on != collidersOn.end()) {
+            std::erase(on->second, link.order);
+            if (on->second.empty()) collidersOn.erase(on);
+        }
         index.Remove(it->second.entry);
         colliders.erase(it);
         partsStale = true;
@@ -459,7 +488,12 @@ void PhysicsSystem::AddCollider(ColliderLink& collider) {
     if (collider.joined) return;
     if (collider.order == 0) collider.order = w.nextOrder++;
     collider.joined = true;
-    w.colliders[collider.order].link = &collider;
+    auto& node = static_cast<SceneNode&>(collider.Self().Object());
+    node.Watch();
+    ColliderRecord& rec = w.colliders[collider.order];
+    rec.link = &collider;
+    rec.nodeId = node.Id();
+    w.collidersOn[rec.nodeId].push_back(collider.order);
     w.changed = true;
 }
 

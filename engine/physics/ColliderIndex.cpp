@@ -106,9 +106,10 @@ const std::vector<void*>& ColliderIndex::AlongRay(Vec3 origin, Vec3 direction, f
     return found_;
 }
 
-std::vector<std::pair<void*, void*>> ColliderIndex::Pairs() {
+const std::vector<std::pair<void*, void*>>& ColliderIndex::Pairs() {
     broadphase_->calculateOverlappingPairs(&dispatcher_);
-    std::vector<std::pair<void*, void*>> out;
+    std::vector<std::pair<void*, void*>>& out = pairs_;
+    out.clear();
     const auto& pairs = broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
     out.reserve(static_cast<std::size_t>(pairs.size()));
     for (int i = 0; i < pairs.size(); ++i) {

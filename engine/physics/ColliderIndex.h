@@ -39,8 +39,9 @@ public:
     /// passes within `length`, and perhaps a few more that lie near it. The list stays valid
     /// until the next query.
     const std::vector<void*>& AlongRay(platform::Vec3 origin, platform::Vec3 direction, float length, float inflate);
-    /// Pairs of overlapping bounds where at least one entry is moving.
-    std::vector<std::pair<void*, void*>> Pairs();
+    /// Pairs of overlapping bounds where at least one entry is moving. The list stays valid
+    /// until the next call.
+    const std::vector<std::pair<void*, void*>>& Pairs();
 
 private:
     /// Walks both of the broadphase's trees for leaves overlapping `box`, into found_.
@@ -51,6 +52,7 @@ private:
     // Scratch of the queries, kept so that the many queries of a frame allocate nothing.
     std::vector<void*> found_;
     std::vector<const btDbvtNode*> stack_;
+    std::vector<std::pair<void*, void*>> pairs_;
 };
 
 }  // namespace engine

@@ -134,6 +134,14 @@ struct PhysicsSystem::World {
     bool changed = true;
     std::uint64_t syncedMoves = 0;  ///< the scene's transform changes, as of the last sync
     std::uint64_t nextPlacement = 1;
+    struct Candidate {
+        ContactTracker::Key key;
+        ColliderRecord* a;
+        ColliderRecord* b;
+    };
+    // Scratch of Report, kept so that a step allocates nothing for them.
+    std::vector<Candidate> candidatesScratch;
+    std::vector<ContactEvent> touchesScratch;
     /// Contact answers of the candidate pairs of the latest step.
     std::map<ContactTracker::Key, ContactAnswer> answers;
 };
@@ -232,12 +240,8 @@ void PhysicsSystem::World::Sync() {
 }
 
 void PhysicsSystem::World::Report() {
-    struct Candidate {
-        ContactTracker::Key key;
-        ColliderRecord* a;
-        ColliderRecord* b;
-    };
-    std::vector<Candidate> candidates;
+    std::vector<Candidate>& candidates = candidatesScratch;
+    candidates.clear();
     for (auto [ua, ub] : index.Pairs()) {
         auto* a = static_cast<ColliderRecord*>(ua);
         auto* b = static_cast<ColliderRecord*>(ub);
@@ -253,7 +257,8 @@ void PhysicsSystem::World::Report() {
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
 
-    std::vector<ContactEvent> touches;
+    std::vector<ContactEvent>& touches = touchesScratch;
+    touches.clear();
     for (const Candidate& c : candidates) {
         const bool was = contacts.Touching(c.key);
         const float gap = c.key.trigger ? (was ? kTriggerKeepGap : kTriggerEnterGap)
@@ -291,6 +296,7 @@ void PhysicsSystem::World::Report() {
         if (a && b) events.push_back(MakeEvent(HookKind::TriggerExit, a, b));
     }
     events.insert(events.end(), std::make_move_iterator(touches.begin()), std::make_move_iterator(touches.end()));
+    touches.clear();  // what it held alive is in `events` now
     Dispatch(events);
 }
 

@@ -14,6 +14,43 @@ namespace engine {
 using platform::Component;
 using platform::ComponentHooks;
 
+namespace {
+
+/// Names the every-frame hooks from outside the component (they are protected).
+struct HookProbe : Component {
+    using Hook = void (Component::*)();
+    static constexpr Hook kFrame = &HookProbe::OnFrame;
+    static constexpr Hook kLateFrame = &HookProbe::OnLateFrame;
+    static constexpr Hook kPhysicsStep = &HookProbe::OnPhysicsStep;
+};
+
+/// Which of the every-frame hooks the component's class overrides. With GCC the bound member
+/// function gives the address the call would reach, which is the base's empty one unless the
+/// class overrides it; elsewhere every hook counts as overridden (and is called, doing nothing).
+std::uint8_t OverriddenFrameHooks(Component& c) {
+    using FrameHook = ComponentLifecycle::FrameHook;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    using Fn = void (*)(Component*);
+    auto overrides = [&c](HookProbe::Hook hook) {
+        return reinterpret_cast<Fn>(c.*hook) != reinterpret_cast<Fn>(hook);
+    };
+    std::uint8_t bits = 0;
+    if (overrides(HookProbe::kFrame)) bits |= static_cast<std::uint8_t>(FrameHook::Frame);
+    if (overrides(HookProbe::kLateFrame)) bits |= static_cast<std::uint8_t>(FrameHook::LateFrame);
+    if (overrides(HookProbe::kPhysicsStep)) bits |= static_cast<std::uint8_t>(FrameHook::PhysicsStep);
+    return bits;
+#pragma GCC diagnostic pop
+#else
+    (void)c;
+    return static_cast<std::uint8_t>(FrameHook::Any);
+#endif
+}
+
+}  // namespace
+
 void ComponentLifecycle::ReportFailure(Component& c, std::string_view hookName, const char* what) {
     ReportFailure(std::string(hookName) + " on " + c.Object().Name(), what);
 }
@@ -23,7 +60,7 @@ void ComponentLifecycle::ReportFailure(std::string_view where, const char* what)
 }
 
 void ComponentLifecycle::Attached(const std::shared_ptr<Component>& component) {
-    all_.push_back({component, component.get()});
+    all_.push_back({component, component.get(), OverriddenFrameHooks(*component)});
     awaitingStart_.push_back(component);
     if (buildDepth_ > 0) {
         awaitingCreation_.push_back(component);

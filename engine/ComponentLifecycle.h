@@ -8,6 +8,7 @@
 // enabling, routines or callbacks) until the end of the frame, where they get OnDisable (if they
 // were running) and OnDestroy (if they were created).
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -66,17 +67,22 @@ public:
     /// OnStart for every running component that has not started yet and was attached before the
     /// pass began; the others stay waiting for a later pass.
     void RunStartPass();
-    /// Calls `hook` on every running, started component present when the pass begins.
+    /// The every-frame hooks, which most components (colliders, labels, sounds) leave as they
+    /// are: a pass for one of them skips the components that do not override it.
+    enum class FrameHook : std::uint8_t { Frame = 1, LateFrame = 2, PhysicsStep = 4, Any = 0xff };
+    /// Calls `hook` on every running, started component present when the pass begins; with a
+    /// `frameHook`, only on those whose class overrides it.
     template <class Hook>
-    void ForEachRunning(std::string_view hookName, Hook&& hook) {
+    void ForEachRunning(std::string_view hookName, Hook&& hook, FrameHook frameHook = FrameHook::Any) {
         // Components are released only when the scene flushes what was destroyed, which happens
         // between passes and ends with Compact (which checks it). So a component that is alive
         // when visited stays alive through its hook, and is called without taking a reference.
         PassScope pass(passDepth_);
+        const auto wanted = static_cast<std::uint8_t>(frameHook);
         const std::size_t count = all_.size();
         for (std::size_t i = 0; i < count; ++i) {
             const Entry& entry = all_[i];
-            if (entry.weak.expired()) continue;
+            if ((entry.frameHooks & wanted) == 0 || entry.weak.expired()) continue;
             platform::Component& component = *entry.raw;
             if (!IsRunning(component) || !platform::ComponentHooks::Started(component)) continue;
             Guard(component, hookName, [&] { hook(component); });
@@ -115,6 +121,7 @@ private:
     struct Entry {
         std::weak_ptr<platform::Component> weak;
         platform::Component* raw;  ///< used only while `weak` has not expired
+        std::uint8_t frameHooks;   ///< FrameHook bits of the hooks its class overrides
     };
     /// Every attached component in attach order, the order hooks run in.
     std::vector<Entry> all_;

@@ -96,7 +96,9 @@ void Engine::StepPhysics(float seconds) {
     while (physicsAccumulator_ >= step - 1e-6f) {
         physicsAccumulator_ -= step;
         clock_.SetInPhysicsStep(true);
-        lifecycle_.ForEachRunning("OnPhysicsStep", [](platform::Component& c) { platform::ComponentHooks::PhysicsStep(c); });
+        lifecycle_.ForEachRunning(
+            "OnPhysicsStep", [](platform::Component& c) { platform::ComponentHooks::PhysicsStep(c); },
+            ComponentLifecycle::FrameHook::PhysicsStep);
         physics_->Step(step);
         clock_.SetInPhysicsStep(false);
     }
@@ -112,10 +114,13 @@ void Engine::Frame(float seconds) {
     services_->DeliverDue();
     lifecycle_.RunStartPass();
     StepPhysics(seconds * clock_.TimeScale());
-    lifecycle_.ForEachRunning("OnFrame", [](platform::Component& c) { platform::ComponentHooks::Frame(c); });
+    lifecycle_.ForEachRunning(
+        "OnFrame", [](platform::Component& c) { platform::ComponentHooks::Frame(c); }, ComponentLifecycle::FrameHook::Frame);
     routines_.ResumeDue();
     navigation_->Step(clock_.DeltaTime());
-    lifecycle_.ForEachRunning("OnLateFrame", [](platform::Component& c) { platform::ComponentHooks::LateFrame(c); });
+    lifecycle_.ForEachRunning(
+        "OnLateFrame", [](platform::Component& c) { platform::ComponentHooks::LateFrame(c); },
+        ComponentLifecycle::FrameHook::LateFrame);
     if (pump_.sendQueued) lifecycle_.GuardCall("network send", pump_.sendQueued);
 
     scene_.FlushDestroyed();

@@ -168,8 +168,13 @@ void Scene::LoadScene(std::string_view name) {
 }
 
 Handle<platform::Camera> Scene::MainCamera() const {
-    for (const auto& object : FindWithTag("MainCamera"))
-        if (auto camera = object->GetComponent<platform::Camera>(); camera && camera->Enabled()) return camera;
+    // Asked for by every moving character each frame: the tag, which few objects carry, is
+    // tested first, and no list of them is made.
+    constexpr std::string_view kTag = "MainCamera";
+    for (const auto& n : nodes_) {
+        if (n->Tag() != kTag || n->IsDestroyed() || !n->ActiveInHierarchy()) continue;
+        if (auto camera = n->GetComponent<platform::Camera>(); camera && camera->Enabled()) return camera;
+    }
     return {};
 }
 

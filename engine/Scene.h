@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/Catalog.h"
@@ -63,7 +64,21 @@ public:
     /// Grows whenever some node's world pose may have changed since it was last read (see
     /// SceneNode): while it stays the same, every node read since is where it was.
     std::uint64_t TransformChanges() const { return transformChanges_; }
-    void NoteTransformChange() { ++transformChanges_; }
+    void NoteTransformChange(const SceneNode& node) {
+        ++transformChanges_;
+        if (node.Watched() && !movedOverflow_) {
+            if (moved_.size() < kMostMoved) moved_.push_back(node.Id());
+            else movedOverflow_ = true;
+        }
+    }
+    /// Ids of watched nodes that turned stale since the last TakeMoved, in no order and
+    /// possibly repeated (SceneNode::Watch). False when too many moved to keep: the reader must
+    /// then look at all of its nodes.
+    bool TakeMoved(std::vector<std::uint64_t>& ids) {
+        ids.swap(moved_);
+        moved_.clear();
+        return !std::exchange(movedOverflow_, false);
+    }
     /// Destroys every object now, kept ones included (engine shutdown).
     void Clear();
 
@@ -82,6 +97,10 @@ private:
     std::string activeName_;
     std::uint64_t nextId_ = 1;
     std::uint64_t transformChanges_ = 0;
+    /// Enough for every watched node to move a few times between two readings.
+    static constexpr std::size_t kMostMoved = 4096;
+    std::vector<std::uint64_t> moved_;
+    bool movedOverflow_ = false;
 };
 
 }  // namespace engine

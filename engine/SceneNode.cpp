@@ -50,7 +50,7 @@ void SceneNode::TransformChanged() {
     if (worldStale_) return;  // so is everything below it
     worldStale_ = true;
     ++transformVersion_;
-    engine_.Scenes().NoteTransformChange();
+    engine_.Scenes().NoteTransformChange(*this);
     for (SceneNode* child : children_) child->TransformChanged();
 }
 

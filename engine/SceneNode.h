@@ -61,6 +61,10 @@ public:
         if (worldStale_) World();  // a fresh pose is what makes the next change reach this node
         return transformVersion_;
     }
+    /// From now on the scene lists this node's id whenever it turns stale (Scene::TakeMoved),
+    /// so a reader of a few nodes among many finds the moved ones without reading them all.
+    void Watch() { watched_ = true; }
+    bool Watched() const { return watched_; }
     /// Detaches from the parent; called as the node is removed from the scene.
     void Unlink();
     bool keepAcrossLoads = false;
@@ -95,6 +99,7 @@ private:
     std::vector<std::shared_ptr<platform::Component>> components_;
     mutable WorldPose world_;
     mutable bool worldStale_ = true;
+    bool watched_ = false;
     std::uint64_t transformVersion_ = 1;
 };
 

@@ -16,7 +16,8 @@ constexpr int kMovingGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kFixedGroup = btBroadphaseProxy::StaticFilter;
 
 struct Collect : btBroadphaseRayCallback {
-    std::vector<void*> found;
+    explicit Collect(std::vector<void*>& into) : found(into) { found.clear(); }
+    std::vector<void*>& found;
     bool process(const btBroadphaseProxy* proxy) override {
         found.push_back(proxy->m_clientObject);
         return true;
@@ -54,30 +55,61 @@ void ColliderIndex::Remove(Entry& entry) {
     entry.proxy = nullptr;
 }
 
-std::vector<void*> ColliderIndex::InBox(const Bounds& box) {
-    Collect collect;
-    broadphase_->aabbTest(ToBullet(box.min), ToBullet(box.max), collect);
-    return std::move(collect.found);
+void ColliderIndex::CollectInBox(const btVector3& min, const btVector3& max) {
+    found_.clear();
+    const btDbvtVolume box = btDbvtVolume::FromMM(min, max);
+    for (const btDbvt& tree : broadphase_->m_sets) {
+        if (!tree.m_root) continue;
+        stack_.clear();
+        stack_.push_back(tree.m_root);
+        while (!stack_.empty()) {
+            const btDbvtNode* node = stack_.back();
+            stack_.pop_back();
+            if (!Intersect(node->volume, box)) continue;
+            if (node->isinternal()) {
+                stack_.push_back(node->childs[0]);
+                stack_.push_back(node->childs[1]);
+            } else {
+                found_.push_back(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+            }
+        }
+    }
 }
 
-std::vector<void*> ColliderIndex::AlongRay(Vec3 origin, Vec3 direction, float length, float inflate) {
-    Collect collect;
+const std::vector<void*>& ColliderIndex::InBox(const Bounds& box) {
+    CollectInBox(ToBullet(box.min), ToBullet(box.max));
+    return found_;
+}
+
+const std::vector<void*>& ColliderIndex::AlongRay(Vec3 origin, Vec3 direction, float length, float inflate) {
     const btVector3 from = ToBullet(origin);
     const btVector3 to = ToBullet(origin + direction * length);
+    const btVector3 grow(inflate, inflate, inflate);
+    // A short cast (a look at the ground underfoot, most of them) is served as well by the box
+    // around it, whose test is cheaper than the ray's; a long one would take in too much.
+    constexpr float kShortCast = 4.0f;  // units of length plus radius
+    if (length + inflate <= kShortCast) {
+        btVector3 min = from, max = from;
+        min.setMin(to);
+        max.setMax(to);
+        CollectInBox(min - grow, max + grow);
+        return found_;
+    }
+    Collect collect(found_);
     const btVector3 d = ToBullet(direction);
     for (int i = 0; i < 3; ++i) {
         collect.m_rayDirectionInverse[i] = d[i] == 0 ? BT_LARGE_FLOAT : 1 / d[i];
         collect.m_signs[i] = collect.m_rayDirectionInverse[i] < 0;
     }
     collect.m_lambda_max = length;
-    const btVector3 grow(inflate, inflate, inflate);
     broadphase_->rayTest(from, to, collect, -grow, grow);
-    return std::move(collect.found);
+    return found_;
 }
 
-std::vector<std::pair<void*, void*>> ColliderIndex::Pairs() {
+const std::vector<std::pair<void*, void*>>& ColliderIndex::Pairs() {
     broadphase_->calculateOverlappingPairs(&dispatcher_);
-    std::vector<std::pair<void*, void*>> out;
+    std::vector<std::pair<void*, void*>>& out = pairs_;
+    out.clear();
     const auto& pairs = broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
     out.reserve(static_cast<std::size_t>(pairs.size()));
     for (int i = 0; i < pairs.size(); ++i) {

@@ -33,17 +33,26 @@ public:
     void Place(Entry& entry, const platform::Bounds& bounds, bool moving, void* user);
     void Remove(Entry& entry);
 
-    /// Entries whose bounds overlap the box.
-    std::vector<void*> InBox(const platform::Bounds& box);
+    /// Entries whose bounds overlap the box. The list stays valid until the next query.
+    const std::vector<void*>& InBox(const platform::Bounds& box);
     /// Entries whose bounds, grown by `inflate`, a ray from `origin` along the unit `direction`
-    /// passes within `length`.
-    std::vector<void*> AlongRay(platform::Vec3 origin, platform::Vec3 direction, float length, float inflate);
-    /// Pairs of overlapping bounds where at least one entry is moving.
-    std::vector<std::pair<void*, void*>> Pairs();
+    /// passes within `length`, and perhaps a few more that lie near it. The list stays valid
+    /// until the next query.
+    const std::vector<void*>& AlongRay(platform::Vec3 origin, platform::Vec3 direction, float length, float inflate);
+    /// Pairs of overlapping bounds where at least one entry is moving. The list stays valid
+    /// until the next call.
+    const std::vector<std::pair<void*, void*>>& Pairs();
 
 private:
+    /// Walks both of the broadphase's trees for leaves overlapping `box`, into found_.
+    void CollectInBox(const btVector3& min, const btVector3& max);
+
     btDispatcher& dispatcher_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
+    // Scratch of the queries, kept so that the many queries of a frame allocate nothing.
+    std::vector<void*> found_;
+    std::vector<const btDbvtNode*> stack_;
+    std::vector<std::pair<void*, void*>> pairs_;
 };
 
 }  // namespace engine

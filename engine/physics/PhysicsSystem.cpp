@@ -48,6 +48,7 @@ bool InMask(int layer, LayerMask mask) {
 
 struct ColliderRecord {
     ColliderLink* link = nullptr;
+    std::uint64_t nodeId = 0;  ///< the scene node it is on, kept for leaving after the node went
     ColliderIndex::Entry entry;
     geometry::Shape world;        ///< as of the last sync
     RigidBodyImpl* body = nullptr;  ///< the body moving it, as of the last sync
@@ -99,6 +100,8 @@ struct PhysicsSystem::World {
     ~World();
 
     void Sync();
+    /// Brings one collider up to its object's pose, shape and body.
+    void SyncCollider(ColliderRecord& rec);
     void Report();
     void Dispatch(const std::vector<ContactEvent>& events);
     void Deliver(HookKind kind, Collider& self, Collider& other, const ContactEvent& event, bool selfIsA);
@@ -113,6 +116,10 @@ struct PhysicsSystem::World {
     ColliderIndex index;
     ContactTracker contacts;
     std::map<std::uint64_t, ColliderRecord> colliders;  ///< by order
+    /// Scene node id → orders of the joined colliders on that node.
+    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> collidersOn;
+    std::vector<std::uint64_t> movedNodes;      ///< scratch for Sync
+    std::vector<std::uint64_t> movedColliders;  ///< scratch for Sync
     std::map<std::uint64_t, RigidBodyImpl*> bodies;     ///< by joining order
     std::unordered_map<const RigidBodyImpl*, std::uint64_t> bodyOrder;
     std::unordered_map<const SceneObject*, RigidBodyImpl*> bodyOn;
@@ -128,6 +135,14 @@ struct PhysicsSystem::World {
     bool changed = true;
     std::uint64_t syncedMoves = 0;  ///< the scene's transform changes, as of the last sync
     std::uint64_t nextPlacement = 1;
+    struct Candidate {
+        ContactTracker::Key key;
+        ColliderRecord* a;
+        ColliderRecord* b;
+    };
+    // Scratch of Report, kept so that a step allocates nothing for them.
+    std::vector<Candidate> candidatesScratch;
+    std::vector<ContactEvent> touchesScratch;
     /// Contact answers of the candidate pairs of the latest step.
     std::map<ContactTracker::Key, ContactAnswer> answers;
 };
@@ -145,43 +160,62 @@ RigidBodyImpl* PhysicsSystem::World::BodyMoving(const SceneObject& object) const
     return nullptr;
 }
 
+void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
+    const Collider& collider = rec.link->Self();
+    const auto& node = static_cast<const SceneNode&>(collider.Object());
+    const std::uint64_t transform = node.TransformVersion();
+    const std::uint64_t revision = rec.link->Revision();
+    // The map stands still: most colliders are where the last sync put them.
+    if (transform == rec.syncedTransform && revision == rec.syncedRevision && bodiesVersion == rec.syncedBodies)
+        return;
+    if (revision != rec.syncedRevision) partsStale = true;
+    rec.syncedTransform = transform;
+    rec.syncedRevision = revision;
+    rec.syncedBodies = bodiesVersion;
+
+    rec.world = geometry::Placed(rec.link->LocalShape(), node.Position(), node.Rotation());
+    rec.placement = nextPlacement++;
+    if (WorkRecorder* r = sim.Recorder())
+        r->PlaceCollider(rec.link->order, rec.world, collider.Object().Layer(), collider.IsTrigger());
+    rec.body = BodyMoving(node);
+    index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
+    const bool solid = !collider.IsTrigger();
+    if (!solid || (rec.body && &rec.body->Object() == &node)) {
+        rec.obstacle.reset();  // a trigger, or a part of its own object's body
+        return;
+    }
+    if (!rec.obstacle || rec.obstacleRevision != revision) {
+        rec.obstacle = std::make_unique<SimStatic>(sim, rec.world);
+        rec.obstacleRevision = revision;
+    }
+    SimBody* carrier = rec.body ? rec.body->Sim() : nullptr;
+    rec.obstacle->Exempt(carrier ? carrier->Serial() : 0, carrier ? &carrier->Body() : nullptr);
+    rec.obstacle->Place(rec.world);
+}
+
 void PhysicsSystem::World::Sync() {
     // Every node the last sync read was fresh after it, so any move since, of a collider's
     // object or of an ancestor, shows in the count; a scene standing still needs no work.
     const std::uint64_t moves = engine.Scenes().TransformChanges();
     if (!changed && moves == syncedMoves) return;
+    // The scene lists the collider objects that moved; only a join, a leave or a change (or a
+    // list too long to keep) makes every collider worth a look.
+    const bool listed = engine.Scenes().TakeMoved(movedNodes);
+    const bool everything = changed || !listed;
     changed = false;
     syncedMoves = moves;
-    for (auto& [order, rec] : colliders) {
-        const Collider& collider = rec.link->Self();
-        const auto& node = static_cast<const SceneNode&>(collider.Object());
-        const std::uint64_t transform = node.TransformVersion();
-        const std::uint64_t revision = rec.link->Revision();
-        // The map stands still: most colliders are where the last sync put them.
-        if (transform == rec.syncedTransform && revision == rec.syncedRevision && bodiesVersion == rec.syncedBodies)
-            continue;
-        if (revision != rec.syncedRevision) partsStale = true;
-        rec.syncedTransform = transform;
-        rec.syncedRevision = revision;
-        rec.syncedBodies = bodiesVersion;
-
-        rec.world = geometry::Placed(rec.link->LocalShape(), node.Position(), node.Rotation());
-        rec.placement = nextPlacement++;
-        if (WorkRecorder* r = sim.Recorder()) r->PlaceCollider(order, rec.world, collider.Object().Layer(), collider.IsTrigger());
-        rec.body = BodyMoving(node);
-        index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
-        const bool solid = !collider.IsTrigger();
-        if (!solid || (rec.body && &rec.body->Object() == &node)) {
-            rec.obstacle.reset();  // a trigger, or a part of its own object's body
-            continue;
-        }
-        if (!rec.obstacle || rec.obstacleRevision != revision) {
-            rec.obstacle = std::make_unique<SimStatic>(sim, rec.world);
-            rec.obstacleRevision = revision;
-        }
-        SimBody* carrier = rec.body ? rec.body->Sim() : nullptr;
-        rec.obstacle->Exempt(carrier ? carrier->Serial() : 0, carrier ? &carrier->Body() : nullptr);
-        rec.obstacle->Place(rec.world);
+    if (everything) {
+        for (auto& [order, rec] : colliders) SyncCollider(rec);
+    } else {
+        // In joining order, as a look at every collider would take them: obstacles join the
+        // simulation in that order.
+        movedColliders.clear();
+        for (std::uint64_t id : movedNodes)
+            if (auto it = collidersOn.find(id); it != collidersOn.end())
+                movedColliders.insert(movedColliders.end(), it->second.begin(), it->second.end());
+        std::sort(movedColliders.begin(), movedColliders.end());
+        movedColliders.erase(std::unique(movedColliders.begin(), movedColliders.end()), movedColliders.end());
+        for (std::uint64_t order : movedColliders) SyncCollider(colliders.at(order));
     }
     if (partsStale) {
         partsStale = false;
@@ -209,12 +243,8 @@ void PhysicsSystem::World::Sync() {
 }
 
 void PhysicsSystem::World::Report() {
-    struct Candidate {
-        ContactTracker::Key key;
-        ColliderRecord* a;
-        ColliderRecord* b;
-    };
-    std::vector<Candidate> candidates;
+    std::vector<Candidate>& candidates = candidatesScratch;
+    candidates.clear();
     for (auto [ua, ub] : index.Pairs()) {
         auto* a = static_cast<ColliderRecord*>(ua);
         auto* b = static_cast<ColliderRecord*>(ub);
@@ -230,7 +260,8 @@ void PhysicsSystem::World::Report() {
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
 
-    std::vector<ContactEvent> touches;
+    std::vector<ContactEvent>& touches = touchesScratch;
+    touches.clear();
     for (const Candidate& c : candidates) {
         const bool was = contacts.Touching(c.key);
         const float gap = c.key.trigger ? (was ? kTriggerKeepGap : kTriggerEnterGap)
@@ -270,6 +301,7 @@ void PhysicsSystem::World::Report() {
         if (a && b) events.push_back(MakeEvent(HookKind::TriggerExit, a, b));
     }
     events.insert(events.end(), std::make_move_iterator(touches.begin()), std::make_move_iterator(touches.end()));
+    touches.clear();  // what it held alive is in `events` now
     Dispatch(events);
 }
 
@@ -328,6 +360,10 @@ void PhysicsSystem::World::Deliver(HookKind kind, Collider& self, Collider& othe
 void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
     if (auto it = colliders.find(link.order); it != colliders.end()) {
         if (WorkRecorder* r = sim.Recorder()) r->RemoveCollider(link.order);
+        if (auto on = collidersOn.find(it->second.nodeId); on != collidersOn.end()) {
+            std::erase(on->second, link.order);
+            if (on->second.empty()) collidersOn.erase(on);
+        }
         index.Remove(it->second.entry);
         colliders.erase(it);
         partsStale = true;
@@ -466,7 +502,12 @@ void PhysicsSystem::AddCollider(ColliderLink& collider) {
     if (collider.joined) return;
     if (collider.order == 0) collider.order = w.nextOrder++;
     collider.joined = true;
-    w.colliders[collider.order].link = &collider;
+    auto& node = static_cast<SceneNode&>(collider.Self().Object());
+    node.Watch();
+    ColliderRecord& rec = w.colliders[collider.order];
+    rec.link = &collider;
+    rec.nodeId = node.Id();
+    w.collidersOn[rec.nodeId].push_back(collider.order);
     w.changed = true;
 }
 

@@ -152,9 +152,33 @@ std::optional<SlabHit> RayBox(Vec3 o, Vec3 d, Vec3 halfExtents) {
     return SlabHit{tEnter, enterAxis, enterSign};
 }
 
+/// Whether a ray may meet an axis-aligned box around the origin before `before`, wherever it
+/// starts (inside counts).
+bool RayMayEnterBox(Vec3 o, Vec3 d, Vec3 halfExtents, float before) {
+    float tEnter = 0, tExit = kInf;
+    for (int i = 0; i < 3; ++i) {
+        const float oi = Component(o, i), di = Component(d, i), hi = Component(halfExtents, i);
+        if (std::fabs(di) < 1e-12f) {
+            if (oi < -hi || oi > hi) return false;
+            continue;
+        }
+        float t0 = (-hi - oi) / di, t1 = (hi - oi) / di;
+        if (t0 > t1) std::swap(t0, t1);
+        tEnter = std::max(tEnter, t0);
+        tExit = std::min(tExit, t1);
+        if (tEnter > tExit) return false;
+    }
+    return tEnter < before;
+}
+
 /// Entry of a ray into a box grown by `r` in every direction with rounded edges (the set of
 /// points within `r` of the box): the union of three slabs and twelve edge capsules.
 std::optional<float> RayRoundedBox(Vec3 o, Vec3 d, Vec3 he, float r) {
+    // A capsule can only lower the answer where the ray reaches its bounds before the best so
+    // far; its exact test costs several times the bounds' test. The pad keeps a capsule whose
+    // entry rounds a hair below its bounds' in the running.
+    const float pad = 1e-4f * (1 + r + std::max({he.x, he.y, he.z}));
+    const Vec3 capsuleReach{r + pad, r + pad, r + pad};
     float best = kInf;
     for (int i = 0; i < 3; ++i) {
         Vec3 grown = he;
@@ -169,6 +193,9 @@ std::optional<float> RayRoundedBox(Vec3 o, Vec3 d, Vec3 he, float r) {
                 SetComponent(base, j, sj * Component(he, j));
                 SetComponent(base, k, sk * Component(he, k));
                 const Vec3 along = Axis(i) * Component(he, i);
+                Vec3 boundsHalf = capsuleReach;
+                SetComponent(boundsHalf, i, Component(he, i) + r + pad);
+                if (!RayMayEnterBox(o - base, d, boundsHalf, best)) continue;
                 if (auto t = RayCapsule(o, d, {base - along, base + along}, r)) best = std::min(best, *t);
             }
         }

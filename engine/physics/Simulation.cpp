@@ -28,10 +28,20 @@ public:
     }
 };
 
+/// Bullet's default pools hold 4096 contact manifolds and as many pair algorithms, about 4 MiB
+/// written in full at start-up, for every peer. A scene here has a few dozen moving things; past
+/// the pools Bullet allocates from the heap, so a small pool only costs a little speed in a crowd.
+btDefaultCollisionConstructionInfo PoolsForScene() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 128;  // manifolds (touching solid pairs)
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;  // pair algorithms (overlapping pairs)
+    return info;
+}
+
 }  // namespace
 
 Simulation::Simulation()
-    : config_(std::make_unique<btDefaultCollisionConfiguration>()),
+    : config_(std::make_unique<btDefaultCollisionConfiguration>(PoolsForScene())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),

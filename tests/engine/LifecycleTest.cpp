@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
+#include "platform/Camera.h"
 #include "tests/support/Recorder.h"
 
 namespace {
@@ -315,6 +316,33 @@ TEST_F(Fixture, LookupsByTagTypeAndChildren) {
     EXPECT_EQ(eng->Scenes().FindActiveComponent<Probe>()->label, "child");
     child->GetComponent<Probe>()->SetEnabled(false);
     EXPECT_FALSE(eng->Scenes().FindActiveComponent<Probe>());
+}
+
+TEST_F(Fixture, MainCameraIsTheFirstEnabledCameraOnAnActiveLiveObjectTaggedForIt) {
+    Boot();
+    auto camera = [&](const char* name, const char* tag) {
+        auto object = eng->Scenes().CreateObject(name);
+        object->SetTag(tag);
+        return object->AddComponent<platform::Camera>().ObjectHandle();
+    };
+    auto untagged = camera("untagged", "Untagged");
+    auto off = camera("switched off", "MainCamera");
+    off->GetComponent<platform::Camera>()->SetEnabled(false);
+    auto hidden = camera("inactive", "MainCamera");
+    hidden->SetActive(false);
+    auto doomed = camera("destroyed", "MainCamera");
+    auto main = camera("main", "MainCamera");
+    eng->Scenes().Destroy(*doomed);
+    auto found = eng->Scenes().MainCamera();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(&found->Object(), main.Get());
+    main->SetActive(false);
+    hidden->SetActive(true);
+    found = eng->Scenes().MainCamera();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(&found->Object(), hidden.Get());
+    hidden->SetTag("Untagged");
+    EXPECT_FALSE(eng->Scenes().MainCamera());
 }
 
 TEST_F(Fixture, WorldAndLocalFramesFollowTheParent) {

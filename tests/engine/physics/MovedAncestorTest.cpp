@@ -198,3 +198,22 @@ TEST_F(PhysicsScene, SleepingBallFallsWhenTheGroundsParentMovesAway) {
 }
 
 }  // namespace
+
+TEST_F(Rack, ManyMovesBetweenTwoQueriesAreAllSeen) {
+    // Far more moves between two queries than the scene keeps a list of, each one read back so
+    // that the next counts again, and only then one move of another collider: the query must
+    // find both where they ended.
+    auto& crate = Object("Crate", {0, 0, -10});
+    crate.AddComponent<platform::SphereCollider>().SetRadius(0.5f);
+    RunFrames(1);
+    SceneObject& holder = panel->Object();
+    for (int i = 1; i <= 10000; ++i) {
+        arm->SetLocalPosition({2, 0, static_cast<float>(i % 7)});
+        ASSERT_EQ(holder.Position().z, static_cast<float>(i % 7));
+    }
+    crate.SetPosition({0, 0, 30});
+    EXPECT_TRUE(PanelNear(holder.Position()));
+    EXPECT_FALSE(PanelNear({2, 1, 0}));
+    EXPECT_EQ(Physics().OverlapSphere({0, 0, 30}, 0.1f).size(), 1u) << "the crate is found where it went";
+    EXPECT_TRUE(Physics().OverlapSphere({0, 0, -10}, 0.1f).empty()) << "and no longer where it was";
+}

@@ -129,6 +129,11 @@ TEST_F(Corridor, SphereCastHitsSurfacesWithItsRimAndSkipsWhatItStartsIn) {
     EXPECT_NEAR(grazing->distance, 4.5f, 1e-3f);
     ExpectNear(grazing->point, {-0.1f, 1, 1.5f}, 1e-3f);
     EXPECT_FALSE(Physics().SphereCast({-5, 1, 2.1f}, 0.5f, {1, 0, 0}, 100)) << "0.6 to the side passes by";
+    // The same pass as a short cast, like a look underfoot.
+    auto shortGrazing = Physics().SphereCast({-1, 1, 1.8f}, 0.5f, {1, 0, 0}, 2, AllLayers, TriggerQuery::Ignore);
+    ASSERT_TRUE(shortGrazing) << "a short cast meets the edge with its rim too";
+    EXPECT_NEAR(shortGrazing->distance, 0.5f, 1e-3f);
+    EXPECT_FALSE(Physics().SphereCast({-1, 1, 1.8f}, 0.5f, {1, 0, 0}, 0.4f)) << "it stops short of the edge";
 }
 
 TEST_F(Corridor, OverlapSphereIsExactAndInCreationOrder) {

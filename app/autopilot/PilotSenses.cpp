@@ -106,8 +106,17 @@ bool PilotSenses::InJail(Vec3 p) const {
 }
 
 std::string PilotSenses::Label(const char* name) {
+    auto cached = labels_.find(std::string_view(name));
+    if (cached != labels_.end()) {
+        const platform::TextLabel* l = cached->second.Get();
+        if (l && !l->Object().IsDestroyed() && l->Object().Name() == name) return l->Text();
+        labels_.erase(cached);
+    }
     for (const auto& label : engine_.Scenes().FindComponentsOfType<platform::TextLabel>())
-        if (const platform::TextLabel* l = label.Get(); l && l->Object().Name() == name) return l->Text();
+        if (const platform::TextLabel* l = label.Get(); l && l->Object().Name() == name) {
+            labels_.emplace(name, label);
+            return l->Text();
+        }
     return {};
 }
 

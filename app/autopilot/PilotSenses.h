@@ -7,6 +7,7 @@
 // Which copies act: the peer the autopilot sits on; it sees that peer's copies and drives only
 // that peer's input.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/InputDevice.h"
 #include "platform/Math.h"
 #include "platform/SceneObject.h"
+#include "platform/TextLabel.h"
 
 namespace app {
 
@@ -78,6 +80,9 @@ private:
     engine::Engine& engine_;
     std::shared_ptr<const content::MapData> map_;
     platform::Bounds jail_;
+    /// Screen labels by name, found once: a search of every label in the scene each frame
+    /// costs more than the rest of the autopilot.
+    std::map<std::string, platform::Handle<platform::TextLabel>, std::less<>> labels_;
     platform::Handle<platform::SceneObject> me_;
     platform::LayerMask sightMask_ = 0;
     platform::LayerMask lookMask_ = 0;

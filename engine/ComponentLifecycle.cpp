@@ -63,7 +63,11 @@ void ComponentLifecycle::ReportFailure(std::string_view where, const char* what)
 }
 
 void ComponentLifecycle::Attached(const std::shared_ptr<Component>& component) {
-    all_.push_back({component, component.get(), OverriddenFrameHooks(*component)});
+    const Entry entry{component, component.get(), OverriddenFrameHooks(*component)};
+    all_.push_back(entry);
+    if (entry.frameHooks & static_cast<std::uint8_t>(FrameHook::Frame)) frame_.push_back(entry);
+    if (entry.frameHooks & static_cast<std::uint8_t>(FrameHook::LateFrame)) lateFrame_.push_back(entry);
+    if (entry.frameHooks & static_cast<std::uint8_t>(FrameHook::PhysicsStep)) physicsStep_.push_back(entry);
     awaitingStart_.push_back(component);
     if (buildDepth_ > 0) {
         awaitingCreation_.push_back(component);
@@ -165,7 +169,8 @@ void ComponentLifecycle::Compact() {
     // with nothing destroyed there is nothing to drop.
     if (!destroyedSinceCompact_) return;
     destroyedSinceCompact_ = false;
-    std::erase_if(all_, [](const Entry& e) { return e.weak.expired() || ComponentHooks::Destroyed(*e.raw); });
+    const auto gone = [](const Entry& e) { return e.weak.expired() || ComponentHooks::Destroyed(*e.raw); };
+    for (auto* list : {&all_, &frame_, &lateFrame_, &physicsStep_}) std::erase_if(*list, gone);
 }
 
 }  // namespace engine

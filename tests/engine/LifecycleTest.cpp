@@ -377,6 +377,28 @@ TEST_F(Fixture, MainCameraIsTheFirstEnabledCameraOnAnActiveLiveObjectTaggedForIt
     EXPECT_FALSE(eng->Scenes().MainCamera());
 }
 
+// Creation order decides, not the order the tags were given in; removed objects are forgotten.
+TEST_F(Fixture, MainCameraFollowsCreationOrderWhateverOrderTheTagsCameIn) {
+    Boot();
+    auto camera = [&](const char* name) {
+        auto object = eng->Scenes().CreateObject(name);
+        object->AddComponent<platform::Camera>();
+        return object;
+    };
+    auto first = camera("first"), second = camera("second"), third = camera("third");
+    third->SetTag("MainCamera");
+    second->SetTag("MainCamera");
+    EXPECT_EQ(&eng->Scenes().MainCamera()->Object(), second.Get());
+    first->SetTag("MainCamera");
+    first->SetTag("MainCamera");
+    EXPECT_EQ(&eng->Scenes().MainCamera()->Object(), first.Get());
+    eng->Scenes().Destroy(*first);
+    eng->Frame();
+    EXPECT_EQ(&eng->Scenes().MainCamera()->Object(), second.Get());
+    second->SetTag("Player");
+    EXPECT_EQ(&eng->Scenes().MainCamera()->Object(), third.Get());
+}
+
 TEST_F(Fixture, WorldAndLocalFramesFollowTheParent) {
     Boot();
     auto parent = eng->Scenes().CreateObject("parent");

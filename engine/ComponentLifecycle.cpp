@@ -27,6 +27,8 @@ struct HookProbe : Component {
 /// Which of the every-frame hooks the component's class overrides. With GCC the bound member
 /// function gives the address the call would reach, which is the base's empty one unless the
 /// class overrides it; elsewhere every hook counts as overridden (and is called, doing nothing).
+/// The base's address comes from binding the hook to a plain component too: the unbound
+/// pointer to a virtual member holds a table slot, not an address, and never compares equal.
 std::uint8_t OverriddenFrameHooks(Component& c) {
     using FrameHook = ComponentLifecycle::FrameHook;
 #if defined(__GNUC__) && !defined(__clang__)
@@ -34,8 +36,9 @@ std::uint8_t OverriddenFrameHooks(Component& c) {
 #pragma GCC diagnostic ignored "-Wpedantic"
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
     using Fn = void (*)(Component*);
+    static HookProbe plain;
     auto overrides = [&c](HookProbe::Hook hook) {
-        return reinterpret_cast<Fn>(c.*hook) != reinterpret_cast<Fn>(hook);
+        return reinterpret_cast<Fn>(c.*hook) != reinterpret_cast<Fn>(plain.*hook);
     };
     std::uint8_t bits = 0;
     if (overrides(HookProbe::kFrame)) bits |= static_cast<std::uint8_t>(FrameHook::Frame);
@@ -60,7 +63,11 @@ void ComponentLifecycle::ReportFailure(std::string_view where, const char* what)
 }
 
 void ComponentLifecycle::Attached(const std::shared_ptr<Component>& component) {
-    all_.push_back({component, component.get(), OverriddenFrameHooks(*component)});
+    const Entry entry{component, component.get(), OverriddenFrameHooks(*component)};
+    all_.push_back(entry);
+    if (entry.frameHooks & static_cast<std::uint8_t>(FrameHook::Frame)) frame_.push_back(entry);
+    if (entry.frameHooks & static_cast<std::uint8_t>(FrameHook::LateFrame)) lateFrame_.push_back(entry);
+    if (entry.frameHooks & static_cast<std::uint8_t>(FrameHook::PhysicsStep)) physicsStep_.push_back(entry);
     awaitingStart_.push_back(component);
     if (buildDepth_ > 0) {
         awaitingCreation_.push_back(component);
@@ -162,7 +169,8 @@ void ComponentLifecycle::Compact() {
     // with nothing destroyed there is nothing to drop.
     if (!destroyedSinceCompact_) return;
     destroyedSinceCompact_ = false;
-    std::erase_if(all_, [](const Entry& e) { return e.weak.expired() || ComponentHooks::Destroyed(*e.raw); });
+    const auto gone = [](const Entry& e) { return e.weak.expired() || ComponentHooks::Destroyed(*e.raw); };
+    for (auto* list : {&all_, &frame_, &lateFrame_, &physicsStep_}) std::erase_if(*list, gone);
 }
 
 }  // namespace engine

@@ -71,18 +71,20 @@ public:
     /// are: a pass for one of them skips the components that do not override it.
     enum class FrameHook : std::uint8_t { Frame = 1, LateFrame = 2, PhysicsStep = 4, Any = 0xff };
     /// Calls `hook` on every running, started component present when the pass begins; with a
-    /// `frameHook`, only on those whose class overrides it.
+    /// `frameHook` other than Any, only on those whose class overrides it.
     template <class Hook>
     void ForEachRunning(std::string_view hookName, Hook&& hook, FrameHook frameHook = FrameHook::Any) {
         // Components are released only when the scene flushes what was destroyed, which happens
         // between passes and ends with Compact (which checks it). So a component that is alive
         // when visited stays alive through its hook, and is called without taking a reference.
         PassScope pass(passDepth_);
-        const auto wanted = static_cast<std::uint8_t>(frameHook);
-        const std::size_t count = all_.size();
+        // Any is every component, those without a frame hook included (the pause and focus hooks).
+        // The others walk a list of their own, which holds only the components that have the hook.
+        const std::vector<Entry>& entries = ListOf(frameHook);
+        const std::size_t count = entries.size();
         for (std::size_t i = 0; i < count; ++i) {
-            const Entry& entry = all_[i];
-            if ((entry.frameHooks & wanted) == 0 || entry.weak.expired()) continue;
+            const Entry& entry = entries[i];
+            if (entry.weak.expired()) continue;
             platform::Component& component = *entry.raw;
             if (!IsRunning(component) || !platform::ComponentHooks::Started(component)) continue;
             Guard(component, hookName, [&] { hook(component); });
@@ -125,6 +127,18 @@ private:
     };
     /// Every attached component in attach order, the order hooks run in.
     std::vector<Entry> all_;
+    /// The entries of `all_` whose class overrides OnFrame, OnLateFrame, OnPhysicsStep, in order.
+    std::vector<Entry> frame_, lateFrame_, physicsStep_;
+    /// The list a pass of `frameHook` walks: one hook's list, or every component for Any.
+    const std::vector<Entry>& ListOf(FrameHook frameHook) const {
+        switch (frameHook) {
+            case FrameHook::Frame: return frame_;
+            case FrameHook::LateFrame: return lateFrame_;
+            case FrameHook::PhysicsStep: return physicsStep_;
+            case FrameHook::Any: break;
+        }
+        return all_;
+    }
     std::vector<std::weak_ptr<platform::Component>> awaitingCreation_;
     /// Attached components that have not started, in attach order: a subsequence of `all_`.
     std::vector<std::weak_ptr<platform::Component>> awaitingStart_;

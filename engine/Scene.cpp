@@ -92,6 +92,14 @@ Handle<SceneObject> Scene::Clone(const SceneObject& original, Handle<SceneObject
     return {};
 }
 
+void Scene::NoteCameraTag(SceneNode& node, bool tagged) {
+    const auto byId = [](const SceneNode* a, const SceneNode* b) { return a->Id() < b->Id(); };
+    const auto at = std::lower_bound(cameraTagged_.begin(), cameraTagged_.end(), &node, byId);
+    const bool listed = at != cameraTagged_.end() && *at == &node;
+    if (tagged && !listed) cameraTagged_.insert(at, &node);
+    if (!tagged && listed) cameraTagged_.erase(at);
+}
+
 void Scene::MarkTree(SceneNode& node) {
     if (node.IsDestroyed()) return;
     node.MarkDestroyed();
@@ -168,11 +176,9 @@ void Scene::LoadScene(std::string_view name) {
 }
 
 Handle<platform::Camera> Scene::MainCamera() const {
-    // Asked for by every moving character each frame: the tag, which few objects carry, is
-    // tested first, and no list of them is made.
-    constexpr std::string_view kTag = "MainCamera";
-    for (const auto& n : nodes_) {
-        if (n->Tag() != kTag || n->IsDestroyed() || !n->ActiveInHierarchy()) continue;
+    // Asked for by every moving character each frame: only the few nodes with the tag are looked at.
+    for (SceneNode* n : cameraTagged_) {
+        if (n->IsDestroyed() || !n->ActiveInHierarchy()) continue;
         if (auto camera = n->GetComponent<platform::Camera>(); camera && camera->Enabled()) return camera;
     }
     return {};
@@ -184,6 +190,7 @@ void Scene::RemoveNow(const std::vector<SceneNode*>& doomed) {
         for (const auto& c : node->Components()) lifecycle.Destroy(*c);
     for (SceneNode* node : doomed) node->Unlink();
     // Dropping the scene's reference is what turns every handle to these nodes absent.
+    std::erase_if(cameraTagged_, [](const SceneNode* n) { return n->IsDestroyed(); });
     std::erase_if(nodes_, [](const std::shared_ptr<SceneNode>& n) { return n->IsDestroyed(); });
 }
 

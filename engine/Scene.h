@@ -81,6 +81,10 @@ public:
     }
     /// Destroys every object now, kept ones included (engine shutdown).
     void Clear();
+    /// The tag MainCamera looks for.
+    static constexpr std::string_view kCameraTag = "MainCamera";
+    /// The node's tag turned to the camera tag (`tagged`) or away from it.
+    void NoteCameraTag(SceneNode& node, bool tagged);
 
 private:
     void MarkTree(SceneNode& node);
@@ -101,6 +105,9 @@ private:
     static constexpr std::size_t kMostMoved = 4096;
     std::vector<std::uint64_t> moved_;
     bool movedOverflow_ = false;
+    /// The nodes carrying the camera tag, in creation order (by id): MainCamera is asked for
+    /// every frame and looks at these only, not at every node.
+    std::vector<SceneNode*> cameraTagged_;
 };
 
 }  // namespace engine

@@ -22,6 +22,13 @@ bool SameBits(const T& a, const T& b) {
 SceneNode::SceneNode(Engine& engine, std::string name, std::uint64_t id)
     : engine_(engine), name_(std::move(name)), id_(id) {}
 
+void SceneNode::SetTag(std::string tag) {
+    const bool wasCamera = tag_ == Scene::kCameraTag, isCamera = tag == Scene::kCameraTag;
+    tag_ = std::move(tag);
+    // A node the scene has let go of must not be listed again.
+    if (wasCamera != isCamera && !(destroyed_ && isCamera)) engine_.Scenes().NoteCameraTag(*this, isCamera);
+}
+
 bool SceneNode::ActiveInHierarchy() const {
     for (const SceneNode* n = this; n; n = n->parent_)
         if (!n->active_) return false;

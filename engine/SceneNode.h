@@ -26,7 +26,7 @@ public:
     const std::string& Name() const override { return name_; }
     void SetName(std::string name) override { name_ = std::move(name); }
     const std::string& Tag() const override { return tag_; }
-    void SetTag(std::string tag) override { tag_ = std::move(tag); }
+    void SetTag(std::string tag) override;
     int Layer() const override { return layer_; }
     void SetLayer(int layer) override { layer_ = layer; }
     bool ActiveSelf() const override { return active_; }
@@ -47,6 +47,9 @@ public:
     void SetParent(platform::Handle<platform::SceneObject> parent, bool keepWorldPose) override;
     std::vector<platform::Handle<platform::SceneObject>> Children() const override;
     std::vector<std::shared_ptr<platform::Component>> ComponentList() const override;
+    const std::vector<std::shared_ptr<platform::Component>>& AttachedComponents() const override {
+        return components_;
+    }
 
     // Engine side.
     std::uint64_t Id() const { return id_; }

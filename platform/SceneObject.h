@@ -84,6 +84,10 @@ public:
 
     /// Live components in attach order (destroyed ones are left out).
     virtual std::vector<std::shared_ptr<Component>> ComponentList() const = 0;
+    /// Every attached component in attach order, destroyed ones included, read in place: what
+    /// the lookups above walk without copying the list. Valid until a component is added or
+    /// removed, so no hook may run while it is walked.
+    virtual const std::vector<std::shared_ptr<Component>>& AttachedComponents() const = 0;
 
 protected:
     /// Attaches a component made by the caller and runs its creation hooks. When the object is
@@ -118,18 +122,28 @@ T& SceneObject::AddComponent() {
     return *made;
 }
 
+namespace detail {
+/// The component as a T, sharing its ownership; empty when it is destroyed or not a T.
+template <class T>
+std::shared_ptr<T> LiveAs(const std::shared_ptr<Component>& c) {
+    if (ComponentHooks::Destroyed(*c)) return nullptr;
+    T* typed = dynamic_cast<T*>(c.get());
+    return typed ? std::shared_ptr<T>(c, typed) : nullptr;
+}
+}  // namespace detail
+
 template <class T>
 Handle<T> SceneObject::GetComponent() const {
-    for (const auto& c : ComponentList())
-        if (auto typed = std::dynamic_pointer_cast<T>(c)) return Handle<T>(typed);
+    for (const auto& c : AttachedComponents())
+        if (auto typed = detail::LiveAs<T>(c)) return Handle<T>(typed);
     return {};
 }
 
 template <class T>
 std::vector<Handle<T>> SceneObject::GetComponents() const {
     std::vector<Handle<T>> out;
-    for (const auto& c : ComponentList())
-        if (auto typed = std::dynamic_pointer_cast<T>(c)) out.emplace_back(typed);
+    for (const auto& c : AttachedComponents())
+        if (auto typed = detail::LiveAs<T>(c)) out.emplace_back(typed);
     return out;
 }
 
@@ -137,8 +151,8 @@ template <class T>
 void CollectComponents(const SceneObject& object, bool recurse, bool includeInactive,
                        std::vector<Handle<T>>& out, bool firstOnly) {
     if (!includeInactive && !object.ActiveInHierarchy()) return;
-    for (const auto& c : object.ComponentList()) {
-        if (auto typed = std::dynamic_pointer_cast<T>(c)) {
+    for (const auto& c : object.AttachedComponents()) {
+        if (auto typed = detail::LiveAs<T>(c)) {
             out.emplace_back(typed);
             if (firstOnly) return;
         }

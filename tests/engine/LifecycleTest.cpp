@@ -91,6 +91,38 @@ TEST_F(Fixture, HooksRunInFrameOrder) {
     EXPECT_FALSE(obj);
 }
 
+// Every-frame passes look only at components whose class (or a base of it) has the hook.
+TEST_F(Fixture, FramePassesVisitOnlyComponentsWhoseClassHasTheHook) {
+    struct Inherits : Probe {};
+    struct NoHooks : Component {};
+    struct PhysicsOnly : Component {
+    protected:
+        void OnPhysicsStep() override {}
+    };
+    Boot();
+    auto obj = eng->Scenes().CreateObject("a");
+    AddProbe(*obj, "probe");
+    obj->AddComponent<NoHooks>();
+    Probe::nextLabel = "inherits";
+    obj->AddComponent<Inherits>();
+    obj->AddComponent<PhysicsOnly>();
+    eng->Frame();
+    using Hook = engine::ComponentLifecycle::FrameHook;
+    auto visited = [&](Hook hook) {
+        std::vector<std::string> out;
+        eng->Lifecycle().ForEachRunning("test", [&](Component& c) {
+            if (auto* p = dynamic_cast<Probe*>(&c)) out.push_back(p->label);
+            else if (dynamic_cast<PhysicsOnly*>(&c)) out.push_back("physics");
+            else out.push_back("none");
+        }, hook);
+        return out;
+    };
+    EXPECT_EQ(visited(Hook::Frame), (std::vector<std::string>{"probe", "inherits"}));
+    EXPECT_EQ(visited(Hook::LateFrame), (std::vector<std::string>{"probe", "inherits"}));
+    EXPECT_EQ(visited(Hook::PhysicsStep), (std::vector<std::string>{"physics"}));
+    EXPECT_EQ(visited(Hook::Any), (std::vector<std::string>{"probe", "none", "inherits", "physics"}));
+}
+
 TEST_F(Fixture, ObjectCreatedDuringFrameStartsNextFrame) {
     Boot();
     auto host = eng->Scenes().CreateObject("host");
@@ -343,6 +375,28 @@ TEST_F(Fixture, MainCameraIsTheFirstEnabledCameraOnAnActiveLiveObjectTaggedForIt
     EXPECT_EQ(&found->Object(), hidden.Get());
     hidden->SetTag("Untagged");
     EXPECT_FALSE(eng->Scenes().MainCamera());
+}
+
+// Creation order decides, not the order the tags were given in; removed objects are forgotten.
+TEST_F(Fixture, MainCameraFollowsCreationOrderWhateverOrderTheTagsCameIn) {
+    Boot();
+    auto camera = [&](const char* name) {
+        auto object = eng->Scenes().CreateObject(name);
+        object->AddComponent<platform::Camera>();
+        return object;
+    };
+    auto first = camera("first"), second = camera("second"), third = camera("third");
+    third->SetTag("MainCamera");
+    second->SetTag("MainCamera");
+    EXPECT_EQ(&eng->Scenes().MainCamera()->Object(), second.Get());
+    first->SetTag("MainCamera");
+    first->SetTag("MainCamera");
+    EXPECT_EQ(&eng->Scenes().MainCamera()->Object(), first.Get());
+    eng->Scenes().Destroy(*first);
+    eng->Frame();
+    EXPECT_EQ(&eng->Scenes().MainCamera()->Object(), second.Get());
+    second->SetTag("Player");
+    EXPECT_EQ(&eng->Scenes().MainCamera()->Object(), third.Get());
 }
 
 TEST_F(Fixture, WorldAndLocalFramesFollowTheParent) {

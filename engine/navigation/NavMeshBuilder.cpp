@@ -65,6 +65,7 @@ void CheckSettings(const NavMeshSettings& s) {
     positive(s.agentRadius, "agent radius");
     positive(s.agentHeight, "agent height");
     positive(s.maxEdgeLength, "edge length");
+    if (!(std::isfinite(s.tileSize) && s.tileSize >= s.cellSize)) throw NavBuildError("tile size must be at least one cell");
     if (!(std::isfinite(s.agentClimb) && s.agentClimb >= 0)) throw NavBuildError("agent climb must not be negative");
     if (!(s.maxSlope > 0 && s.maxSlope < 90)) throw NavBuildError("maximum slope must lie between 0 and 90 degrees");
     if (!(std::isfinite(s.minIslandArea) && s.minIslandArea >= 0 && std::isfinite(s.mergeArea) && s.mergeArea >= 0))
@@ -92,25 +93,22 @@ std::vector<float> HullAt(std::vector<Vec3> points, float y) {
     return out;
 }
 
-/// Fills the cells whose centres lie inside `solid`'s outline from its bottom to its top.
-void Fill(rcContext& ctx, rcHeightfield& hf, const NavGeometry::Solid& solid, int mergeThreshold) {
-    const std::vector<float> hull = HullAt(solid.points, 0);
+/// A solid volume ready to fill into any tile: its hull (x and z) and the span of cells it fills.
+struct SolidHull {
+    std::vector<float> hull;  ///< counter-clockwise, three floats a point
+    float lo[2], hi[2];       ///< its bounds in x and z
+    int smin = 0, smax = 0;   ///< cell heights, from the grid's bottom
+};
+
+/// Fills the cells of `hf` whose centres lie inside the hull.
+void Fill(rcContext& ctx, rcHeightfield& hf, const SolidHull& solid, int mergeThreshold) {
+    const std::vector<float>& hull = solid.hull;
     const int n = static_cast<int>(hull.size() / 3);
-    if (n < 3) return;
-    float lo[2] = {hull[0], hull[2]}, hi[2] = {hull[0], hull[2]};
-    for (int i = 1; i < n; ++i) {
-        lo[0] = std::min(lo[0], hull[3 * i]);
-        hi[0] = std::max(hi[0], hull[3 * i]);
-        lo[1] = std::min(lo[1], hull[3 * i + 2]);
-        hi[1] = std::max(hi[1], hull[3 * i + 2]);
-    }
     const float inv = 1.0f / hf.cs;
-    const int x0 = std::max(0, static_cast<int>(std::floor((lo[0] - hf.bmin[0]) * inv)));
-    const int x1 = std::min(hf.width - 1, static_cast<int>(std::floor((hi[0] - hf.bmin[0]) * inv)));
-    const int z0 = std::max(0, static_cast<int>(std::floor((lo[1] - hf.bmin[2]) * inv)));
-    const int z1 = std::min(hf.height - 1, static_cast<int>(std::floor((hi[1] - hf.bmin[2]) * inv)));
-    const int smin = std::clamp(static_cast<int>(std::floor((solid.bottom - hf.bmin[1]) / hf.ch)), 0, RC_SPAN_MAX_HEIGHT - 1);
-    const int smax = std::clamp(static_cast<int>(std::ceil((solid.top - hf.bmin[1]) / hf.ch)), smin + 1, RC_SPAN_MAX_HEIGHT);
+    const int x0 = std::max(0, static_cast<int>(std::floor((solid.lo[0] - hf.bmin[0]) * inv)));
+    const int x1 = std::min(hf.width - 1, static_cast<int>(std::floor((solid.hi[0] - hf.bmin[0]) * inv)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((solid.lo[1] - hf.bmin[2]) * inv)));
+    const int z1 = std::min(hf.height - 1, static_cast<int>(std::floor((solid.hi[1] - hf.bmin[2]) * inv)));
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x) {
             const float px = hf.bmin[0] + (static_cast<float>(x) + 0.5f) * hf.cs;
@@ -122,80 +120,45 @@ void Fill(rcContext& ctx, rcHeightfield& hf, const NavGeometry::Solid& solid, in
                 inside = ex * (pz - hull[3 * i + 2]) - ez * (px - hull[3 * i]) >= 0;
             }
             if (inside)
-                rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax), RC_NULL_AREA,
-                          mergeThreshold);
+                rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(solid.smin), static_cast<unsigned short>(solid.smax),
+                          RC_NULL_AREA, mergeThreshold);
         }
 }
 
-/// The Recast build: geometry in, a packed Detour tile out.
-std::shared_ptr<const NavMeshData> Bake(const NavGeometry& geometry, const NavMeshSettings& s) {
-    CheckSettings(s);
-    if (geometry.doors.size() > static_cast<std::size_t>(kMaxNavDoors))
-        throw NavBuildError("too many doors: " + std::to_string(geometry.doors.size()) + ", at most " +
-                            std::to_string(kMaxNavDoors));
+/// A door's footprint widened by the agent radius, between its heights.
+struct DoorArea {
+    std::vector<float> outline;  ///< three floats a point
+    float bottom = 0, top = 0;
+    unsigned char buildArea = 0;
+};
 
-    // Triangles as Recast takes them, each walkable one tested against the slope.
-    const float walkableNormalY = std::cos(s.maxSlope * 3.14159265358979f / 180.0f);
+/// What every tile is built from, prepared once.
+struct Input {
     std::vector<float> verts;
     std::vector<int> tris;
     std::vector<unsigned char> areas;
-    bool anyWalkable = false;
-    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-    for (const auto& t : geometry.triangles) {
-        if (!Finite(t.a) || !Finite(t.b) || !Finite(t.c)) throw NavBuildError("a triangle has a coordinate that is not a number");
-        const Vec3 normal = platform::Cross(t.b - t.a, t.c - t.a).Normalized();
-        const bool walkable = t.walkable && normal.y > walkableNormalY;
-        anyWalkable = anyWalkable || walkable;
-        for (Vec3 v : {t.a, t.b, t.c}) {
-            tris.push_back(static_cast<int>(verts.size() / 3));
-            verts.insert(verts.end(), {v.x, v.y, v.z});
-            lo = platform::Min(lo, v);
-            hi = platform::Max(hi, v);
-        }
-        areas.push_back(walkable ? kFloorBuildArea : RC_NULL_AREA);
-    }
-    if (!anyWalkable) throw NavBuildError("no walkable surface");
+    std::vector<SolidHull> solids;
+    std::vector<DoorArea> doors;
+};
 
-    // The grid starts on whole cells below the geometry, so surfaces at whole multiples of the
-    // cell size (a floor at height 0) fall on cell boundaries and keep their exact height.
-    rcConfig cfg{};
-    cfg.cs = s.cellSize;
-    cfg.ch = s.cellHeight;
-    cfg.bmin[0] = std::floor(lo.x / cfg.cs) * cfg.cs - cfg.cs;
-    cfg.bmin[1] = std::floor(lo.y / cfg.ch) * cfg.ch - cfg.ch;
-    cfg.bmin[2] = std::floor(lo.z / cfg.cs) * cfg.cs - cfg.cs;
-    cfg.bmax[0] = hi.x + cfg.cs;
-    cfg.bmax[1] = hi.y + s.agentHeight + cfg.ch;
-    cfg.bmax[2] = hi.z + cfg.cs;
-    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide)
-        throw NavBuildError("the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
-                            " cells, more than " + std::to_string(kMaxGridSide) + " a side");
-    cfg.walkableSlopeAngle = s.maxSlope;
-    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
-    cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / cfg.ch));
-    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
-    cfg.maxEdgeLen = static_cast<int>(s.maxEdgeLength / cfg.cs);
-    cfg.maxSimplificationError = 1.3f;
-    cfg.minRegionArea = static_cast<int>(s.minIslandArea / (cfg.cs * cfg.cs));
-    cfg.mergeRegionArea = static_cast<int>(s.mergeArea / (cfg.cs * cfg.cs));
-    cfg.maxVertsPerPoly = 6;
-    cfg.detailSampleDist = cfg.cs * 6;
-    cfg.detailSampleMaxError = cfg.ch;
+int BitsFor(unsigned int count) {
+    int bits = 0;
+    while ((1u << bits) < count) ++bits;
+    return bits;
+}
 
-    BuildContext ctx;
+/// Builds the tile at (tx, tz) of the grid `cfg` describes (its bounds the tile's own, widened by
+/// the border), and appends it to `out` unless it holds no polygon.
+void BakeTile(BuildContext& ctx, const Input& in, const rcConfig& cfg, const NavMeshSettings& s, int tx, int tz,
+              int maxPolysPerTile, NavMeshData& out) {
     Heightfield solid(rcAllocHeightfield());
     Check(solid && rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch), ctx,
           "making the height field");
-    Check(rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(), areas.data(),
-                               static_cast<int>(areas.size()), *solid, cfg.walkableClimb),
+    // Recast passes over triangles outside the tile's bounds at the cost of a box test.
+    Check(rcRasterizeTriangles(&ctx, in.verts.data(), static_cast<int>(in.verts.size() / 3), in.tris.data(),
+                               in.areas.data(), static_cast<int>(in.areas.size()), *solid, cfg.walkableClimb),
           ctx, "voxelising the geometry");
-    for (const auto& volume : geometry.solids) {
-        if (!(std::isfinite(volume.bottom) && std::isfinite(volume.top)) ||
-            std::any_of(volume.points.begin(), volume.points.end(), [](Vec3 p) { return !Finite(p); }))
-            throw NavBuildError("a solid has a coordinate that is not a number");
-        Fill(ctx, *solid, volume, cfg.walkableClimb);
-    }
+    for (const auto& volume : in.solids) Fill(ctx, *solid, volume, cfg.walkableClimb);
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
@@ -204,44 +167,42 @@ std::shared_ptr<const NavMeshData> Bake(const NavGeometry& geometry, const NavMe
     Check(open && rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *open), ctx,
           "compacting the height field");
     solid.reset();
+    if (open->spanCount == 0) return;
     Check(rcErodeWalkableArea(&ctx, cfg.walkableRadius, *open), ctx, "keeping clear of walls");
     // After the erosion, so a door's area covers only floor an agent can stand on, across the
     // whole doorway. It reaches an agent's radius beyond the panel: that far from a closed door
     // an agent would stand in its way, as it keeps that far from a wall.
-    for (std::size_t i = 0; i < geometry.doors.size(); ++i) {
-        const auto& door = geometry.doors[i];
-        if (door.outline.size() < 3) continue;
-        const std::vector<float> hull = HullAt(door.outline, door.bottom);
-        if (hull.size() < 9) continue;
-        std::vector<float> widened(hull.size() * 4);
-        const int count = rcOffsetPoly(hull.data(), static_cast<int>(hull.size() / 3), s.agentRadius, widened.data(),
-                                       static_cast<int>(widened.size() / 3));
-        if (count < 3) continue;
-        rcMarkConvexPolyArea(&ctx, widened.data(), count, door.bottom, door.top, static_cast<unsigned char>(1 + i), *open);
-    }
+    for (const DoorArea& door : in.doors)
+        rcMarkConvexPolyArea(&ctx, door.outline.data(), static_cast<int>(door.outline.size() / 3), door.bottom, door.top,
+                             door.buildArea, *open);
     Check(rcBuildDistanceField(&ctx, *open), ctx, "measuring distances to walls");
-    Check(rcBuildRegions(&ctx, *open, 0, cfg.minRegionArea, cfg.mergeRegionArea), ctx, "finding regions");
+    Check(rcBuildRegions(&ctx, *open, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea), ctx, "finding regions");
 
     ContourSet contours(rcAllocContourSet());
     Check(contours && rcBuildContours(&ctx, *open, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours,
                                       RC_CONTOUR_TESS_WALL_EDGES),
           ctx, "tracing contours");
+    if (contours->nconts == 0) return;
     PolyMesh polys(rcAllocPolyMesh());
     Check(polys && rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *polys), ctx, "making polygons");
-    if (polys->npolys == 0) throw NavBuildError("no walkable surface is large enough for an agent");
+    contours.reset();
+    if (polys->npolys == 0) return;
+    if (polys->npolys > maxPolysPerTile)
+        throw NavBuildError("a tile holds " + std::to_string(polys->npolys) + " polygons, more than " +
+                            std::to_string(maxPolysPerTile) + " (make the tiles smaller)");
     PolyMeshDetail detail(rcAllocPolyMeshDetail());
     Check(detail && rcBuildPolyMeshDetail(&ctx, *polys, *open, cfg.detailSampleDist, cfg.detailSampleMaxError, *detail),
           ctx, "making the height detail");
+    open.reset();
 
-    auto out = std::make_shared<NavMeshData>();
-    out->doorPolygons.resize(geometry.doors.size());
+    const int tileIndex = static_cast<int>(out.tiles.size());
     for (int i = 0; i < polys->npolys; ++i) {
         const unsigned char buildArea = polys->areas[i];
-        const bool door = buildArea >= 1 && buildArea <= geometry.doors.size();
+        const bool door = buildArea >= 1 && buildArea <= out.doorPolygons.size();
         const int area = door ? platform::NavArea::Door : platform::NavArea::Walkable;
         polys->areas[i] = static_cast<unsigned char>(area);
         polys->flags[i] = static_cast<unsigned short>((1u << area) | (door ? kClosedDoorFlag : 0u));
-        if (door) out->doorPolygons[buildArea - 1u].push_back(i);
+        if (door) out.doorPolygons[buildArea - 1u].push_back({tileIndex, i});
     }
 
     // Recast stands a surface on the voxel above it (a face lying on a voxel boundary still fills
@@ -267,6 +228,8 @@ std::shared_ptr<const NavMeshData> Bake(const NavGeometry& geometry, const NavMe
     params.walkableHeight = s.agentHeight;
     params.walkableRadius = s.agentRadius;
     params.walkableClimb = s.agentClimb;
+    params.tileX = tx;
+    params.tileY = tz;
     rcVcopy(params.bmin, polys->bmin);
     rcVcopy(params.bmax, polys->bmax);
     params.bmin[1] -= cfg.ch;
@@ -277,16 +240,148 @@ std::shared_ptr<const NavMeshData> Bake(const NavGeometry& geometry, const NavMe
     unsigned char* data = nullptr;
     int size = 0;
     if (!dtCreateNavMeshData(&params, &data, &size)) throw NavBuildError("packing the mesh failed (too many vertices?)");
-    out->tile.assign(data, data + size);
+    out.tiles.emplace_back(data, data + size);
     dtFree(data);
-    out->polygonCount = polys->npolys;
+    out.polygonCount += polys->npolys;
+}
+
+/// The Recast build: geometry in, packed Detour tiles out.
+std::shared_ptr<const NavMeshData> Bake(const NavGeometry& geometry, const NavMeshSettings& s) {
+    CheckSettings(s);
+    if (geometry.doors.size() > static_cast<std::size_t>(kMaxNavDoors))
+        throw NavBuildError("too many doors: " + std::to_string(geometry.doors.size()) + ", at most " +
+                            std::to_string(kMaxNavDoors));
+
+    // Triangles as Recast takes them, each walkable one tested against the slope.
+    const float walkableNormalY = std::cos(s.maxSlope * 3.14159265358979f / 180.0f);
+    Input in;
+    bool anyWalkable = false;
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (const auto& t : geometry.triangles) {
+        if (!Finite(t.a) || !Finite(t.b) || !Finite(t.c)) throw NavBuildError("a triangle has a coordinate that is not a number");
+        const Vec3 normal = platform::Cross(t.b - t.a, t.c - t.a).Normalized();
+        const bool walkable = t.walkable && normal.y > walkableNormalY;
+        anyWalkable = anyWalkable || walkable;
+        for (Vec3 v : {t.a, t.b, t.c}) {
+            in.tris.push_back(static_cast<int>(in.verts.size() / 3));
+            in.verts.insert(in.verts.end(), {v.x, v.y, v.z});
+            lo = platform::Min(lo, v);
+            hi = platform::Max(hi, v);
+        }
+        in.areas.push_back(walkable ? kFloorBuildArea : RC_NULL_AREA);
+    }
+    if (!anyWalkable) throw NavBuildError("no walkable surface");
+
+    // The grid starts on whole cells below the geometry, so surfaces at whole multiples of the
+    // cell size (a floor at height 0) fall on cell boundaries and keep their exact height.
+    rcConfig cfg{};
+    cfg.cs = s.cellSize;
+    cfg.ch = s.cellHeight;
+    float origin[3], top[3];
+    origin[0] = std::floor(lo.x / cfg.cs) * cfg.cs - cfg.cs;
+    origin[1] = std::floor(lo.y / cfg.ch) * cfg.ch - cfg.ch;
+    origin[2] = std::floor(lo.z / cfg.cs) * cfg.cs - cfg.cs;
+    top[0] = hi.x + cfg.cs;
+    top[1] = hi.y + s.agentHeight + cfg.ch;
+    top[2] = hi.z + cfg.cs;
+    int gridWidth = 0, gridHeight = 0;
+    rcCalcGridSize(origin, top, cfg.cs, &gridWidth, &gridHeight);
+    if (gridWidth > kMaxGridSide || gridHeight > kMaxGridSide)
+        throw NavBuildError("the geometry spans " + std::to_string(gridWidth) + " x " + std::to_string(gridHeight) +
+                            " cells, more than " + std::to_string(kMaxGridSide) + " a side");
+    cfg.walkableSlopeAngle = s.maxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(s.maxEdgeLength / cfg.cs);
+    // A contour strays at most this many cells (0.2 units) inside the eroded edge, so a path
+    // round a corner keeps more than 0.3 units of the agent's clearance.
+    cfg.maxSimplificationError = 0.8f;
+    cfg.minRegionArea = static_cast<int>(s.minIslandArea / (cfg.cs * cfg.cs));
+    cfg.mergeRegionArea = static_cast<int>(s.mergeArea / (cfg.cs * cfg.cs));
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = cfg.cs * 6;
+    cfg.detailSampleMaxError = cfg.ch;
+    // A tile sees the geometry this far round it: enough for the erosion from walls beyond its
+    // edge, and for regions and contours to meet their neighbours' along the edge.
+    cfg.tileSize = std::clamp(static_cast<int>(s.tileSize / cfg.cs), 1, kMaxGridSide);
+    cfg.borderSize = cfg.walkableRadius + 3;
+    cfg.width = cfg.height = cfg.tileSize + 2 * cfg.borderSize;
+    const int tilesX = (gridWidth + cfg.tileSize - 1) / cfg.tileSize;
+    const int tilesZ = (gridHeight + cfg.tileSize - 1) / cfg.tileSize;
+    // Detour's 32-bit polygon references share 22 bits between the tile and the polygon in it.
+    const int tileBits = BitsFor(static_cast<unsigned int>(tilesX * tilesZ));
+    if (tileBits > 14)
+        throw NavBuildError("the geometry needs " + std::to_string(tilesX) + " x " + std::to_string(tilesZ) +
+                            " tiles, more than one mesh holds (make the tiles larger)");
+    const int maxPolysPerTile = 1 << (22 - tileBits);
+
+    for (const auto& volume : geometry.solids) {
+        if (!(std::isfinite(volume.bottom) && std::isfinite(volume.top)) ||
+            std::any_of(volume.points.begin(), volume.points.end(), [](Vec3 p) { return !Finite(p); }))
+            throw NavBuildError("a solid has a coordinate that is not a number");
+        SolidHull solid;
+        solid.hull = HullAt(volume.points, 0);
+        if (solid.hull.size() < 9) continue;
+        solid.lo[0] = solid.hi[0] = solid.hull[0];
+        solid.lo[1] = solid.hi[1] = solid.hull[2];
+        for (std::size_t i = 3; i < solid.hull.size(); i += 3) {
+            solid.lo[0] = std::min(solid.lo[0], solid.hull[i]);
+            solid.hi[0] = std::max(solid.hi[0], solid.hull[i]);
+            solid.lo[1] = std::min(solid.lo[1], solid.hull[i + 2]);
+            solid.hi[1] = std::max(solid.hi[1], solid.hull[i + 2]);
+        }
+        solid.smin = std::clamp(static_cast<int>(std::floor((volume.bottom - origin[1]) / cfg.ch)), 0, RC_SPAN_MAX_HEIGHT - 1);
+        solid.smax =
+            std::clamp(static_cast<int>(std::ceil((volume.top - origin[1]) / cfg.ch)), solid.smin + 1, RC_SPAN_MAX_HEIGHT);
+        in.solids.push_back(std::move(solid));
+    }
+    for (std::size_t i = 0; i < geometry.doors.size(); ++i) {
+        const auto& door = geometry.doors[i];
+        if (door.outline.size() < 3) continue;
+        const std::vector<float> hull = HullAt(door.outline, door.bottom);
+        if (hull.size() < 9) continue;
+        DoorArea area;
+        area.outline.resize(hull.size() * 4);
+        const int count = rcOffsetPoly(hull.data(), static_cast<int>(hull.size() / 3), s.agentRadius, area.outline.data(),
+                                       static_cast<int>(area.outline.size() / 3));
+        if (count < 3) continue;
+        area.outline.resize(static_cast<std::size_t>(count) * 3);
+        area.bottom = door.bottom;
+        area.top = door.top;
+        area.buildArea = static_cast<unsigned char>(1 + i);
+        in.doors.push_back(std::move(area));
+    }
+
+    auto out = std::make_shared<NavMeshData>();
+    out->doorPolygons.resize(geometry.doors.size());
+    const float tileSide = static_cast<float>(cfg.tileSize) * cfg.cs;
+    rcVcopy(out->grid.orig, origin);
+    out->grid.tileWidth = tileSide;
+    out->grid.tileHeight = tileSide;
+    out->grid.maxTiles = tilesX * tilesZ;
+    out->grid.maxPolys = maxPolysPerTile;
+    BuildContext ctx;
+    for (int tz = 0; tz < tilesZ; ++tz)
+        for (int tx = 0; tx < tilesX; ++tx) {
+            rcConfig tile = cfg;
+            const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
+            tile.bmin[0] = origin[0] + static_cast<float>(tx) * tileSide - border;
+            tile.bmin[1] = origin[1];
+            tile.bmin[2] = origin[2] + static_cast<float>(tz) * tileSide - border;
+            tile.bmax[0] = origin[0] + static_cast<float>(tx + 1) * tileSide + border;
+            tile.bmax[1] = top[1];
+            tile.bmax[2] = origin[2] + static_cast<float>(tz + 1) * tileSide + border;
+            BakeTile(ctx, in, tile, s, tx, tz, maxPolysPerTile, *out);
+        }
+    if (out->tiles.empty()) throw NavBuildError("no walkable surface is large enough for an agent");
     return out;
 }
 
 /// The key of a build: every number that goes into it, with the counts that frame them.
 std::vector<float> KeyOf(const NavGeometry& g, const NavMeshSettings& s) {
     std::vector<float> key{s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.agentClimb,
-                           s.maxSlope,  s.maxEdgeLength, s.minIslandArea, s.mergeArea};
+                           s.maxSlope,  s.maxEdgeLength, s.minIslandArea, s.mergeArea, s.tileSize};
     auto add = [&](Vec3 v) { key.insert(key.end(), {v.x, v.y, v.z}); };
     key.push_back(static_cast<float>(g.triangles.size()));
     for (const auto& t : g.triangles) {
@@ -351,20 +446,24 @@ std::shared_ptr<const NavMeshData> BakeNavMesh(const NavGeometry& geometry, cons
 
 BuiltNavMesh LoadNavMesh(const NavMeshData& data) {
     BuiltNavMesh out;
-    const int size = static_cast<int>(data.tile.size());
-    auto* bytes = static_cast<unsigned char*>(dtAlloc(data.tile.size(), DT_ALLOC_PERM));
-    if (!bytes) throw NavBuildError("out of memory for the mesh");
-    std::memcpy(bytes, data.tile.data(), data.tile.size());
     out.mesh.reset(dtAllocNavMesh());
-    if (!out.mesh || dtStatusFailed(out.mesh->init(bytes, size, DT_TILE_FREE_DATA))) {
-        dtFree(bytes);
-        throw NavBuildError("loading the mesh failed");
+    if (!out.mesh || dtStatusFailed(out.mesh->init(&data.grid))) throw NavBuildError("loading the mesh failed");
+    std::vector<dtPolyRef> bases;
+    for (const auto& tile : data.tiles) {
+        auto* bytes = static_cast<unsigned char*>(dtAlloc(tile.size(), DT_ALLOC_PERM));
+        if (!bytes) throw NavBuildError("out of memory for the mesh");
+        std::memcpy(bytes, tile.data(), tile.size());
+        dtTileRef ref = 0;
+        if (dtStatusFailed(out.mesh->addTile(bytes, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0, &ref))) {
+            dtFree(bytes);
+            throw NavBuildError("loading a tile of the mesh failed");
+        }
+        bases.push_back(out.mesh->getPolyRefBase(out.mesh->getTileByRef(ref)));
     }
-    const dtMeshTile* tile = static_cast<const dtNavMesh&>(*out.mesh).getTile(0);
-    const dtPolyRef base = out.mesh->getPolyRefBase(tile);
     out.doorPolygons.resize(data.doorPolygons.size());
     for (std::size_t d = 0; d < data.doorPolygons.size(); ++d)
-        for (int i : data.doorPolygons[d]) out.doorPolygons[d].push_back(base | static_cast<dtPolyRef>(i));
+        for (const auto& p : data.doorPolygons[d])
+            out.doorPolygons[d].push_back(bases[static_cast<std::size_t>(p.tile)] | static_cast<dtPolyRef>(p.index));
     out.polygonCount = data.polygonCount;
     return out;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Builds a single-tile Detour navigation mesh with Recast from triangles: voxelise the solid
-// geometry, keep the walkable surfaces with headroom and clearance for one agent size, give each
-// door's footprint its own area, then partition into regions, trace contours and make polygons
-// with a height detail mesh.
+// Builds a tiled Detour navigation mesh with Recast from triangles: voxelise the solid geometry,
+// keep the walkable surfaces with headroom and clearance for one agent size, give each door's
+// footprint its own area, then partition into regions, trace contours and make polygons with a
+// height detail mesh. The map is built one square tile at a time, each from a height field of
+// that tile and a border round it, so a build's memory is one tile's however large the map.
 //
 // Polygon flags carry the area as bit (1 << area), so a query filter can select areas by flags
 // (Detour's default filter has no area mask), and bit 15 marks a closed door.
@@ -28,6 +29,7 @@ struct NavMeshSettings {
     float maxEdgeLength = 12.0f;  ///< longest polygon edge along a wall, units
     float minIslandArea = 4.0f;   ///< walkable islands smaller than this are dropped, square units
     float mergeArea = 20.0f;      ///< regions smaller than this join a neighbour of their area, square units
+    float tileSize = 88.0f;       ///< side of one tile, built on its own, units (whole cells); sets the build's peak memory
 };
 
 /// Triangles in world space, each either walkable (when not steeper than the maximum slope) or
@@ -83,10 +85,16 @@ constexpr int kMaxNavDoors = 62;
 
 /// A built mesh, packed: what every mesh loaded from it starts as. Never changed once made.
 struct NavMeshData {
-    std::vector<unsigned char> tile;  ///< Detour's tile data
-    /// Per door of the geometry: the indices of its polygons in the tile.
-    std::vector<std::vector<int>> doorPolygons;
-    int polygonCount = 0;
+    dtNavMeshParams grid{};  ///< where the tiles lie, and how many there may be
+    /// Detour's data of each tile holding polygons; a tile with none is left out.
+    std::vector<std::vector<unsigned char>> tiles;
+    struct Polygon {
+        int tile = 0;   ///< index in `tiles`
+        int index = 0;  ///< in that tile
+    };
+    /// Per door of the geometry: its polygons, in every tile it reaches.
+    std::vector<std::vector<Polygon>> doorPolygons;
+    int polygonCount = 0;  ///< over all tiles
 };
 
 /// Builds with Recast, or, with `reuse`, hands back the same data when this geometry and these

@@ -66,5 +66,73 @@ TEST_F(NavMeshTest, ADoorInTheGapClosesTheWayAcrossUntilItOpens) {
     EXPECT_EQ(Nav().FindPath(south, north).status, platform::NavPathStatus::Partial);
 }
 
+// The mesh is built a tile at a time. However the floor is cut into tiles, what an agent can
+// reach and how far it walks stay those of the whole floor, and a door closes the gap across
+// every tile it reaches into.
+class NavTileTest : public NavScene, public ::testing::WithParamInterface<float> {
+protected:
+    bool BuildWithTiles(float tileSize) {
+        engine::NavMeshSources sources;
+        sources.root = root;
+        sources.walkable = {floor};
+        sources.doors = doors;
+        engine::NavMeshSettings settings;
+        settings.tileSize = tileSize;
+        return Nav().Build(sources, settings);
+    }
+};
+
+TEST_P(NavTileTest, TheWaysAcrossTheFloorAreThoseOfOneTile) {
+    const Vec3 south{-8, 0, -5}, north{-8, 0, 5}, corner{9, 0, 9};
+    ASSERT_TRUE(BuildWithTiles(100));  // one tile holds the whole floor
+    const float across = Nav().FindPath(south, north).Length();
+    const float diagonal = Nav().FindPath({-9, 0, -9}, corner).Length();
+
+    ASSERT_TRUE(BuildWithTiles(GetParam()));
+    const engine::NavPath path = Nav().FindPath(south, north);
+    ASSERT_EQ(path.status, platform::NavPathStatus::Complete);
+    EXPECT_NEAR(path.Length(), across, 0.3f);
+    EXPECT_NEAR(Nav().FindPath({-9, 0, -9}, corner).Length(), diagonal, 0.3f);
+    // Clearance from the wall and the floor's edges holds within tiles and on their seams.
+    for (float x : {-9.0f, -5.25f, -0.25f, 3.0f, 4.75f}) {
+        const auto beside = Nav().NearestPoint({x, 0, -0.6f}, 1);
+        ASSERT_TRUE(beside.has_value()) << x;
+        EXPECT_TRUE(Near(beside->position, {x, 0, -1}, 0.13f)) << x;
+    }
+    const auto edge = Nav().NearestPoint({9.9f, 0, -5}, 1);
+    ASSERT_TRUE(edge.has_value());
+    EXPECT_NEAR(edge->position.x, 9.5f, 0.13f);
+}
+
+TEST_P(NavTileTest, ADoorAcrossTilesClosesTheGapInAllOfThem) {
+    auto door = Box("Door", {8, 1.5f, 0}, {4, 3, 0.4f})->ObjectHandle();
+    doors.push_back(door);
+    ASSERT_TRUE(BuildWithTiles(GetParam()));
+    const Vec3 south{-8, 0, -5}, north{-8, 0, 5};
+    EXPECT_EQ(Nav().FindPath(south, north).status, platform::NavPathStatus::Partial);
+    const auto inDoorway = Nav().NearestPoint({8, 0, 0}, 0.5f);
+    ASSERT_TRUE(inDoorway.has_value());
+    EXPECT_EQ(inDoorway->area, platform::NavArea::Door);
+    ASSERT_TRUE(Nav().SetDoorOpen(*door, true));
+    EXPECT_EQ(Nav().FindPath(south, north).status, platform::NavPathStatus::Complete);
+    ASSERT_TRUE(Nav().SetDoorOpen(*door, false));
+    EXPECT_EQ(Nav().FindPath(south, north).status, platform::NavPathStatus::Partial);
+}
+
+// 5 units puts seams at x and z = -5.25, -0.25 and 4.75, one inside the wall and one through the
+// doorway; 4 cuts the door's footprint into three tiles.
+INSTANTIATE_TEST_SUITE_P(Sizes, NavTileTest, ::testing::Values(5.0f, 4.0f, 7.5f));
+
+TEST_F(NavMeshTest, ATileSizeBelowACellIsOneErrorLine) {
+    errors.Expect("navigation mesh not built from Map: tile size must be at least one cell");
+    engine::NavMeshSources sources;
+    sources.root = root;
+    sources.walkable = {floor};
+    engine::NavMeshSettings settings;
+    settings.tileSize = 0.1f;
+    EXPECT_FALSE(Nav().Build(sources, settings));
+    EXPECT_FALSE(Nav().HasMesh());
+}
+
 }  // namespace
 }  // namespace navtest

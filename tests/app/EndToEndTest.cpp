@@ -67,7 +67,7 @@ int Sim(std::vector<std::string> args, const std::filesystem::path& tracePath, s
 //   build/app/chase sim --peers 3 --seed 1 --matches 40 --trace t.jsonl >/dev/null
 //   grep -e '"kind":"match"' -e '"released all"' t.jsonl
 // shows each seed's line followed by the rescue lines of its match; pick a seed that has some.
-constexpr std::uint64_t kSeedWithARescue = 2;
+constexpr std::uint64_t kSeedWithARescue = 8;
 
 TEST(EndToEnd, ThreeAutopilotsAndBotsPlayASeededMatchThroughStartCapturesARescueAndGameOver) {
     const testsupport::TempDir dir;

@@ -69,12 +69,12 @@ TEST(CommandLine, AFailedWriteIsOneLineOnStderrAndStatusOne) {
         std::filesystem::path stdoutPath;
         std::string mentions;
     };
-    // Seed 17 plays one of the shortest matches of the default game; the write fails all the same.
+    // Seed 23 plays one of the shortest matches of the default game; the write fails all the same.
     const std::vector<Case> cases = {
-        {{"sim", "--seed", "17", "--trace", "/dev/full"}, normalOut, "--trace"},
-        {{"sim", "--seed", "17", "--log-level", "info", "--log", "/dev/full"}, normalOut, "--log"},
-        {{"sim", "--seed", "17"}, "/dev/full", "stdout"},
-        {{"sim", "--seed", "17", "--json"}, "/dev/full", "stdout"},
+        {{"sim", "--seed", "23", "--trace", "/dev/full"}, normalOut, "--trace"},
+        {{"sim", "--seed", "23", "--log-level", "info", "--log", "/dev/full"}, normalOut, "--log"},
+        {{"sim", "--seed", "23"}, "/dev/full", "stdout"},
+        {{"sim", "--seed", "23", "--json"}, "/dev/full", "stdout"},
     };
     for (const auto& [args, stdoutPath, mentions] : cases) {
         const Outcome run = ChaseProcess(args, stdoutPath, dir);

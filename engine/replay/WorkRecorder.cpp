@@ -52,6 +52,17 @@ ShapePart PartOf(const btCollisionShape& shape, const btTransform& local) {
     return part;
 }
 
+// The pose and sleep state that every recorded object carries; bodies add their motion.
+replay::ObjectState StateOf(const btCollisionObject& o, std::uint32_t id, const Pose& pose) {
+    replay::ObjectState state;
+    state.id = id;
+    state.pose = pose;
+    state.interpolated = PoseOf(o.getInterpolationWorldTransform());
+    state.activation = o.getActivationState();
+    state.deactivationTime = o.getDeactivationTime();
+    return state;
+}
+
 replay::NavFilter FilterOf(const dtQueryFilter& filter) { return {filter.getIncludeFlags(), filter.getExcludeFlags()}; }
 
 Vec3 Load(const float* p) { return {p[0], p[1], p[2]}; }
@@ -152,13 +163,7 @@ void WorkRecorder::Meet(const btCollisionWorld& world) {
         const Pose pose = PoseOf(o->getWorldTransform());
         if (Same(pose, seen.pose)) continue;
         seen.pose = pose;
-        replay::ObjectState state;
-        state.id = seen.id;
-        state.pose = pose;
-        state.interpolated = PoseOf(o->getInterpolationWorldTransform());
-        state.activation = o->getActivationState();
-        state.deactivationTime = o->getDeactivationTime();
-        ops.emplace_back(state);
+        ops.emplace_back(StateOf(*o, seen.id, pose));
     }
 }
 
@@ -173,12 +178,7 @@ void WorkRecorder::Step(const btCollisionWorld& world, float seconds) {
         Seen& seen = objects_.at(o);
         const Pose pose = PoseOf(o->getWorldTransform());
         seen.pose = pose;
-        replay::ObjectState state;
-        state.id = seen.id;
-        state.pose = pose;
-        state.interpolated = PoseOf(o->getInterpolationWorldTransform());
-        state.activation = o->getActivationState();
-        state.deactivationTime = o->getDeactivationTime();
+        replay::ObjectState state = StateOf(*o, seen.id, pose);
         state.velocity = FromBullet(body->getLinearVelocity());
         state.angularVelocity = FromBullet(body->getAngularVelocity());
         state.force = FromBullet(body->getTotalForce());

@@ -55,14 +55,14 @@ def row(what, value, shown, target_text, target, at_least):
 x = get("BM_WholeMatch/peers:1/idle:1/seed:2", "realtime_x")
 row("1 peer, 7 bots, 500-second match (idle player, seed 2): match time / wall time", x, f"{x:.0f}x" if x else "", "≥ 300x", 300, True)
 x = get("BM_WholeMatch/peers:1/idle:0/seed:1", "realtime_x")
-row("1 peer, 7 bots, autopilot match (seed 1, about 60 s): match time / wall time", x, f"{x:.0f}x" if x else "", "—", None, True)
+row("1 peer, 7 bots, autopilot match (seed 1): match time / wall time", x, f"{x:.0f}x" if x else "", "—", None, True)
 r = get("BM_BareReplayFrame/seed:1", "match_over_bare")
 m = get("BM_MatchFrame/seed:1", "frame_us_min")
 b = get("BM_BareReplayFrame/seed:1", "frame_us_min")
 row("master client's frame / bare Bullet and Detour replay of its work (same run)", r,
     f"{r:.2f}x ({m:.0f} µs / {b:.0f} µs)" if r else "", "≤ 1.3x", 1.3, False)
 x = get("BM_WholeMatch/peers:8/idle:0/seed:1", "realtime_x")
-row("8 peers, autopilot match (seed 1, about 60 s): match time / wall time", x, f"{x:.0f}x" if x else "", "≥ 100x", 100, True)
+row("8 peers, autopilot match (seed 1): match time / wall time", x, f"{x:.0f}x" if x else "", "≥ 100x", 100, True)
 x = get("BM_WholeMatch/peers:8/idle:1/seed:2", "realtime_x")
 row("8 peers, 500-second match (idle players, seed 2): match time / wall time", x, f"{x:.0f}x" if x else "", "≥ 100x", 100, True)
 for name, what in (("BM_PeakMemory/peers:8/idle:0/seed:1", "8 peers, autopilot match: peak resident memory of the process"),

@@ -18,18 +18,11 @@
 #include "match/MatchEvents.h"
 #include "net/TraceWriter.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TraceLines.h"
 
 namespace {
 
 using match::MatchEvent;
-
-std::vector<nlohmann::json> Lines(const std::string& trace) {
-    std::vector<nlohmann::json> out;
-    std::istringstream in(trace);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(nlohmann::json::parse(line));
-    return out;
-}
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -74,7 +67,7 @@ TEST(EndToEnd, ThreeAutopilotsAndBotsPlayASeededMatchThroughStartCapturesARescue
     const auto tracePath = dir.File("trace.jsonl");
     std::string err;
     ASSERT_EQ(Sim({"--peers", "3", "--seed", std::to_string(kSeedWithARescue)}, tracePath, err), 0) << err;
-    const auto trace = Lines(ReadFile(tracePath));
+    const auto trace = testsupport::TraceLines(ReadFile(tracePath));
 
     // Index in the trace of the first start, capture, release, player's rescue and game-over;
     // -1 for none.
@@ -158,7 +151,7 @@ TEST(EndToEnd, TheSameSeedPlaysTheSameAutopilotMatchByteForByteAndAnotherSeedDoe
     // differ in.
     std::map<int, std::set<std::string>> placesOf;  // actor -> positions it sent for its views
     std::set<int> ownViews;
-    for (const auto& line : Lines(first)) {
+    for (const auto& line : testsupport::TraceLines(first)) {
         if (line.at("kind") == "spawn" && !line.at("room_owned").get<bool>()) ownViews.insert(line.at("view").get<int>());
         if (line.at("kind") == "sync" && ownViews.contains(line.at("view").get<int>()))
             placesOf[line.at("from").get<int>()].insert(line.at("pos").dump());

@@ -22,6 +22,7 @@
 #include "platform/NetworkService.h"
 #include "platform/NetworkView.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TraceLines.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ std::shared_ptr<const engine::Catalog> ShortMatch() {
     content::MatchSceneValues values;
     values.gameSeconds = 30;
     return content::MakeGameCatalog(content::DefaultMap(), values);
-}
-
-std::vector<nlohmann::json> Lines(const std::string& trace) {
-    std::vector<nlohmann::json> out;
-    std::istringstream in(trace);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(nlohmann::json::parse(line));
-    return out;
 }
 
 struct Played {
@@ -73,7 +66,7 @@ Played Play(SimulationSettings settings, bool withTransforms = false) {
     app::MatchWatcher watcher;
     Played played;
     played.summary = MatchSimulation(settings, ShortMatch()).Run(watcher);
-    played.trace = Lines(lines.str());
+    played.trace = testsupport::TraceLines(lines.str());
     return played;
 }
 

@@ -27,8 +27,84 @@ constexpr float kOverlapTolerance = 1e-3f;
 /// Surfaces facing further down than this are above the capsule.
 constexpr float kCeilingNormalY = -0.3f;
 
+/// Bullet's sweeps report a contact only within this distance, and its overlap tests only
+/// where the shapes meet; an obstacle a little further than that from everything the capsule
+/// passes through cannot touch it. The margin covers rounding and Bullet's rounded box edges,
+/// which lie inside the box.
+constexpr float kClearance = 0.004f;
+
+/// The upright capsule over a straight move: centre `from` moved by `delta`.
+struct SweptCapsule {
+    btVector3 from;
+    btVector3 delta;
+    float radius;
+    float halfSegment;
+
+    /// Everything it passes through, projected on the unit `axis`.
+    void Span(const btVector3& axis, float& lo, float& hi) const {
+        const float centre = axis.dot(from);
+        const float move = axis.dot(delta);
+        const float reach = halfSegment * std::abs(axis.y()) + radius;
+        lo = centre + std::min(0.0f, move) - reach;
+        hi = centre + std::max(0.0f, move) + reach;
+    }
+};
+
+bool Apart(float lo, float hi, float otherLo, float otherHi) {
+    return otherLo - hi > kClearance || lo - otherHi > kClearance;
+}
+
+/// True when a gap wider than the clearance separates `object` from the swept capsule along one
+/// of the world's axes or a box's own: the exact query on it would find nothing. Cheaper than
+/// the query by far, and most obstacles near a walk (the floor under it, the wall it slides
+/// along) are ruled out this way.
+bool ClearOf(const btCollisionObject& object, const SweptCapsule& capsule) {
+    const btCollisionShape* shape = object.getCollisionShape();
+    const btTransform& pose = object.getWorldTransform();
+    float lo, hi;
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        const btMatrix3x3& basis = pose.getBasis();
+        const btVector3& centre = pose.getOrigin();
+        for (int i = 0; i < 3; ++i) {
+            const btVector3 axis = basis.getColumn(i);
+            capsule.Span(axis, lo, hi);
+            const float c = axis.dot(centre);
+            if (Apart(lo, hi, c - half[i], c + half[i])) return true;
+        }
+        for (int i = 0; i < 3; ++i) {
+            // Along a world axis the box reaches as far as its rotated extents add up to.
+            const btVector3 row = basis.getRow(i);
+            const float reach = std::abs(row.x()) * half.x() + std::abs(row.y()) * half.y() + std::abs(row.z()) * half.z();
+            btVector3 axis(0, 0, 0);
+            axis[i] = 1;
+            capsule.Span(axis, lo, hi);
+            if (Apart(lo, hi, centre[i] - reach, centre[i] + reach)) return true;
+        }
+        return false;
+    }
+    btVector3 min, max;
+    shape->getAabb(pose, min, max);
+    for (int i = 0; i < 3; ++i) {
+        btVector3 axis(0, 0, 0);
+        axis[i] = 1;
+        capsule.Span(axis, lo, hi);
+        if (Apart(lo, hi, min[i], max[i])) return true;
+    }
+    return false;
+}
+
 /// Only the immovable obstacles are in the capsule's way, and of those not the ones its own
-/// body is exempt from (solid colliders on its own children).
+/// body is exempt from (solid colliders on its own children), nor those clear of it.
+bool InTheWay(const btBroadphaseProxy* proxy, const btCollisionObject* self, const SweptCapsule& capsule) {
+    if ((proxy->m_collisionFilterGroup & simgroup::Static) == 0) return false;
+    const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (self && !other->checkCollideWith(self)) return false;
+    return !ClearOf(*other, capsule);
+}
+
+/// Only the immovable obstacles are in a ray's way, and of those not the ones its own body is
+/// exempt from.
 bool InTheWay(const btBroadphaseProxy* proxy, const btCollisionObject* self) {
     if ((proxy->m_collisionFilterGroup & simgroup::Static) == 0) return false;
     const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -36,8 +112,8 @@ bool InTheWay(const btBroadphaseProxy* proxy, const btCollisionObject* self) {
 }
 
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
-    explicit SweepCallback(const btCollisionObject* s) : self(s) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return InTheWay(proxy, self); }
+    SweepCallback(const btCollisionObject* s, const SweptCapsule& c) : self(s), capsule(c) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return InTheWay(proxy, self, capsule); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
         if (result.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
         m_closestHitFraction = result.m_hitFraction;
@@ -47,6 +123,7 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         return result.m_hitFraction;
     }
     const btCollisionObject* self;
+    SweptCapsule capsule;
     btVector3 normal{0, 1, 0};
     btVector3 point{0, 0, 0};
 };
@@ -60,8 +137,9 @@ struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
 
 /// Keeps the deepest contact of the probe: the one to push out of first.
 struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
-    OverlapCallback(const btCollisionObject* p, const btCollisionObject* s) : probe(p), self(s) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return InTheWay(proxy, self); }
+    OverlapCallback(const btCollisionObject* p, const btCollisionObject* s, const SweptCapsule& c)
+        : probe(p), self(s), capsule(c) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return InTheWay(proxy, self, capsule); }
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
                              const btCollisionObjectWrapper*, int, int) override {
         const float distance = point.getDistance();
@@ -74,6 +152,7 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
     }
     const btCollisionObject* probe;
     const btCollisionObject* self;
+    SweptCapsule capsule;
     float deepest = std::numeric_limits<float>::infinity();
     btVector3 out{0, 1, 0};
 };
@@ -101,6 +180,7 @@ void CapsuleMover::SetShape(float radius, float halfSegment) {
     if (shape_ && radius == radius_ && halfSegment == halfSegment_) return;
     radius_ = radius;
     halfSegment_ = halfSegment;
+    standing_.known = false;
     auto shape = std::make_unique<btCapsuleShape>(radius_, 2 * halfSegment_);
     probe_->setCollisionShape(shape.get());
     shape_ = std::move(shape);
@@ -114,7 +194,7 @@ std::optional<CapsuleMover::Hit> CapsuleMover::Sweep(Vec3 from, Vec3 to) const {
     const float length = Distance(from, to);
     if (length < kTinyMove) return std::nullopt;
     if (recorder_) recorder_->CapsuleSweep(*world_, radius_, halfSegment_, from, to, self_);
-    SweepCallback callback(self_);
+    SweepCallback callback(self_, SweptCapsule{ToBullet(from), ToBullet(to - from), radius_, halfSegment_});
     btTransform start = ToBullet(from, platform::Quat{});
     btTransform end = ToBullet(to, platform::Quat{});
     world_->convexSweepTest(shape_.get(), start, end, callback);
@@ -234,7 +314,7 @@ Vec3 CapsuleMover::Depenetrate(Vec3 centre) const {
     for (int i = 0; i < settings_.depenetrationIterations; ++i) {
         probe_->setWorldTransform(ToBullet(centre, platform::Quat{}));
         if (recorder_) recorder_->CapsuleOverlap(*world_, radius_, halfSegment_, centre, self_);
-        OverlapCallback callback(probe_.get(), self_);
+        OverlapCallback callback(probe_.get(), self_, SweptCapsule{ToBullet(centre), btVector3(0, 0, 0), radius_, halfSegment_});
         world_->contactTest(probe_.get(), callback);
         // Only a true overlap is pushed out of, deepest first, to the full skin. The sweeps keep
         // the skin themselves, and overlap tests measure the rounded edges of boxes a little
@@ -248,11 +328,20 @@ Vec3 CapsuleMover::Depenetrate(Vec3 centre) const {
 
 Vec3 CapsuleMover::Step(Simulation& sim, const btCollisionObject* self, Vec3 centre, Vec3 walk, float gravity,
                         float seconds, MoverState& state) {
+    walk = Horizontal(walk);
+    // A walk this short moves nothing (see Slide): standing still.
+    const bool standing = state.grounded && walk.Length() < kTinyMove;
+    if (standing && standing_.known && standing_.from == centre && standing_.obstacles == sim.ObstaclesVersion() &&
+        standing_.self == self && standing_.settings == settings_) {
+        state.verticalSpeed = 0;
+        state.grounded = standing_.grounded;
+        return standing_.to;
+    }
+    const Vec3 from = centre;
     world_ = &sim.World();
     self_ = self;
     recorder_ = sim.Recorder();
     centre = Depenetrate(centre);
-    walk = Horizontal(walk);
     if (state.grounded) {
         state.verticalSpeed = 0;
         centre = StepSlide(centre, walk);
@@ -276,6 +365,10 @@ Vec3 CapsuleMover::Step(Simulation& sim, const btCollisionObject* self, Vec3 cen
     world_ = nullptr;
     self_ = nullptr;
     recorder_ = nullptr;
+    if (standing)
+        standing_ = {true, from, centre, state.grounded, sim.ObstaclesVersion(), self, settings_};
+    else
+        standing_.known = false;
     return centre;
 }
 

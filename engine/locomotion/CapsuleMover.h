@@ -7,7 +7,12 @@
 // it meets (trying once more from a ledge's height when blocked) and keep to the floor below;
 // in the air, fall under gravity and slide along what it meets until it lands. Every sweep
 // stops at the first contact, so no step passes through anything, however long it is.
+//
+// A capsule standing still on the ground, where the last step standing still left it, among
+// obstacles that have not changed since, ends that step where the last one ended, and is not
+// tested again.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -71,7 +76,20 @@ private:
     bool Walkable(platform::Vec3 normal) const;
     platform::Vec3 Depenetrate(platform::Vec3 centre) const;
 
+    /// The last grounded step that did not walk: where it began and ended, and what it
+    /// depended on.
+    struct StandingStep {
+        bool known = false;
+        platform::Vec3 from;
+        platform::Vec3 to;
+        bool grounded = false;  ///< after it
+        std::uint64_t obstacles = 0;
+        const btCollisionObject* self = nullptr;
+        MoverSettings settings;
+    };
+
     MoverSettings settings_;
+    StandingStep standing_;
     float radius_ = 0.5f;
     float halfSegment_ = 0.5f;
     std::unique_ptr<btCapsuleShape> shape_;

@@ -17,6 +17,8 @@ struct MoverSettings {
     /// Sweeps per move: the first contact and the planes slid along after it.
     int slideIterations = 4;
     int depenetrationIterations = 4;
+
+    bool operator==(const MoverSettings&) const = default;
 };
 
 /// What a capsule carries from one step to the next.

@@ -1,6 +1,7 @@
 #include "engine/physics/Simulation.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/physics/BulletConversions.h"
 #include "engine/replay/WorkRecorder.h"
@@ -53,6 +54,13 @@ Simulation::Simulation()
 
 Simulation::~Simulation() = default;
 
+void Simulation::ObstaclesChanged() {
+    // Drawn from one count for all simulations (peers share a process), so that a simulation
+    // made where an old one was can never repeat the old one's value.
+    static std::atomic<std::uint64_t> versions{0};
+    obstaclesVersion_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void Simulation::SetGravity(platform::Vec3 gravity) {
     gravity_ = gravity;
     world_->setGravity(ToBullet(gravity));
@@ -96,9 +104,13 @@ SimStatic::SimStatic(Simulation& sim, const geometry::Shape& shape) : sim_(sim),
     object_.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     sim_.World().addCollisionObject(&object_, simgroup::Static,
                                     simgroup::All ^ (simgroup::Static | simgroup::Kinematic));
+    sim_.ObstaclesChanged();
 }
 
-SimStatic::~SimStatic() { sim_.World().removeCollisionObject(&object_); }
+SimStatic::~SimStatic() {
+    sim_.World().removeCollisionObject(&object_);
+    sim_.ObstaclesChanged();
+}
 
 void SimStatic::Place(const geometry::Shape& world) {
     const btTransform pose = ToBullet(world.centre, world.rotation);
@@ -107,6 +119,7 @@ void SimStatic::Place(const geometry::Shape& world) {
     object_.getCollisionShape()->getAabb(object_.getWorldTransform(), oldMin, oldMax);
     object_.setWorldTransform(pose);
     sim_.World().updateSingleAabb(&object_);
+    sim_.ObstaclesChanged();
     btVector3 newMin, newMax;
     object_.getCollisionShape()->getAabb(pose, newMin, newMax);
     if (placed_) {
@@ -121,6 +134,7 @@ void SimStatic::Place(const geometry::Shape& world) {
 
 void SimStatic::Exempt(std::uint64_t serial, btCollisionObject* body) {
     if (serial == exemptSerial_) return;
+    sim_.ObstaclesChanged();
     if (exempt_) object_.setIgnoreCollisionCheck(exempt_, false);
     exemptSerial_ = serial;
     exempt_ = body;

@@ -42,6 +42,11 @@ public:
     void WakeBodiesIn(const btVector3& min, const btVector3& max);
     /// A number never handed out before in this world, to tell bodies apart across their lives.
     std::uint64_t NextSerial() { return nextSerial_++; }
+    /// Changes whenever an obstacle joins, leaves, moves or changes whom it exempts, and is never
+    /// the same in two simulations: equal values mean the same obstacles in the same places.
+    std::uint64_t ObstaclesVersion() const { return obstaclesVersion_; }
+    /// Called by SimStatic on every such change.
+    void ObstaclesChanged();
     /// Notes the work handed to Bullet (not owned; null: none).
     void SetRecorder(WorkRecorder* recorder) { recorder_ = recorder; }
     WorkRecorder* Recorder() const { return recorder_; }
@@ -54,6 +59,7 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     platform::Vec3 gravity_{0, -9.81f, 0};
     std::uint64_t nextSerial_ = 1;
+    std::uint64_t obstaclesVersion_ = 0;
     WorkRecorder* recorder_ = nullptr;
 };
 

@@ -100,6 +100,10 @@ public:
     /// Notes the work handed to Detour (not owned; null: none).
     void SetRecorder(WorkRecorder* recorder) { recorder_ = recorder; }
     WorkRecorder* Recorder() const { return recorder_; }
+    /// Agents keep the part of their last corner query that still holds (on by default); off,
+    /// they ask Detour for every corner afresh. The answers are the same either way.
+    void SetCornerReuse(bool on) { cornerReuse_ = on; }
+    bool CornerReuse() const { return cornerReuse_; }
 
 private:
     /// Drops a mesh whose map has gone.
@@ -128,6 +132,7 @@ private:
     std::uint64_t doorVersion_ = 1;
     std::vector<NavAgentImpl*> agents_;  ///< enabled agents, in the order they were enabled
     WorkRecorder* recorder_ = nullptr;
+    bool cornerReuse_ = true;
 };
 
 }  // namespace engine

@@ -168,7 +168,13 @@ bool NavAgentImpl::SetDestination(Vec3 target) {
         return false;
     }
     NavigationSystem& system = System();
-    const auto found = Finite(target) && system.HasMesh() ? system.Locate(target, kReach, system.AnyPolygon()) : std::nullopt;
+    std::optional<NavigationSystem::Located> found;
+    if (system.AnswerReuse() && asked_.generation == system.Generation() && asked_.doorVersion == system.DoorVersion() &&
+        std::memcmp(&asked_.target, &target, sizeof target) == 0 && system.HasMesh())
+        found = NavigationSystem::Located{asked_.polygon, asked_.point, 0};
+    else if (Finite(target) && system.HasMesh())
+        found = system.Locate(target, kReach, system.AnyPolygon());
+    if (found) asked_ = {target, system.Generation(), system.DoorVersion(), found->polygon, found->point};
     if (!found) {
         Log().Error("cannot send " + Who() + " to " + Text(target) + ": " + WhyNot(target, system.HasMesh()) +
                     "; it keeps its path");
@@ -328,7 +334,7 @@ void NavAgentImpl::StraightPath(NavigationSystem& system) const {
     int headCount = 0;
     bool headFound = false;
     const bool sameEnd =
-        system.CornerReuse() && rawGeneration_ == system.Generation() && SameBits(target, rawTarget_);
+        system.AnswerReuse() && rawGeneration_ == system.Generation() && SameBits(target, rawTarget_);
     if (sameEnd) {
         if (recorder) recorder->CorridorCorners(this, 2, system.PathFilter());
         const dtStatus status =

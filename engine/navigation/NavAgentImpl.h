@@ -12,7 +12,9 @@
 // answer is kept: when the first corner seen from where it stands now is the one seen before,
 // from the same place in the same corridor towards the same end, the funnel behind that corner
 // runs exactly as it did, and only the way to that first corner is worked out afresh.
-// (NavigationSystem::SetCornerReuse turns this off, to compare.)
+// Bots also ask for the same destination frame after frame; its mesh point is kept while the
+// mesh and its doors stay as they were. (NavigationSystem::SetAnswerReuse turns both off, to
+// compare.)
 
 #include <cstdint>
 #include <string>
@@ -92,6 +94,16 @@ private:
     bool hasWritten_ = false;
     bool offMeshReported_ = false;
     std::uint64_t radiusCheckedFor_ = 0;  ///< the mesh generation its radius was checked against
+
+    /// The last destination asked for, and the mesh point found for it.
+    struct Asked {
+        platform::Vec3 target;
+        std::uint64_t generation = 0;  ///< 0: none
+        std::uint64_t doorVersion = 0;
+        dtPolyRef polygon = 0;
+        platform::Vec3 point;
+    };
+    Asked asked_;
 
     bool hasDestination_ = false;
     platform::Vec3 destination_;

@@ -1,7 +1,8 @@
-// Agents keep what still holds of their last corner query. Two identical worlds, one keeping it
-// and one asking afresh every time, are put through the same walk and the same upsets (the end
-// moved in place, a door shut and opened under the path, a warp, a push by something else, a new
-// mesh); every frame their agents must answer and stand exactly alike.
+// Agents keep the answers that still hold: their last corners, the mesh point of a destination.
+// Two identical worlds, one keeping them and one asking afresh every time, are put through the
+// same walk and the same upsets (the end moved in place, a door shut and opened under the path, a
+// warp, a push by something else, a new mesh, also under a destination asked for again and
+// again); every frame their agents must answer and stand exactly alike.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ using platform::Vec3;
 struct World {
     explicit World(bool reuse) : eng(std::make_unique<engine::Engine>()) {
         errors.Watch(eng->Log(), reuse ? "keeping" : "afresh");
-        eng->NavigationImpl().SetCornerReuse(reuse);
+        eng->NavigationImpl().SetAnswerReuse(reuse);
         root = eng->Scenes().CreateObject("Map");
         floor = Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
         Box("Wall", {-2, 1.5f, 0}, {16, 3, 1});
@@ -80,16 +81,17 @@ struct Upset {
     int frame;
     const char* what;
     std::function<void(World&)> apply;
+    int until = -1;  ///< again every frame up to this one
 };
 
-class NavCornerReuseTest : public ::testing::Test {
+class NavAnswerReuseTest : public ::testing::Test {
 protected:
     /// Runs both worlds frame by frame through `upsets` for `frames` frames, comparing every
     /// agent's answers before and after each frame; the first difference fails the test.
     void RunBoth(const std::vector<Upset>& upsets, int frames) {
         for (int frame = 0; frame < frames; ++frame) {
             for (const Upset& upset : upsets)
-                if (upset.frame == frame) {
+                if (upset.frame == frame || (upset.frame < frame && frame <= upset.until)) {
                     upset.apply(keeping);
                     upset.apply(afresh);
                     Compare(frame, upset.what);
@@ -114,6 +116,8 @@ protected:
                 << where << ": " << a.DesiredVelocity() << " against " << b.DesiredVelocity();
             ASSERT_TRUE(SameBits(a.Object().Position(), b.Object().Position()))
                 << where << ": " << a.Object().Position() << " against " << b.Object().Position();
+            ASSERT_TRUE(SameBits(a.Destination(), b.Destination()))
+                << where << ": " << a.Destination() << " against " << b.Destination();
             ASSERT_EQ(a.PathStatus(), b.PathStatus()) << where;
         }
     }
@@ -122,7 +126,7 @@ protected:
     World afresh{false};
 };
 
-TEST_F(NavCornerReuseTest, KeptCornersAnswerAsFreshOnesThroughEveryChangeOfPathOrPlace) {
+TEST_F(NavAnswerReuseTest, KeptAnswersAreFreshOnesThroughEveryChangeOfPathPlaceOrMesh) {
     auto agent = [](World& w, int i) -> platform::NavigationAgent& { return *w.agents[static_cast<std::size_t>(i)]; };
     const std::vector<Upset> upsets{
         {0, "sending two agents round the pillars and through the door",
@@ -140,9 +144,12 @@ TEST_F(NavCornerReuseTest, KeptCornersAnswerAsFreshOnesThroughEveryChangeOfPathO
              agent(w, 1).Warp({9, 0, 9});
              agent(w, 1).SetDestination({-2, 0, -9});
          }},
+        {281, "asking for the same destination again", [&](World& w) { agent(w, 1).SetDestination({-2, 0, -9}); },
+         600},
         {300, "a third agent to the far corner", [](World& w) { w.Agent({-9, 0, -9}).SetDestination({9, 0, 9}); }},
         {330, "a new mesh with a crate by the end of its way", [](World& w) {
              w.Box("Crate", {8, 1.5f, 6}, {3, 3, 1});
+             w.Box("Crate", {-2, 1.5f, -9}, {1.5f, 3, 1.5f});  // on the second agent's destination
              EXPECT_TRUE(w.Build());
              w.eng->NavigationImpl().SetDoorOpen(*w.door, true);
          }},

@@ -333,8 +333,7 @@ void NavAgentImpl::StraightPath(NavigationSystem& system) const {
     dtPolyRef headPolys[2];
     int headCount = 0;
     bool headFound = false;
-    const bool sameEnd =
-        system.AnswerReuse() && rawGeneration_ == system.Generation() && SameBits(target, rawTarget_);
+    const bool sameEnd = rawGeneration_ == system.Generation() && SameBits(target, rawTarget_);
     if (sameEnd) {
         if (recorder) recorder->CorridorCorners(this, 2, system.PathFilter());
         const dtStatus status =
@@ -389,21 +388,28 @@ void NavAgentImpl::RefreshCorners() const {
     heading_ = {};
     cornerCount_ = 0;
     if (!HasPath() || !IsOnMesh()) return;
-    StraightPath(System());
-    // As the corridor does it: drop the points within a hundredth of a unit of the agent, and
-    // stop at a link off the mesh.
-    constexpr float kAtHand = 0.01f;
-    const float* position = corridor_.getPos();
-    int first = 0;
-    while (first < rawCount_ && !(rawFlags_[first] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
-           dtVdist2DSqr(rawPoints_ + 3 * first, position) <= dtSqr(kAtHand))
-        ++first;
+    NavigationSystem& system = System();
     unsigned char flags[kMaxCorners];
-    for (int i = first; i < rawCount_; ++i) {
-        dtVcopy(corners_ + 3 * cornerCount_, rawPoints_ + 3 * i);
-        flags[cornerCount_] = rawFlags_[i];
-        ++cornerCount_;
-        if (rawFlags_[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) break;
+    if (!system.AnswerReuse()) {
+        dtPolyRef polys[kMaxCorners];
+        if (WorkRecorder* recorder = system.Recorder()) recorder->CorridorCorners(this, kMaxCorners, system.PathFilter());
+        cornerCount_ = corridor_.findCorners(corners_, flags, polys, kMaxCorners, &system.Query(), &system.PathFilter());
+    } else {
+        StraightPath(system);
+        // As the corridor does it: drop the points within a hundredth of a unit of the agent, and
+        // stop at a link off the mesh.
+        constexpr float kAtHand = 0.01f;
+        const float* position = corridor_.getPos();
+        int first = 0;
+        while (first < rawCount_ && !(rawFlags_[first] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
+               dtVdist2DSqr(rawPoints_ + 3 * first, position) <= dtSqr(kAtHand))
+            ++first;
+        for (int i = first; i < rawCount_; ++i) {
+            dtVcopy(corners_ + 3 * cornerCount_, rawPoints_ + 3 * i);
+            flags[cornerCount_] = rawFlags_[i];
+            ++cornerCount_;
+            if (rawFlags_[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) break;
+        }
     }
     if (cornerCount_ == 0) {
         // Detour drops corners within a hundredth of a unit; the last bit of the way still counts.

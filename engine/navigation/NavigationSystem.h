@@ -101,8 +101,8 @@ public:
     void SetRecorder(WorkRecorder* recorder) { recorder_ = recorder; }
     WorkRecorder* Recorder() const { return recorder_; }
     /// Agents keep the answers that still hold (on by default): the corners past the first one,
-    /// the mesh point of a destination asked for again. Off, they ask Detour afresh every time;
-    /// they answer and walk the same either way.
+    /// the mesh point of a destination asked for again. Off, they ask Detour afresh every time
+    /// (its corridor's own corner query); they answer and walk the same either way.
     void SetAnswerReuse(bool on) { answerReuse_ = on; }
     bool AnswerReuse() const { return answerReuse_; }
 

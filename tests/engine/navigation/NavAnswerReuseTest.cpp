@@ -142,14 +142,14 @@ TEST_F(NavAnswerReuseTest, KeptAnswersAreFreshOnesThroughEveryChangeOfPathPlaceO
         {240, "a push by something else", [&](World& w) { agent(w, 0).Object().SetPosition({3, 0, -9}); }},
         {280, "a warp", [&](World& w) {
              agent(w, 1).Warp({9, 0, 9});
-             agent(w, 1).SetDestination({-2, 0, -9});
+             agent(w, 1).SetDestination({-9, 0, 5});
          }},
-        {281, "asking for the same destination again", [&](World& w) { agent(w, 1).SetDestination({-2, 0, -9}); },
+        {281, "asking for the same destination again", [&](World& w) { agent(w, 1).SetDestination({-9, 0, 5}); },
          600},
         {300, "a third agent to the far corner", [](World& w) { w.Agent({-9, 0, -9}).SetDestination({9, 0, 9}); }},
         {330, "a new mesh with a crate by the end of its way", [](World& w) {
              w.Box("Crate", {8, 1.5f, 6}, {3, 3, 1});
-             w.Box("Crate", {-2, 1.5f, -9}, {1.5f, 3, 1.5f});  // on the second agent's destination
+             w.Box("Crate", {-9, 1.5f, 5}, {1.5f, 3, 1.5f});  // on the second agent's destination
              EXPECT_TRUE(w.Build());
              w.eng->NavigationImpl().SetDoorOpen(*w.door, true);
          }},

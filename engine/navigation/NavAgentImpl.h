@@ -76,7 +76,8 @@ private:
     /// The corridor's straightened path, as Detour gives it before the corners at the start are
     /// dropped, into raw*_: from the kept answer where it still holds.
     void StraightPath(NavigationSystem& system) const;
-    /// The path polygons from the kept first corner's on match the corridor's now.
+    /// The corridor's path ends with the kept tail, and the kept first corner's polygon stands
+    /// nowhere before it.
     bool TailMatches() const;
     void Forget();
     std::string Who() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -167,7 +168,13 @@ bool NavAgentImpl::SetDestination(Vec3 target) {
         return false;
     }
     NavigationSystem& system = System();
-    const auto found = Finite(target) && system.HasMesh() ? system.Locate(target, kReach, system.AnyPolygon()) : std::nullopt;
+    std::optional<NavigationSystem::Located> found;
+    if (system.AnswerReuse() && asked_.generation == system.Generation() && asked_.doorVersion == system.DoorVersion() &&
+        std::memcmp(&asked_.target, &target, sizeof target) == 0 && system.HasMesh())
+        found = NavigationSystem::Located{asked_.polygon, asked_.point, 0};
+    else if (Finite(target) && system.HasMesh())
+        found = system.Locate(target, kReach, system.AnyPolygon());
+    if (found) asked_ = {target, system.Generation(), system.DoorVersion(), found->polygon, found->point};
     if (!found) {
         Log().Error("cannot send " + Who() + " to " + Text(target) + ": " + WhyNot(target, system.HasMesh()) +
                     "; it keeps its path");
@@ -296,6 +303,84 @@ void NavAgentImpl::Plan() {
     corridor_.setCorridor(end, path, count);
 }
 
+namespace {
+bool SameBits(const float* a, const float* b) { return std::memcmp(a, b, 3 * sizeof(float)) == 0; }
+}  // namespace
+
+bool NavAgentImpl::TailMatches() const {
+    const dtPolyRef* path = corridor_.getPath();
+    const int count = corridor_.getPathCount();
+    const int from = count - tailCount_;
+    if (from < 0) return false;
+    // The kept polygon stands only once in the kept tail, so its first place here must be `from`.
+    for (int i = 0; i < from; ++i)
+        if (path[i] == firstPoly_) return false;
+    return std::memcmp(path + from, tail_, sizeof(dtPolyRef) * static_cast<std::size_t>(tailCount_)) == 0;
+}
+
+void NavAgentImpl::StraightPath(NavigationSystem& system) const {
+    dtNavMeshQuery& query = system.Query();
+    WorkRecorder* recorder = system.Recorder();
+    const float* position = corridor_.getPos();
+    const float* target = corridor_.getTarget();
+    const dtPolyRef* path = corridor_.getPath();
+    const int count = corridor_.getPathCount();
+
+    // The funnel from where it stands as far as the first corner past the start: Detour stops
+    // there when given room for two points.
+    float head[6];
+    unsigned char headFlags[2];
+    dtPolyRef headPolys[2];
+    int headCount = 0;
+    bool headFound = false;
+    const bool sameEnd = rawGeneration_ == system.Generation() && SameBits(target, rawTarget_);
+    if (sameEnd) {
+        if (recorder) recorder->CorridorCorners(this, 2, system.PathFilter());
+        const dtStatus status =
+            query.findStraightPath(position, target, path, count, head, headFlags, headPolys, &headCount, 2);
+        headFound = dtStatusSucceed(status) && headCount == 2;
+        const bool whole = dtStatusSucceed(status) &&
+                           (!dtStatusDetail(status, DT_BUFFER_TOO_SMALL) || (headFound && (headFlags[1] & DT_STRAIGHTPATH_END)));
+        if (whole) {
+            // The end is in sight (or at hand): that was all of it.
+            rawCount_ = headCount;
+            std::memcpy(rawPoints_, head, sizeof(float) * 3 * static_cast<std::size_t>(headCount));
+            std::memcpy(rawFlags_, headFlags, static_cast<std::size_t>(headCount));
+            std::memcpy(rawPolys_, headPolys, sizeof(dtPolyRef) * static_cast<std::size_t>(headCount));
+            tailCount_ = 0;
+            return;
+        }
+        if (headFound && tailCount_ > 0 && SameBits(head + 3, firstPoint_) && headFlags[1] == firstFlags_ &&
+            headPolys[1] == firstPoly_ && TailMatches()) {
+            // Restarted at the same corner on the same polygons, the funnel goes on as it went
+            // before: only the start point is new.
+            dtVcopy(rawPoints_, head);
+            rawFlags_[0] = headFlags[0];
+            rawPolys_[0] = headPolys[0];
+            return;
+        }
+    }
+    if (recorder) recorder->CorridorCorners(this, kMaxCorners, system.PathFilter());
+    rawCount_ = 0;
+    query.findStraightPath(position, target, path, count, rawPoints_, rawFlags_, rawPolys_, &rawCount_, kMaxCorners);
+    rawGeneration_ = system.Generation();
+    dtVcopy(rawTarget_, target);
+    tailCount_ = 0;
+    // Keep the first corner for the next time, when it is known where in the path the funnel
+    // restarted from it (the polygon behind it stands there once only).
+    if (!headFound || headPolys[1] == 0) return;
+    int at = 0;
+    while (at < count && path[at] != headPolys[1]) ++at;
+    if (at == count) return;
+    for (int i = at + 1; i < count; ++i)
+        if (path[i] == headPolys[1]) return;
+    dtVcopy(firstPoint_, head + 3);
+    firstFlags_ = headFlags[1];
+    firstPoly_ = headPolys[1];
+    tailCount_ = count - at;
+    std::memcpy(tail_, path + at, sizeof(dtPolyRef) * static_cast<std::size_t>(tailCount_));
+}
+
 void NavAgentImpl::RefreshCorners() const {
     if (!cornersStale_) return;
     cornersStale_ = false;
@@ -305,9 +390,27 @@ void NavAgentImpl::RefreshCorners() const {
     if (!HasPath() || !IsOnMesh()) return;
     NavigationSystem& system = System();
     unsigned char flags[kMaxCorners];
-    dtPolyRef polys[kMaxCorners];
-    if (WorkRecorder* recorder = system.Recorder()) recorder->CorridorCorners(this, kMaxCorners, system.PathFilter());
-    cornerCount_ = corridor_.findCorners(corners_, flags, polys, kMaxCorners, &system.Query(), &system.PathFilter());
+    if (!system.AnswerReuse()) {
+        dtPolyRef polys[kMaxCorners];
+        if (WorkRecorder* recorder = system.Recorder()) recorder->CorridorCorners(this, kMaxCorners, system.PathFilter());
+        cornerCount_ = corridor_.findCorners(corners_, flags, polys, kMaxCorners, &system.Query(), &system.PathFilter());
+    } else {
+        StraightPath(system);
+        // As the corridor does it: drop the points within a hundredth of a unit of the agent, and
+        // stop at a link off the mesh.
+        constexpr float kAtHand = 0.01f;
+        const float* position = corridor_.getPos();
+        int first = 0;
+        while (first < rawCount_ && !(rawFlags_[first] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
+               dtVdist2DSqr(rawPoints_ + 3 * first, position) <= dtSqr(kAtHand))
+            ++first;
+        for (int i = first; i < rawCount_; ++i) {
+            dtVcopy(corners_ + 3 * cornerCount_, rawPoints_ + 3 * i);
+            flags[cornerCount_] = rawFlags_[i];
+            ++cornerCount_;
+            if (rawFlags_[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) break;
+        }
+    }
     if (cornerCount_ == 0) {
         // Detour drops corners within a hundredth of a unit; the last bit of the way still counts.
         dtVcopy(corners_, corridor_.getTarget());

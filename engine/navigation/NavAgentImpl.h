@@ -6,8 +6,18 @@
 // mesh is new), re-plan where the destination is new or the doors changed, then walk. Walking
 // speeds up by the acceleration towards the speed (with braking, no faster than lets it halt
 // where it should) and moves that far along the corners, never past the stopping point.
+//
+// The corners are asked for at least once a frame (the remaining distance, the steering), and the
+// agent has mostly just walked along the first leg since the last time. So the rest of the last
+// answer is kept: when the first corner seen from where it stands now is the one seen before,
+// from the same place in the same corridor towards the same end, the funnel behind that corner
+// runs exactly as it did, and only the way to that first corner is worked out afresh.
+// Bots also ask for the same destination frame after frame; its mesh point is kept while the
+// mesh and its doors stay as they were. (NavigationSystem::SetAnswerReuse turns both off, to
+// compare.)
 
 #include <cstdint>
+#include <string>
 
 #include <DetourPathCorridor.h>
 
@@ -63,6 +73,12 @@ private:
     void Face(platform::Vec3 motion, float seconds);
     /// Recomputes the corners and the remaining distance, when the corridor changed since.
     void RefreshCorners() const;
+    /// The corridor's straightened path, as Detour gives it before the corners at the start are
+    /// dropped, into raw*_: from the kept answer where it still holds.
+    void StraightPath(NavigationSystem& system) const;
+    /// The corridor's path ends with the kept tail, and the kept first corner's polygon stands
+    /// nowhere before it.
+    bool TailMatches() const;
     void Forget();
     std::string Who() const;
 
@@ -79,6 +95,16 @@ private:
     bool hasWritten_ = false;
     bool offMeshReported_ = false;
     std::uint64_t radiusCheckedFor_ = 0;  ///< the mesh generation its radius was checked against
+
+    /// The last destination asked for, and the mesh point found for it.
+    struct Asked {
+        platform::Vec3 target;
+        std::uint64_t generation = 0;  ///< 0: none
+        std::uint64_t doorVersion = 0;
+        dtPolyRef polygon = 0;
+        platform::Vec3 point;
+    };
+    Asked asked_;
 
     bool hasDestination_ = false;
     platform::Vec3 destination_;
@@ -98,6 +124,21 @@ private:
     mutable platform::Vec3 heading_;  ///< unit direction to the first corner
     mutable int cornerCount_ = 0;
     mutable float corners_[kMaxCorners * 3] = {};
+
+    // The last straightened path, before pruning, and what it depended on.
+    mutable int rawCount_ = 0;
+    mutable float rawPoints_[kMaxCorners * 3] = {};
+    mutable unsigned char rawFlags_[kMaxCorners] = {};
+    mutable dtPolyRef rawPolys_[kMaxCorners] = {};
+    mutable std::uint64_t rawGeneration_ = 0;  ///< 0: nothing kept
+    mutable float rawTarget_[3] = {};
+    /// The first corner past the start as the funnel found it (before Detour merged any equal
+    /// corner into it), and the path from the polygon behind it to the end; tailCount_ 0: unknown.
+    mutable float firstPoint_[3] = {};
+    mutable unsigned char firstFlags_ = 0;
+    mutable dtPolyRef firstPoly_ = 0;
+    mutable int tailCount_ = 0;
+    mutable dtPolyRef tail_[kMaxPath] = {};
 
     mutable platform::Handle<platform::NetworkView> view_;
 };

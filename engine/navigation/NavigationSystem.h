@@ -100,6 +100,11 @@ public:
     /// Notes the work handed to Detour (not owned; null: none).
     void SetRecorder(WorkRecorder* recorder) { recorder_ = recorder; }
     WorkRecorder* Recorder() const { return recorder_; }
+    /// Agents keep the answers that still hold (on by default): the corners past the first one,
+    /// the mesh point of a destination asked for again. Off, they ask Detour afresh every time
+    /// (its corridor's own corner query); they answer and walk the same either way.
+    void SetAnswerReuse(bool on) { answerReuse_ = on; }
+    bool AnswerReuse() const { return answerReuse_; }
 
 private:
     /// Drops a mesh whose map has gone.
@@ -128,6 +133,7 @@ private:
     std::uint64_t doorVersion_ = 1;
     std::vector<NavAgentImpl*> agents_;  ///< enabled agents, in the order they were enabled
     WorkRecorder* recorder_ = nullptr;
+    bool answerReuse_ = true;
 };
 
 }  // namespace engine

@@ -70,7 +70,9 @@ struct ContactAnswer {
     ContactTracker::Key key;
     std::uint64_t placementA = 0, placementB = 0;
     float gap = 0;
-    std::optional<Vec3> point;
+    bool touching = false;
+    bool pointKnown = false;  ///< `point` was worked out (it is wanted only where a collision begins)
+    Vec3 point;
 };
 
 /// Whether two shapes are surely further apart than `gap`, judged by their bounds alone. Only a
@@ -293,20 +295,26 @@ void PhysicsSystem::World::Report() {
         const bool was = contacts.Touching(c.key);
         const float gap = c.key.trigger ? (was ? kTriggerKeepGap : kTriggerEnterGap)
                                         : (was ? kCollisionKeepGap : kCollisionEnterGap);
+        const bool wantPoint = !c.key.trigger && !was;  // only an entering collision tells where
         while (previous != answers.end() && previous->key < c.key) ++previous;
         ContactAnswer& answer = next.emplace_back();
-        if (previous != answers.end() && previous->key == c.key) answer = std::move(*previous);
+        if (previous != answers.end() && previous->key == c.key) answer = *previous;
         if (answer.key != c.key || answer.placementA != c.a->placement || answer.placementB != c.b->placement ||
-            answer.gap != gap) {
-            std::optional<Vec3> found;
+            answer.gap != gap || (wantPoint && answer.touching && !answer.pointKnown)) {
+            answer = {c.key, c.a->placement, c.b->placement, gap, false, false, {}};
             if (!SurelyApart(c.a->world, c.a->bounds, c.b->world, c.b->bounds, gap)) {
                 if (WorkRecorder* r = sim.Recorder()) r->ContactTest(c.key.a, c.key.b, gap);
-                found = geometry::Contact(c.a->world, c.b->world, gap);
+                if (wantPoint) {
+                    const std::optional<Vec3> found = geometry::Contact(c.a->world, c.b->world, gap);
+                    answer.touching = found.has_value();
+                    answer.pointKnown = true;
+                    answer.point = found.value_or(Vec3{});
+                } else {
+                    answer.touching = geometry::Touch(c.a->world, c.b->world, gap);
+                }
             }
-            answer = {c.key, c.a->placement, c.b->placement, gap, found};
         }
-        const std::optional<Vec3>& point = answer.point;
-        if (!point) continue;
+        if (!answer.touching) continue;
         auto a = std::static_pointer_cast<Collider>(c.a->link->Self().shared_from_this());
         auto b = std::static_pointer_cast<Collider>(c.b->link->Self().shared_from_this());
         const bool entered = contacts.Touch(c.key, a, b);
@@ -314,7 +322,7 @@ void PhysicsSystem::World::Report() {
             touches.push_back(MakeEvent(entered ? HookKind::TriggerEnter : HookKind::TriggerStay, a, b));
         } else if (entered) {
             ContactEvent e = MakeEvent(HookKind::CollisionEnter, a, b);
-            e.point = *point;
+            e.point = answer.point;
             e.velocityA = c.a->body ? c.a->body->Sim()->ImpactVelocity() : Vec3{};
             e.velocityB = c.b->body ? c.b->body->Sim()->ImpactVelocity() : Vec3{};
             touches.push_back(std::move(e));

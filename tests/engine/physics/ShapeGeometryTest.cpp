@@ -46,6 +46,13 @@ TEST(ShapeGeometry, TouchAgreesWithContactOnBoxesAndRoundedShapes) {
                     const bool contact = Contact(box, rounded, slop).has_value();
                     EXPECT_EQ(Touch(box, rounded, slop), contact) << "case " << i << " slop " << slop;
                     EXPECT_EQ(Touch(rounded, box, slop), contact) << "either order, case " << i;
+                    if (!capsule) {
+                        // A ball's true gap is plain to see; away from the slop, both must get it.
+                        const float trueGap =
+                            (engine::geometry::ClosestPoint(box, centre) - centre).Length() - radius;
+                        if (std::fabs(trueGap - slop) > 1e-4f)
+                            EXPECT_EQ(contact, trueGap <= slop) << "case " << i << " gap " << trueGap;
+                    }
                     (contact ? touching : apart) += 1;
                 }
             }

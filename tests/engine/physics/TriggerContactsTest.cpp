@@ -231,8 +231,18 @@ TEST_F(PhysicsScene, SolidsCollideWithinAHundredthOfAUnitMeasuredExactly) {
             scene.Ball("Rock", {0, 0, 0}, r);
         auto& ball = scene.Ball("Ball", c.position, r);
         scene.Body(ball.Object()).SetKinematic(true);
-        scene.Probe(ball.Object(), "ball");
+        auto& probe = scene.Probe(ball.Object(), "ball");
         scene.RunFrames(3);
         EXPECT_EQ(scene.rec.Count("ball:collision:Rock"), c.touches ? 1u : 0u) << c.name;
+        if (!c.touches) continue;
+        // Where they meet: on the rock, nearest the ball.
+        const Vec3 p = c.position;
+        const Vec3 expected = c.cube ? Vec3{std::clamp(p.x, -0.5f, 0.5f), std::clamp(p.y, -0.5f, 0.5f),
+                                            std::clamp(p.z, -0.5f, 0.5f)}
+                                     : p.Normalized() * r;
+        const Vec3 point = probe.lastCollision.point;
+        EXPECT_NEAR(point.x, expected.x, 0.01f) << c.name;
+        EXPECT_NEAR(point.y, expected.y, 0.01f) << c.name;
+        EXPECT_NEAR(point.z, expected.z, 0.01f) << c.name;
     }
 }

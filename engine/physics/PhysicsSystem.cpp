@@ -75,15 +75,15 @@ struct ContactAnswer {
     Vec3 point;
 };
 
-/// Whether two shapes are surely further apart than `gap`, judged by their bounds alone. Only a
-/// pair with a rounded shape is judged: the distance between two shapes is at least the gap
-/// between their bounds, while the box pair's test grows each box along its own axes, which
-/// bounds do not follow closely. The pad keeps rounding in the bounds from deciding.
 bool Overlap(const Bounds& a, const Bounds& b) {
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
            a.min.z <= b.max.z && b.min.z <= a.max.z;
 }
 
+/// Whether two shapes are surely further apart than `gap`, judged by their bounds alone. Only a
+/// pair with a rounded shape is judged: the distance between two shapes is at least the gap
+/// between their bounds, while the box pair's test grows each box along its own axes, which
+/// bounds do not follow closely. The pad keeps rounding in the bounds from deciding.
 bool SurelyApart(const geometry::Shape& a, const Bounds& boundsA, const geometry::Shape& b, const Bounds& boundsB,
                  float gap) {
     if (a.kind == geometry::ShapeKind::Box && b.kind == geometry::ShapeKind::Box) return false;

@@ -26,27 +26,45 @@ struct Collect : btBroadphaseRayCallback {
 
 bool SameBounds(const Bounds& a, const Bounds& b) { return a.min == b.min && a.max == b.max; }
 
+bool Contains(const Bounds& outer, const Bounds& inner) {
+    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
+           inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
+}
+
+Bounds Grown(const Bounds& b, float margin) {
+    const Vec3 m{margin, margin, margin};
+    return {b.min - m, b.max + m};
+}
+
 }  // namespace
 
 ColliderIndex::ColliderIndex(btDispatcher& dispatcher)
-    : dispatcher_(dispatcher), broadphase_(std::make_unique<btDbvtBroadphase>()) {}
+    : dispatcher_(dispatcher), broadphase_(std::make_unique<btDbvtBroadphase>()) {
+    // Pairs are wanted once a step (Pairs), but a character is placed again before nearly every
+    // query of a frame: finding its pairs on each of those moves would be wasted. Deferred, the
+    // broadphase finds them all at once when asked.
+    broadphase_->m_deferedcollide = true;
+}
 
 ColliderIndex::~ColliderIndex() = default;
 
 void ColliderIndex::Place(Entry& entry, const Bounds& bounds, bool moving, void* user) {
     if (entry.proxy && entry.moving != moving) Remove(entry);
+    const Bounds indexed = moving ? Grown(bounds, kMovingMargin) : bounds;
     if (!entry.proxy) {
         const int group = moving ? kMovingGroup : kFixedGroup;
         const int mask = moving ? btBroadphaseProxy::AllFilter : btBroadphaseProxy::AllFilter ^ kFixedGroup;
-        entry.proxy = broadphase_->createProxy(ToBullet(bounds.min), ToBullet(bounds.max), BOX_SHAPE_PROXYTYPE, user,
-                                               group, mask, &dispatcher_);
+        entry.proxy = broadphase_->createProxy(ToBullet(indexed.min), ToBullet(indexed.max), BOX_SHAPE_PROXYTYPE,
+                                               user, group, mask, &dispatcher_);
         entry.moving = moving;
         entry.bounds = bounds;
+        entry.indexed = indexed;
         return;
     }
-    if (SameBounds(entry.bounds, bounds)) return;
-    broadphase_->setAabb(entry.proxy, ToBullet(bounds.min), ToBullet(bounds.max), &dispatcher_);
     entry.bounds = bounds;
+    if (moving ? Contains(entry.indexed, bounds) : SameBounds(entry.indexed, bounds)) return;
+    broadphase_->setAabb(entry.proxy, ToBullet(indexed.min), ToBullet(indexed.max), &dispatcher_);
+    entry.indexed = indexed;
 }
 
 void ColliderIndex::Remove(Entry& entry) {

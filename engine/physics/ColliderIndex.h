@@ -23,24 +23,28 @@ public:
     ColliderIndex& operator=(const ColliderIndex&) = delete;
 
     /// An entry of the index. `moving`: the collider has a rigid body; two entries that are not
-    /// moving never form a pair.
+    /// moving never form a pair. A moving entry is indexed with bounds grown by kMovingMargin,
+    /// so that the small moves of most frames leave the broadphase alone.
     struct Entry {
         btBroadphaseProxy* proxy = nullptr;
         bool moving = false;
-        platform::Bounds bounds;
+        platform::Bounds bounds;   ///< as last placed
+        platform::Bounds indexed;  ///< what the broadphase holds: `bounds`, grown when moving
     };
+    static constexpr float kMovingMargin = 0.25f;  ///< units of length on every side
     /// Adds, moves or regroups `entry` to match `bounds` and `moving`.
     void Place(Entry& entry, const platform::Bounds& bounds, bool moving, void* user);
     void Remove(Entry& entry);
 
-    /// Entries whose bounds overlap the box. The list stays valid until the next query.
+    /// Entries whose bounds overlap the box, and perhaps a few moving ones near it. The list
+    /// stays valid until the next query.
     const std::vector<void*>& InBox(const platform::Bounds& box);
     /// Entries whose bounds, grown by `inflate`, a ray from `origin` along the unit `direction`
     /// passes within `length`, and perhaps a few more that lie near it. The list stays valid
     /// until the next query.
     const std::vector<void*>& AlongRay(platform::Vec3 origin, platform::Vec3 direction, float length, float inflate);
-    /// Pairs of overlapping bounds where at least one entry is moving. The list stays valid
-    /// until the next call.
+    /// Pairs of overlapping bounds where at least one entry is moving, and perhaps a few more
+    /// that lie near each other. The list stays valid until the next call.
     const std::vector<std::pair<void*, void*>>& Pairs();
 
 private:

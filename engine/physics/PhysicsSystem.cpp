@@ -20,6 +20,7 @@
 
 namespace engine {
 
+using platform::Bounds;
 using platform::Collider;
 using platform::Handle;
 using platform::LayerMask;
@@ -51,6 +52,7 @@ struct ColliderRecord {
     std::uint64_t nodeId = 0;  ///< the scene node it is on, kept for leaving after the node went
     ColliderIndex::Entry entry;
     geometry::Shape world;        ///< as of the last sync
+    platform::Bounds bounds;      ///< of `world`
     RigidBodyImpl* body = nullptr;  ///< the body moving it, as of the last sync
     std::unique_ptr<SimStatic> obstacle;  ///< a solid that is not part of its own object's body
     std::uint64_t obstacleRevision = 0;
@@ -65,11 +67,31 @@ struct ColliderRecord {
 
 /// The exact contact answer for a pair, as of the placements and the gap it was computed for.
 struct ContactAnswer {
+    ContactTracker::Key key;
     std::uint64_t placementA = 0, placementB = 0;
     float gap = 0;
-    std::optional<Vec3> point;
-    bool asked = false;  ///< the pair was a candidate in the latest step
+    bool touching = false;
+    bool pointKnown = false;  ///< `point` was worked out (it is wanted only where a collision begins)
+    Vec3 point;
 };
+
+bool Overlap(const Bounds& a, const Bounds& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+           a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+/// Whether two shapes are surely further apart than `gap`, judged by their bounds alone. Only a
+/// pair with a rounded shape is judged: the distance between two shapes is at least the gap
+/// between their bounds, while the box pair's test grows each box along its own axes, which
+/// bounds do not follow closely. The pad keeps rounding in the bounds from deciding.
+bool SurelyApart(const geometry::Shape& a, const Bounds& boundsA, const geometry::Shape& b, const Bounds& boundsB,
+                 float gap) {
+    if (a.kind == geometry::ShapeKind::Box && b.kind == geometry::ShapeKind::Box) return false;
+    const float reach = gap + 1e-3f;
+    return boundsA.min.x - boundsB.max.x > reach || boundsB.min.x - boundsA.max.x > reach ||
+           boundsA.min.y - boundsB.max.y > reach || boundsB.min.y - boundsA.max.y > reach ||
+           boundsA.min.z - boundsB.max.z > reach || boundsB.min.z - boundsA.max.z > reach;
+}
 
 enum class HookKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 
@@ -143,8 +165,10 @@ struct PhysicsSystem::World {
     // Scratch of Report, kept so that a step allocates nothing for them.
     std::vector<Candidate> candidatesScratch;
     std::vector<ContactEvent> touchesScratch;
-    /// Contact answers of the candidate pairs of the latest step.
-    std::map<ContactTracker::Key, ContactAnswer> answers;
+    /// Contact answers of the candidate pairs of the latest step, by key; a step builds the next
+    /// list into `answersScratch` while it walks this one.
+    std::vector<ContactAnswer> answers;
+    std::vector<ContactAnswer> answersScratch;
 };
 
 PhysicsSystem::World::~World() {
@@ -174,11 +198,12 @@ void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
     rec.syncedBodies = bodiesVersion;
 
     rec.world = geometry::Placed(rec.link->LocalShape(), node.Position(), node.Rotation());
+    rec.bounds = geometry::BoundsOf(rec.world);
     rec.placement = nextPlacement++;
     if (WorkRecorder* r = sim.Recorder())
         r->PlaceCollider(rec.link->order, rec.world, collider.Object().Layer(), collider.IsTrigger());
     rec.body = BodyMoving(node);
-    index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
+    index.Place(rec.entry, rec.bounds, rec.body != nullptr, &rec);
     const bool solid = !collider.IsTrigger();
     if (!solid || (rec.body && &rec.body->Object() == &node)) {
         rec.obstacle.reset();  // a trigger, or a part of its own object's body
@@ -262,18 +287,34 @@ void PhysicsSystem::World::Report() {
 
     std::vector<ContactEvent>& touches = touchesScratch;
     touches.clear();
+    // Both lists are in key order: the last step's answers are matched by walking them along.
+    std::vector<ContactAnswer>& next = answersScratch;
+    next.clear();
+    auto previous = answers.begin();
     for (const Candidate& c : candidates) {
         const bool was = contacts.Touching(c.key);
         const float gap = c.key.trigger ? (was ? kTriggerKeepGap : kTriggerEnterGap)
                                         : (was ? kCollisionKeepGap : kCollisionEnterGap);
-        ContactAnswer& answer = answers[c.key];
-        answer.asked = true;
-        if (answer.placementA != c.a->placement || answer.placementB != c.b->placement || answer.gap != gap) {
-            if (WorkRecorder* r = sim.Recorder()) r->ContactTest(c.key.a, c.key.b, gap);
-            answer = {c.a->placement, c.b->placement, gap, geometry::Contact(c.a->world, c.b->world, gap), true};
+        const bool wantPoint = !c.key.trigger && !was;  // only an entering collision tells where
+        while (previous != answers.end() && previous->key < c.key) ++previous;
+        ContactAnswer& answer = next.emplace_back();
+        if (previous != answers.end() && previous->key == c.key) answer = *previous;
+        if (answer.key != c.key || answer.placementA != c.a->placement || answer.placementB != c.b->placement ||
+            answer.gap != gap || (wantPoint && answer.touching && !answer.pointKnown)) {
+            answer = {c.key, c.a->placement, c.b->placement, gap, false, false, {}};
+            if (!SurelyApart(c.a->world, c.a->bounds, c.b->world, c.b->bounds, gap)) {
+                if (WorkRecorder* r = sim.Recorder()) r->ContactTest(c.key.a, c.key.b, gap);
+                if (wantPoint) {
+                    const std::optional<Vec3> found = geometry::Contact(c.a->world, c.b->world, gap);
+                    answer.touching = found.has_value();
+                    answer.pointKnown = true;
+                    answer.point = found.value_or(Vec3{});
+                } else {
+                    answer.touching = geometry::Touch(c.a->world, c.b->world, gap);
+                }
+            }
         }
-        const std::optional<Vec3>& point = answer.point;
-        if (!point) continue;
+        if (!answer.touching) continue;
         auto a = std::static_pointer_cast<Collider>(c.a->link->Self().shared_from_this());
         auto b = std::static_pointer_cast<Collider>(c.b->link->Self().shared_from_this());
         const bool entered = contacts.Touch(c.key, a, b);
@@ -281,7 +322,7 @@ void PhysicsSystem::World::Report() {
             touches.push_back(MakeEvent(entered ? HookKind::TriggerEnter : HookKind::TriggerStay, a, b));
         } else if (entered) {
             ContactEvent e = MakeEvent(HookKind::CollisionEnter, a, b);
-            e.point = *point;
+            e.point = answer.point;
             e.velocityA = c.a->body ? c.a->body->Sim()->ImpactVelocity() : Vec3{};
             e.velocityB = c.b->body ? c.b->body->Sim()->ImpactVelocity() : Vec3{};
             touches.push_back(std::move(e));
@@ -289,8 +330,7 @@ void PhysicsSystem::World::Report() {
     }
 
     // Pairs that are no longer candidates forget their answers.
-    for (auto it = answers.begin(); it != answers.end();)
-        it = std::exchange(it->second.asked, false) ? std::next(it) : answers.erase(it);
+    std::swap(answers, next);
 
     // Leaving comes before arriving: first those that left the world, then pairs that parted.
     std::vector<ContactEvent> events = std::move(departures);
@@ -393,11 +433,16 @@ std::optional<RaycastHit> PhysicsSystem::World::Cast(Vec3 origin, float radius, 
     const float reach = std::min(maxDistance, kFarthestQuery);
     Sync();
     if (WorkRecorder* r = sim.Recorder()) r->Cast(origin, radius, dir, reach, static_cast<std::uint32_t>(mask), triggers == TriggerQuery::Include);
+    // The index may offer moving colliders a little off the path; what the sweep can touch lies
+    // within its box (padded against rounding).
+    const Vec3 end = origin + dir * reach;
+    const float pad = radius + 1e-3f;
+    const Bounds swept{Min(origin, end) - Vec3{pad, pad, pad}, Max(origin, end) + Vec3{pad, pad, pad}};
     std::optional<RaycastHit> best;
     std::uint64_t bestOrder = 0;
     for (void* user : index.AlongRay(origin, dir, reach, radius)) {
         const auto& rec = *static_cast<const ColliderRecord*>(user);
-        if (!Passes(rec, mask, triggers)) continue;
+        if (!Overlap(rec.bounds, swept) || !Passes(rec, mask, triggers)) continue;
         const auto hit = geometry::SphereCast(rec.world, origin, dir, reach, radius);
         if (!hit) continue;
         const std::uint64_t order = rec.link->order;

@@ -227,17 +227,45 @@ std::optional<float> SegmentEntersBox(Segment seg, Vec3 he) {
     return tMin;
 }
 
-std::optional<Vec3> BoxRoundedContact(const Shape& box, const Shape& rounded, float slop) {
+/// Distance from the point at `t` along a segment (from `a`, by `d`) to a box around the origin.
+double GapAt(Vec3 a, Vec3 d, Vec3 he, double t) {
+    const Vec3 p = a + d * static_cast<float>(t);
+    return static_cast<double>((Clamp(p, he) - p).Length());
+}
+
+enum class Verdict { Apart, Touching, Unsure };
+
+/// What the cheap bounds of a segment outside a box (box frame) tell of their contact within
+/// `slop` of `radius`, decided exactly as the full search would decide it.
+Verdict QuickVerdict(Segment local, Vec3 he, float radius, float slop) {
+    // No point of the segment comes nearer the box than the segment's bounds do; the search
+    // works in floats, so it may come out a hair below that: the margin keeps it on this side.
+    const Vec3 lo = Min(local.a, local.b), hi = Max(local.a, local.b);
+    const Vec3 outside{std::max({0.0f, lo.x - he.x, -he.x - hi.x}), std::max({0.0f, lo.y - he.y, -he.y - hi.y}),
+                       std::max({0.0f, lo.z - he.z, -he.z - hi.z})};
+    const float extent = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
+                                   std::fabs(hi.y), std::fabs(hi.z), he.x, he.y, he.z});
+    const double margin = 1e-4 * (1.0 + extent);
+    if (static_cast<double>(outside.Length()) - radius > slop + margin) return Verdict::Apart;
+    // The search's answer is never further than either end.
+    const Vec3 d = local.b - local.a;
+    if (std::min(GapAt(local.a, d, he, 0.0), GapAt(local.a, d, he, 1.0)) - radius <= slop) return Verdict::Touching;
+    return Verdict::Unsure;
+}
+
+Segment LocalSegment(const Shape& box, const Shape& rounded) {
     const Segment world = SegmentOf(rounded);
-    const Segment local{ToLocal(box, world.a), ToLocal(box, world.b)};
+    return {ToLocal(box, world.a), ToLocal(box, world.b)};
+}
+
+std::optional<Vec3> BoxRoundedContact(const Shape& box, const Shape& rounded, float slop) {
+    const Segment local = LocalSegment(box, rounded);
     const Vec3 d = local.b - local.a;
     if (auto t = SegmentEntersBox(local, box.halfExtents)) return ToWorld(box, local.a + d * *t);
+    if (QuickVerdict(local, box.halfExtents, rounded.radius, slop) == Verdict::Apart) return std::nullopt;
     // Outside the box, the distance from a point moving along the segment is convex in its
     // parameter, so a golden-section search finds the nearest place exactly.
-    auto gap = [&](double t) {
-        const Vec3 p = local.a + d * static_cast<float>(t);
-        return static_cast<double>((Clamp(p, box.halfExtents) - p).Length());
-    };
+    auto gap = [&](double t) { return GapAt(local.a, d, box.halfExtents, t); };
     constexpr double kRatio = 0.6180339887498949;
     double lo = 0, hi = 1;
     double x1 = hi - kRatio * (hi - lo), x2 = lo + kRatio * (hi - lo);
@@ -410,6 +438,20 @@ std::optional<Vec3> Contact(const Shape& a, const Shape& b, float slop) {
     if (!BoxesOverlap(a, b, slop * 0.5f)) return std::nullopt;
     const Vec3 onA = ClosestPoint(a, b.centre);
     return (onA + ClosestPoint(b, onA)) * 0.5f;
+}
+
+bool Touch(const Shape& a, const Shape& b, float slop) {
+    if (a.kind == b.kind) return Contact(a, b, slop).has_value();
+    const Shape& box = a.kind == ShapeKind::Box ? a : b;
+    const Shape& rounded = a.kind == ShapeKind::Box ? b : a;
+    const Segment local = LocalSegment(box, rounded);
+    if (SegmentEntersBox(local, box.halfExtents)) return true;
+    switch (QuickVerdict(local, box.halfExtents, rounded.radius, slop)) {
+        case Verdict::Apart: return false;
+        case Verdict::Touching: return true;
+        case Verdict::Unsure: break;
+    }
+    return BoxRoundedContact(box, rounded, slop).has_value();
 }
 
 }  // namespace engine::geometry

@@ -51,5 +51,7 @@ std::optional<CastHit> SphereCast(const Shape& shape, platform::Vec3 origin, pla
 /// A point where the two shapes touch when they are no further apart than `slop`; nothing
 /// otherwise. Box pairs measure `slop` per axis of separation.
 std::optional<platform::Vec3> Contact(const Shape& a, const Shape& b, float slop);
+/// Whether Contact(a, b, slop) finds a point; cheaper where the point is not wanted.
+bool Touch(const Shape& a, const Shape& b, float slop);
 
 }  // namespace engine::geometry

@@ -119,6 +119,7 @@ void SimBody::UpdateMass() {
 void SimBody::Configure(const BodySettings& settings) {
     const bool rejoin = settings.kinematic != settings_.kinematic;
     settings_ = settings;
+    followed_ = false;
     if (rejoin) {
         // The interpolation pose is where a kinematic body's velocity is measured from.
         body_->setInterpolationWorldTransform(body_->getWorldTransform());
@@ -155,6 +156,7 @@ void SimBody::SetParts(PartsKey key, const std::vector<geometry::Shape>& parts) 
     compound_ = std::move(compound);
     children_ = std::move(children);
     partsKey_ = std::move(key);
+    followed_ = false;  // the pose below comes from the old centre of mass, not from the object
 
     const btTransform pose = BodyTransform(position, rotation);
     body_->setWorldTransform(pose);
@@ -168,7 +170,9 @@ void SimBody::SetParts(PartsKey key, const std::vector<geometry::Shape>& parts) 
 }
 
 void SimBody::FollowObject(Vec3 position, Quat rotation) {
-    if (!settings_.kinematic && position == writtenPosition_ && rotation == writtenRotation_) return;
+    // Queries between steps sync often; a kinematic body that stands where it was last put
+    // would get the very same pose again.
+    if ((!settings_.kinematic || followed_) && position == writtenPosition_ && rotation == writtenRotation_) return;
     const btTransform pose = BodyTransform(position, rotation);
     body_->setWorldTransform(pose);
     if (!settings_.kinematic) {
@@ -177,11 +181,13 @@ void SimBody::FollowObject(Vec3 position, Quat rotation) {
     }
     writtenPosition_ = position;
     writtenRotation_ = rotation;
+    followed_ = true;
 }
 
 void SimBody::MarkWritten(Vec3 position, Quat rotation) {
     writtenPosition_ = position;
     writtenRotation_ = rotation;
+    followed_ = false;
 }
 
 Vec3 SimBody::Velocity() const { return FromBullet(body_->getLinearVelocity()); }

@@ -76,6 +76,9 @@ private:
     platform::Vec3 centreOfMass_;  ///< object frame
     platform::Vec3 writtenPosition_;
     platform::Quat writtenRotation_;
+    /// The body's pose is exactly the one FollowObject made from the written pose (a kinematic
+    /// body may then skip the same pose again).
+    bool followed_ = true;
     platform::Vec3 velocityBeforeStep_;
 };
 

@@ -173,6 +173,29 @@ TEST_F(Corridor, QueriesSeeWhatGameplayMovedOrSwitchedOffThisFrame) {
     EXPECT_FALSE(Physics().Raycast({-5, 1, 0.7f}, {1, 0, 0}, 100)) << "a resized wall is seen at its new size";
 }
 
+TEST_F(PhysicsScene, QueriesSeeAMovingBodyExactlyWhereItIsAfterSmallAndLargeMoves) {
+    // A kinematic ball of radius 0.5 on a body, moved along z between queries. A short look
+    // down and a long ray across each graze it 0.45 from its centre on the side it moved to,
+    // and pass 0.55 from it on the side it left.
+    auto& ball = Ball("Ball", {0, 1, 0}, 0.5f);
+    Body(ball.Object()).SetKinematic(true);
+    RunFrames(2);
+    float z = 0;
+    for (const float move : {0.1f, 0.1f, 3.0f, -0.05f, -6.0f}) {
+        z += move;
+        ball.Object().SetPosition({0, 1, z});
+        const float ahead = z + (move > 0 ? 0.45f : -0.45f), behind = z + (move > 0 ? -0.55f : 0.55f);
+        for (const float side : {ahead, behind}) {
+            const bool hits = side == ahead;
+            EXPECT_EQ(static_cast<bool>(Physics().Raycast({0, 2.5f, side}, {0, -1, 0}, 3)), hits)
+                << "short look down at z " << side << ", ball at " << z;
+            EXPECT_EQ(static_cast<bool>(Physics().Raycast({-50, 1, side}, {1, 0, 0}, 100)), hits)
+                << "long ray at z " << side << ", ball at " << z;
+        }
+        RunFrames(1);
+    }
+}
+
 TEST_F(PhysicsScene, ClosestPointOfRotatedBoxAndOffsetSphere) {
     auto& diamond = Box("Diamond", {0, 0, 0}, {2, 2, 2}, Quat::AngleAxis(45, Vec3::Up()));
     const float r2 = std::sqrt(2.0f);

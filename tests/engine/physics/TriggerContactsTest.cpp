@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "tests/engine/physics/PhysicsScene.h"
@@ -201,3 +202,47 @@ TEST(PhysicsDeterminism, SameSceneReportsInTheSameOrder) {
 }
 
 }  // namespace
+
+TEST_F(PhysicsScene, SolidsCollideWithinAHundredthOfAUnitMeasuredExactly) {
+    // A kinematic ball of radius 0.5 set down beside a solid unit cube at the origin, or beside
+    // a second ball there. Along a face the gap is what the bounds show; off a corner it is
+    // longer than the bounds show, and only the exact distance may decide.
+    struct Case {
+        const char* name;
+        bool cube;
+        Vec3 position;
+        bool touches;
+    };
+    const float r = 0.5f, face = 0.5f + r;
+    const float diagonal = 0.5f + r / std::sqrt(2.0f);  // the ball's centre, per axis, off the corner edge
+    const Case cases[] = {
+        {"beside the face, 0.005 off", true, {face + 0.005f, 0, 0}, true},
+        {"beside the face, 0.02 off", true, {face + 0.02f, 0, 0}, false},
+        {"off the edge, 0.005 per axis (0.007)", true, {diagonal + 0.005f, diagonal + 0.005f, 0}, true},
+        {"off the edge, 0.009 per axis (0.013)", true, {diagonal + 0.009f, diagonal + 0.009f, 0}, false},
+        {"beside a ball, 0.005 off", false, {2 * r + 0.005f, 0, 0}, true},
+        {"beside a ball, 0.02 off", false, {2 * r + 0.02f, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        physicstest::SceneKit scene;
+        if (c.cube)
+            scene.Box("Rock", {0, 0, 0}, {1, 1, 1});
+        else
+            scene.Ball("Rock", {0, 0, 0}, r);
+        auto& ball = scene.Ball("Ball", c.position, r);
+        scene.Body(ball.Object()).SetKinematic(true);
+        auto& probe = scene.Probe(ball.Object(), "ball");
+        scene.RunFrames(3);
+        EXPECT_EQ(scene.rec.Count("ball:collision:Rock"), c.touches ? 1u : 0u) << c.name;
+        if (!c.touches) continue;
+        // Where they meet: on the rock, nearest the ball.
+        const Vec3 p = c.position;
+        const Vec3 expected = c.cube ? Vec3{std::clamp(p.x, -0.5f, 0.5f), std::clamp(p.y, -0.5f, 0.5f),
+                                            std::clamp(p.z, -0.5f, 0.5f)}
+                                     : p.Normalized() * r;
+        const Vec3 point = probe.lastCollision.point;
+        EXPECT_NEAR(point.x, expected.x, 0.01f) << c.name;
+        EXPECT_NEAR(point.y, expected.y, 0.01f) << c.name;
+        EXPECT_NEAR(point.z, expected.z, 0.01f) << c.name;
+    }
+}

@@ -15,12 +15,22 @@
 //
 // BM_ParallelMatches plays J matches of the same seed at once, one thread each, as
 // `chase sim --jobs J` does; slowdown is the wall time of J over the wall time of one, measured
-// in the same run.
+// in the same run. cpu_slowdown is the same ratio of each thread's own CPU time
+// (CLOCK_THREAD_CPUTIME_ID), averaged over the threads: when it stays near 1 while slowdown
+// grows, the matches share nothing that costs and the difference is the machine's (clock boost
+// falling with the number of busy cores, shared caches, other load); when it grows, the threads
+// contend for something (a lock, a cache line written by all of them, the allocator).
+// waits_per_match counts the times a thread gave up its core to wait (a lock, the disk: the
+// thread's voluntary context switches) and preempted_per_match the times the scheduler took the
+// core away for another thread or process (its involuntary ones): the first is ours to mend, the
+// second says how loaded the machine was.
 
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,6 +41,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/autopilot/Autopilot.h"
@@ -120,27 +131,76 @@ BENCHMARK(BM_PeakMemory)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-std::map<int, double>& ParallelWall() {
-    static std::map<int, double> wall;
-    return wall;
+struct ParallelTimes {
+    double wall = 0;         // s, the whole run of J matches
+    double cpuPerMatch = 0;  // s, one thread's CPU time for its match, averaged over the threads
+    double waits = 0;        // a thread's voluntary context switches in its match, averaged
+    double preempted = 0;    // and its involuntary ones
+};
+std::map<int, ParallelTimes>& ParallelRuns() {
+    static std::map<int, ParallelTimes> runs;
+    return runs;
+}
+
+// The calling thread's voluntary and involuntary context switches so far.
+std::pair<long, long> ThreadSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void BM_ParallelMatches(benchmark::State& state) {
     const int jobs = static_cast<int>(state.range(0));
-    double wall = 0;
+    // The navigation mesh is built once a process and kept: a match played first, untimed, builds
+    // it, so that no row's time (above all the one-match row every slowdown is measured against)
+    // holds that build.
+    static const bool warmed = (PlayMatch(1, 1, false), true);
+    (void)warmed;
+    ParallelTimes times;
     for (auto _ : state) {
+        std::vector<double> cpu(static_cast<std::size_t>(jobs), 0.0);
+        std::vector<std::pair<long, long>> switches(static_cast<std::size_t>(jobs));
         const auto start = std::chrono::steady_clock::now();
         std::vector<std::thread> threads;
-        for (int j = 0; j < jobs; ++j) threads.emplace_back([] { PlayMatch(1, 1, false); });
+        for (int j = 0; j < jobs; ++j)
+            threads.emplace_back([&cpu, &switches, j] {
+                const auto i = static_cast<std::size_t>(j);
+                const auto switchesBefore = ThreadSwitches();
+                const double before = ThreadCpuSeconds();
+                PlayMatch(1, 1, false);
+                cpu[i] = ThreadCpuSeconds() - before;
+                const auto switchesAfter = ThreadSwitches();
+                switches[i] = {switchesAfter.first - switchesBefore.first, switchesAfter.second - switchesBefore.second};
+            });
         for (auto& thread : threads) thread.join();
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(took);
-        wall += took;
+        times.wall += took;
+        for (double c : cpu) times.cpuPerMatch += c / jobs;
+        for (auto [waits, preempted] : switches) {
+            times.waits += static_cast<double>(waits) / jobs;
+            times.preempted += static_cast<double>(preempted) / jobs;
+        }
     }
-    wall /= static_cast<double>(state.iterations());
-    ParallelWall()[jobs] = wall;
-    state.counters["matches_per_s"] = jobs / wall;
-    if (auto one = ParallelWall().find(1); one != ParallelWall().end()) state.counters["slowdown"] = wall / one->second;
+    times.wall /= static_cast<double>(state.iterations());
+    times.cpuPerMatch /= static_cast<double>(state.iterations());
+    times.waits /= static_cast<double>(state.iterations());
+    times.preempted /= static_cast<double>(state.iterations());
+    ParallelRuns()[jobs] = times;
+    state.counters["matches_per_s"] = jobs / times.wall;
+    state.counters["cpu_per_match_s"] = times.cpuPerMatch;
+    state.counters["waits_per_match"] = times.waits;
+    state.counters["preempted_per_match"] = times.preempted;
+    if (auto one = ParallelRuns().find(1); one != ParallelRuns().end()) {
+        state.counters["slowdown"] = times.wall / one->second.wall;
+        state.counters["cpu_slowdown"] = times.cpuPerMatch / one->second.cpuPerMatch;
+    }
 }
 // 1 first, for the slowdown of the others; up to the machine's cores.
 void ParallelArgs(benchmark::internal::Benchmark* b) {

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-bool WriteDurably(const std::filesystem::path& path, const std::string& text) {
+bool WriteDurably(const std::filesystem::path& path, const std::string& text, bool flush) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return false;
     const char* data = text.data();
@@ -22,12 +22,12 @@ bool WriteDurably(const std::filesystem::path& path, const std::string& text) {
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    bool ok = ::fsync(fd) == 0;
+    bool ok = !flush || ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
 }
 
-DeviceFile::DeviceFile(std::filesystem::path path, platform::Logger* log, std::string what)
-    : path_(std::move(path)), log_(log), what_(std::move(what)) {}
+DeviceFile::DeviceFile(std::filesystem::path path, platform::Logger* log, std::string what, bool flush)
+    : path_(std::move(path)), log_(log), what_(std::move(what)), flush_(flush) {}
 
 std::optional<std::string> DeviceFile::Read() {
     if (path_.empty()) return std::nullopt;
@@ -67,7 +67,7 @@ bool DeviceFile::Write(const std::string& text) {
     }
     auto fresh = path_;
     fresh += ".new";
-    if (!WriteDurably(fresh, text) || (std::filesystem::rename(fresh, path_, ec), ec)) {
+    if (!WriteDurably(fresh, text, flush_) || (std::filesystem::rename(fresh, path_, ec), ec)) {
         std::filesystem::remove(fresh, ec);
         if (log_) log_->Error("could not write " + what_ + " to " + path_.string());
         return false;

@@ -1,7 +1,9 @@
 #pragma once
 // One file an engine service keeps on the device (a save file, a cache, a service's memory).
 // A write goes to a new file that is flushed to the disk and then renamed over the old one, so a
-// crash in the middle of it leaves the previous file whole. A file that cannot be understood is
+// crash in the middle of it leaves the previous file whole. A profile thrown away with its run
+// (a simulation's) skips the flush: nothing needs to outlive a crash there, and a flush waits on
+// the disk, many milliseconds when it is busy. A write is whole or nothing by the rename either way. A file that cannot be understood is
 // reported once and left where it is; the first write after that moves it aside as
 // "<file>.corrupt" instead of destroying it.
 
@@ -13,14 +15,15 @@
 
 namespace engine {
 
-/// Writes the whole text to `path` and flushes it to the disk before returning; false when the
-/// device refuses any part of it.
-bool WriteDurably(const std::filesystem::path& path, const std::string& text);
+/// Writes the whole text to `path` and, with `flush`, flushes it to the disk before returning;
+/// false when the device refuses any part of it.
+bool WriteDurably(const std::filesystem::path& path, const std::string& text, bool flush = true);
 
 class DeviceFile {
 public:
-    /// `path` empty: nothing is kept on the device. `what` names the file in log lines.
-    DeviceFile(std::filesystem::path path, platform::Logger* log, std::string what);
+    /// `path` empty: nothing is kept on the device. `what` names the file in log lines. `flush`
+    /// false: writes are not flushed to the disk (see above).
+    DeviceFile(std::filesystem::path path, platform::Logger* log, std::string what, bool flush = true);
 
     bool OnDevice() const { return !path_.empty(); }
     const std::filesystem::path& Path() const { return path_; }
@@ -38,6 +41,7 @@ private:
     std::filesystem::path path_;
     platform::Logger* log_;
     std::string what_;
+    bool flush_;
     bool unreadable_ = false;
 };
 

@@ -20,10 +20,11 @@ namespace engine {
 
 struct DeviceServices {
     DeviceServices(const EngineConfig& config, platform::Logger& log, ServiceCallbackRunner run)
-        : saves(config.profileFolder, &log),
-          remoteConfig(config.remoteSettingsSource, InProfile(config, "remote-settings-cache.json"), &log, run),
-          consent(InProfile(config, "consent.json"), config.consentRulesApply, &log, run),
-          rating(InProfile(config, "rating-prompt.json"), config.ratingRules, &log) {}
+        : saves(config.profileFolder, &log, config.flushProfileWrites),
+          remoteConfig(config.remoteSettingsSource, InProfile(config, "remote-settings-cache.json"), &log, run,
+                       config.flushProfileWrites),
+          consent(InProfile(config, "consent.json"), config.consentRulesApply, &log, run, config.flushProfileWrites),
+          rating(InProfile(config, "rating-prompt.json"), config.ratingRules, &log, config.flushProfileWrites) {}
 
     /// The answers that came in since the last frame (engine frame step 2).
     void DeliverDue() {

@@ -26,6 +26,9 @@ struct EngineConfig {
     /// The device profile's folder: save files and the app services' memory (see
     /// DeviceServices); empty keeps them in memory only.
     std::filesystem::path profileFolder;
+    /// Writes to the profile folder are flushed to the disk, so they outlive a crash. Off for a
+    /// profile thrown away with its run (a simulation's): the flush only waits on the disk.
+    bool flushProfileWrites = true;
     /// The JSON file the operator publishes remote settings in; empty: nothing to fetch.
     std::filesystem::path remoteSettingsSource;
     /// Consent rules apply to this device's user.

@@ -27,8 +27,8 @@ std::map<std::string, double, std::less<>> NumbersOf(const nlohmann::json& objec
 }  // namespace
 
 FileRemoteConfig::FileRemoteConfig(std::filesystem::path source, std::filesystem::path cacheFile,
-                                   platform::Logger* log, ServiceCallbackRunner run)
-    : source_(std::move(source)), cache_(std::move(cacheFile), log, "remote settings cache"), log_(log),
+                                   platform::Logger* log, ServiceCallbackRunner run, bool flush)
+    : source_(std::move(source)), cache_(std::move(cacheFile), log, "remote settings cache", flush), log_(log),
       run_(std::move(run)) {}
 
 platform::ConfigSubscription FileRemoteConfig::SubscribeFetchCompleted(platform::Component& owner,

@@ -23,8 +23,9 @@ namespace engine {
 class FileRemoteConfig : public platform::RemoteConfig {
 public:
     /// `source` empty: there is nothing to fetch. `cacheFile` empty: the cache is kept in memory.
+    /// `flush` false: the cache's writes are not flushed to the disk (see DeviceFile).
     FileRemoteConfig(std::filesystem::path source, std::filesystem::path cacheFile, platform::Logger* log,
-                     ServiceCallbackRunner run = {});
+                     ServiceCallbackRunner run = {}, bool flush = true);
 
     platform::ConfigSubscription SubscribeFetchCompleted(platform::Component& owner,
                                                          platform::FetchCompletedHandler handler) override;

@@ -21,8 +21,8 @@ bool IsPlainName(std::string_view name) {
 }
 }  // namespace
 
-FileSaveStore::FileSaveStore(std::filesystem::path profileFolder, platform::Logger* log)
-    : folder_(std::move(profileFolder)), log_(log) {}
+FileSaveStore::FileSaveStore(std::filesystem::path profileFolder, platform::Logger* log, bool flush)
+    : folder_(std::move(profileFolder)), log_(log), flush_(flush) {}
 
 std::filesystem::path FileSaveStore::PathOf(std::string_view file) const {
     if (folder_.empty()) return {};
@@ -35,7 +35,7 @@ FileSaveStore::Open* FileSaveStore::Find(std::string_view file, std::string_view
         return nullptr;
     }
     if (auto it = files_.find(file); it != files_.end()) return it->second.get();
-    auto open = std::make_unique<Open>(Open{DeviceFile(PathOf(file), log_, "save file \"" + std::string(file) + "\""), {}});
+    auto open = std::make_unique<Open>(Open{DeviceFile(PathOf(file), log_, "save file \"" + std::string(file) + "\"", flush_), {}});
     if (auto text = open->device.Read()) {
         try {
             auto doc = nlohmann::json::parse(*text);

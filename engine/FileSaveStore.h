@@ -16,7 +16,8 @@ namespace engine {
 class FileSaveStore : public platform::SaveFiles {
 public:
     /// `profileFolder` empty: the files are kept in memory only.
-    FileSaveStore(std::filesystem::path profileFolder, platform::Logger* log);
+    /// `flush` false: writes are not flushed to the disk (see DeviceFile).
+    FileSaveStore(std::filesystem::path profileFolder, platform::Logger* log, bool flush = true);
 
     bool KeyExists(std::string_view file, std::string_view key) override;
     std::string LoadText(std::string_view file, std::string_view key, std::string_view fallback = "") override;
@@ -36,6 +37,7 @@ private:
 
     std::filesystem::path folder_;
     platform::Logger* log_;
+    bool flush_;
     std::map<std::string, std::unique_ptr<Open>, std::less<>> files_;
 };
 

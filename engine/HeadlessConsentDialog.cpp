@@ -10,8 +10,8 @@ constexpr int kFormatVersion = 1;
 }  // namespace
 
 HeadlessConsentDialog::HeadlessConsentDialog(std::filesystem::path memoryFile, bool rulesApply,
-                                             platform::Logger* log, ServiceCallbackRunner run)
-    : memory_(std::move(memoryFile), log, "consent record"), rulesApply_(rulesApply), run_(std::move(run)) {
+                                             platform::Logger* log, ServiceCallbackRunner run, bool flush)
+    : memory_(std::move(memoryFile), log, "consent record", flush), rulesApply_(rulesApply), run_(std::move(run)) {
     if (auto text = memory_.Read()) {
         try {
             accepted_ = nlohmann::json::parse(*text).at("termsOfServiceAccepted").get<bool>();

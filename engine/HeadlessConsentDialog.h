@@ -19,9 +19,10 @@ namespace engine {
 
 class HeadlessConsentDialog : public platform::ConsentDialog {
 public:
-    /// `memoryFile` empty: an acceptance lasts for this run only.
+    /// `memoryFile` empty: an acceptance lasts for this run only. `flush` false: its writes are
+    /// not flushed to the disk (see DeviceFile).
     HeadlessConsentDialog(std::filesystem::path memoryFile, bool rulesApply, platform::Logger* log,
-                          ServiceCallbackRunner run = {});
+                          ServiceCallbackRunner run = {}, bool flush = true);
 
     bool IsTermsOfServiceAccepted() const override { return accepted_; }
     bool ConsentRulesApply() const override { return rulesApply_; }

@@ -9,8 +9,8 @@ constexpr int kFormatVersion = 1;
 }  // namespace
 
 HeadlessRatingPrompt::HeadlessRatingPrompt(std::filesystem::path memoryFile, RatingRules rules,
-                                           platform::Logger* log)
-    : memory_(std::move(memoryFile), log, "rating prompt record"), rules_(rules), askAt_(rules.firstAskAt) {
+                                           platform::Logger* log, bool flush)
+    : memory_(std::move(memoryFile), log, "rating prompt record", flush), rules_(rules), askAt_(rules.firstAskAt) {
     if (auto text = memory_.Read()) {
         try {
             auto doc = nlohmann::json::parse(*text);

@@ -23,8 +23,9 @@ enum class RatingAnswer { Rate, Later, Never };
 
 class HeadlessRatingPrompt : public platform::RatingPrompt {
 public:
-    /// `memoryFile` empty: the prompt remembers for this run only.
-    HeadlessRatingPrompt(std::filesystem::path memoryFile, RatingRules rules, platform::Logger* log);
+    /// `memoryFile` empty: the prompt remembers for this run only. `flush` false: its writes are
+    /// not flushed to the disk (see DeviceFile).
+    HeadlessRatingPrompt(std::filesystem::path memoryFile, RatingRules rules, platform::Logger* log, bool flush = true);
 
     void Start(int openCount) override;
 

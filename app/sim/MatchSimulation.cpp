@@ -40,7 +40,7 @@ std::uint64_t PeerSeed(std::uint64_t matchSeed, int peer) {
 constexpr double kMatchmakingLimitSeconds = 10;
 constexpr double kMatchmakingRoundTrips = 4;
 
-// The run's own device profiles, gone with the run.
+// The run's own device profiles, gone with the run (unless the caller gave the folder).
 class RunFolder {
 public:
     explicit RunFolder(const std::filesystem::path& given) : path_(given) {
@@ -57,6 +57,8 @@ public:
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
     const std::filesystem::path& Path() const { return path_; }
+    /// Made for this run and removed with it: nothing in it needs to outlive a crash.
+    bool Owned() const { return owned_; }
 
 private:
     std::filesystem::path path_;
@@ -197,6 +199,8 @@ MatchSummary MatchSimulation::Run(MatchWatcher& watcher) {
         engine::EngineConfig config = content::GameEngineConfig(catalog_, PeerSeed(settings_.seed, i));
         config.peerName = "peer" + std::to_string(i + 1);
         config.profileFolder = profiles.Path() / tag;
+        // Matches played at once would otherwise queue on the disk's journal for every flush.
+        config.flushProfileWrites = !profiles.Owned();
         auto& engine = *world.engines.emplace_back(std::make_unique<engine::Engine>(config));
         if (settings_.log) World::Tap(engine.Log(), tag, settings_.log);
         platform::CurrentEngineScope current(engine);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <future>
 #include <mutex>
 #include <string>
 
@@ -407,33 +409,58 @@ std::vector<float> KeyOf(const NavGeometry& g, const NavMeshSettings& s) {
 /// colliders; the Recast build, by far the costly part, runs once for them all, and each loads
 /// its own mesh from the packed tile, so door flags stay each peer's own. Nothing in here changes
 /// once made, and keys are compared whole, so a cached mesh is exactly the one a build would make.
+/// Matches played at once on several threads all start by asking for the same map: the first to
+/// ask builds it and the others wait for that build instead of each running one of their own.
 class BakeCache {
 public:
     std::shared_ptr<const NavMeshData> Get(const NavGeometry& geometry, const NavMeshSettings& settings) {
         std::vector<float> key = KeyOf(geometry, settings);
+        std::promise<std::shared_ptr<const NavMeshData>> made;
+        std::shared_future<std::shared_ptr<const NavMeshData>> pending;
+        bool mine = false;
+        std::uint64_t build = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto& entry : entries_)
-                if (SameBits(entry.key, key)) return entry.data;
+                if (SameBits(entry.key, key)) {
+                    pending = entry.data;
+                    break;
+                }
+            if (!pending.valid()) {
+                pending = made.get_future().share();
+                mine = true;
+                build = ++builds_;
+                entries_.push_front({std::move(key), pending, build});
+                if (entries_.size() > kKept) entries_.pop_back();
+            }
         }
-        auto data = Bake(geometry, settings);
-        std::lock_guard<std::mutex> lock(mutex_);
-        entries_.push_front({std::move(key), data});
-        if (entries_.size() > kKept) entries_.pop_back();
-        return data;
+        // Another thread's build, made or under way: wait for it here, outside the lock (or
+        // rethrow its error).
+        if (!mine) return pending.get();
+        try {
+            made.set_value(Bake(geometry, settings));
+        } catch (...) {
+            // Those waiting get the same error; the next to ask builds again.
+            made.set_exception(std::current_exception());
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::erase_if(entries_, [&](const Entry& entry) { return entry.build == build; });
+        }
+        return pending.get();
     }
 
 private:
     static constexpr std::size_t kKept = 4;
     struct Entry {
         std::vector<float> key;
-        std::shared_ptr<const NavMeshData> data;
+        std::shared_future<std::shared_ptr<const NavMeshData>> data;
+        std::uint64_t build;  // which build made it, so a failed one takes out only its own entry
     };
     static bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
     }
     std::mutex mutex_;
     std::deque<Entry> entries_;
+    std::uint64_t builds_ = 0;
 };
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "app/sim/MatchSimulation.h"
 #include "app/sim/MatchWatcher.h"
 #include "bench/support/MatchWorld.h"
+#include "content/ShippedRemoteSettings.h"
 
 extern char** environ;
 
@@ -55,6 +56,8 @@ namespace {
 
 app::MatchSummary PlayMatch(std::uint64_t seed, int peers, bool idle) {
     app::SimulationSettings settings;
+    // The match chase sim plays: the settings players' devices fetch.
+    settings.room = content::ShippedMatchSettings();
     settings.seed = seed;
     settings.peers = peers;
     if (!idle) settings.onMatchScene = [](engine::Engine& engine, int) { app::AttachAutopilot(engine); };

@@ -66,6 +66,17 @@ private:
 };
 }  // namespace
 
+void PresetStartScreen(engine::Engine& engine, const start::MatchRoomSettings& room) {
+    auto holder = engine.Scenes().FindByName("StartManager");
+    auto* screen = holder ? holder->GetComponent<start::StartManager>().Get() : nullptr;
+    if (!screen) return;
+    screen->enemySpeed = room.enemySpeed;
+    screen->enemyAiSpeed = room.enemyAiSpeed;
+    screen->playerSpeed = room.playerSpeed;
+    screen->playerAiSpeed = room.playerAiSpeed;
+    screen->TimeToStart = room.TimeToStart;
+}
+
 std::string Problem(const SimulationSettings& settings) {
     if (settings.peers < 1 || settings.peers > 8) return "a match has 1 to 8 players";
     std::set<int> going;
@@ -209,15 +220,7 @@ MatchSummary MatchSimulation::Run(MatchWatcher& watcher) {
         service->SetAutomaticallySyncScene(true);
         world.services.push_back(service);
         engine.LoadSceneNow(content::kStartScene);
-        if (auto holder = engine.Scenes().FindByName("StartManager"))
-            if (auto* screen = holder->GetComponent<start::StartManager>().Get()) {
-                const auto& room = settings_.room;
-                screen->enemySpeed = room.enemySpeed;
-                screen->enemyAiSpeed = room.enemyAiSpeed;
-                screen->playerSpeed = room.playerSpeed;
-                screen->playerAiSpeed = room.playerAiSpeed;
-                screen->TimeToStart = room.TimeToStart;
-            }
+        PresetStartScreen(engine, settings_.room);
         auto holder = engine.Scenes().CreateObject("SimulatedPlayer");
         engine.Scenes().DontDestroyOnLoad(*holder);
         world.observers.push_back(&holder->AddComponent<MatchObserver>());

@@ -74,6 +74,10 @@ struct SimulationSettings {
 /// What is wrong with `settings` for a match, in one line; empty when nothing is.
 std::string Problem(const SimulationSettings& settings);
 
+/// Puts `room` into the start screen of `engine`'s loaded start scene, as the device would have
+/// fetched it, so that a room this player creates carries it. Nothing when no start screen is loaded.
+void PresetStartScreen(engine::Engine& engine, const start::MatchRoomSettings& room);
+
 /// Thrown when the simulation cannot run a match to its end (matchmaking failed, a player was
 /// not in the room when the match started, or the time limit passed first).
 class SimulationError : public std::runtime_error {

@@ -8,8 +8,10 @@
 #include <system_error>
 
 #include "app/autopilot/Autopilot.h"
+#include "app/sim/MatchSimulation.h"
 #include "app/sim/SimulatedPerson.h"
 #include "content/MatchScene.h"
+#include "content/ShippedRemoteSettings.h"
 #include "engine/Engine.h"
 #include "engine/VirtualRunner.h"
 #include "engine/navigation/NavigationSystem.h"
@@ -71,6 +73,7 @@ MatchWorld::MatchWorld(MatchWorldOptions options, std::shared_ptr<const engine::
     p.service = p.network.Attach(eng);
     p.service->SetAutomaticallySyncScene(true);
     eng.LoadSceneNow(content::kStartScene);
+    app::PresetStartScreen(eng, content::ShippedMatchSettings());  // as chase sim plays it
     auto holder = eng.Scenes().CreateObject("SimulatedPlayer");
     eng.Scenes().DontDestroyOnLoad(*holder);
     auto& person = holder->AddComponent<app::SimulatedPerson>();

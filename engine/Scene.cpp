@@ -219,6 +219,7 @@ void Scene::RemoveNow(const std::vector<SceneNode*>& doomed) {
             lists.push_back(&found->second);
     }
     for (TagList* list : lists) std::erase_if(*list, isLeaving);
+    ++removals_;
     // Dropping the scene's reference is what turns every handle to these nodes absent.
     std::erase_if(nodes_, [&](const std::shared_ptr<SceneNode>& n) { return isLeaving(n.get()); });
 }

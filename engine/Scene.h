@@ -82,6 +82,9 @@ public:
         moved_.clear();
         return !std::exchange(movedOverflow_, false);
     }
+    /// Grows each time destroyed objects are removed: while it stays the same, every object
+    /// found since is still there (destroyed, perhaps, but not yet gone).
+    std::uint64_t Removals() const { return removals_; }
     /// Destroys every object now, kept ones included (engine shutdown).
     void Clear();
     /// The tag MainCamera looks for.
@@ -111,6 +114,7 @@ private:
     std::string activeName_;
     std::uint64_t nextId_ = 1;
     std::uint64_t transformChanges_ = 0;
+    std::uint64_t removals_ = 0;
     /// Enough for every watched node to move a few times between two readings.
     static constexpr std::size_t kMostMoved = 4096;
     std::vector<std::uint64_t> moved_;

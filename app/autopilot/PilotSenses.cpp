@@ -93,9 +93,11 @@ PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag) {
     if (found == looks_.end()) found = looks_.emplace(std::string(tag), TagLook{}).first;
     TagLook& look = found->second;
     const std::int64_t frame = engine_.Clock().FrameCount();
-    if (look.frame != frame || look.forgotten != forgotten_) {
+    const std::uint64_t removals = engine_.Scenes().Removals();
+    if (look.frame != frame || look.forgotten != forgotten_ || look.removals != removals) {
         look.frame = frame;
         look.forgotten = forgotten_;
+        look.removals = removals;
         look.tagged = engine_.Scenes().FindWithTag(tag);
         look.sightTaken = false;
         look.inSight.clear();

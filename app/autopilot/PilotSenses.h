@@ -101,7 +101,7 @@ public:
 
     /// What was found by tag and seen is taken once a frame, since nothing the pilot reads moves
     /// within its own frame; after something that runs the game's own code at once (a tap on an
-    /// on-screen button), it is taken afresh.
+    /// on-screen button), and once destroyed objects have been removed, it is taken afresh.
     void Forget() { ++forgotten_; }
 
     SightSettings sight;
@@ -111,6 +111,7 @@ private:
     struct TagLook {
         std::int64_t frame = -1;
         unsigned forgotten = 0;
+        std::uint64_t removals = 0;  ///< the scene's count then: inSight's objects are still there
         std::vector<platform::Handle<platform::SceneObject>> tagged;
         bool sightTaken = false;
         const platform::SceneObject* viewer = nullptr;

@@ -64,6 +64,23 @@ TEST_F(Look, TheNextFrameSeesWhatChangedSinceTheLast) {
     EXPECT_TRUE(senses.ObjectsInSight("Marker").empty());
 }
 
+// Between two frames too: the end of a frame removes what was destroyed in it.
+TEST_F(Look, ObjectsRemovedSinceTheLookAreNotSeen) {
+    SceneObject* stranger = nullptr;
+    w.On(1, [&] {
+        stranger = w.P(1).engine->Scenes().CreateObject("stranger").Get();
+        stranger->SetTag("Enemy");
+        stranger->SetPosition({-12, 0, 24});
+    });
+    NextFrame();
+    ASSERT_TRUE(Holds(senses.CharactersInSight("Enemy"), stranger));
+    w.On(1, [&] {
+        w.P(1).engine->Scenes().Destroy(*stranger);
+        w.P(1).engine->Scenes().FlushDestroyed();
+    });
+    EXPECT_TRUE(senses.CharactersInSight("Enemy").empty());
+}
+
 TEST_F(Look, ATapMakesTheSensesLookAgainWithinTheFrame) {
     app::PilotControls controls(*w.P(1).engine, true, &senses);
     ASSERT_TRUE(Holds(senses.CharactersInSight("Player"), other));

@@ -27,13 +27,17 @@ Handle<SceneObject> HandleOf(SceneNode& node) { return Handle<SceneObject>(stati
 }  // namespace
 
 Scene::Scene(Engine& engine, std::shared_ptr<const Catalog> catalog)
-    : engine_(engine), catalog_(catalog ? std::move(catalog) : std::make_shared<Catalog>()) {}
+    : engine_(engine),
+      catalog_(catalog ? std::move(catalog) : std::make_shared<Catalog>()),
+      cameraTagged_(tagged_[std::string(kCameraTag)]) {}
 
 Scene::~Scene() = default;
 
 SceneNode& Scene::NewNode(std::string name) {
     nodes_.push_back(std::make_shared<SceneNode>(engine_, std::move(name), nextId_++));
-    return *nodes_.back();
+    SceneNode& node = *nodes_.back();
+    ListOf(node.Tag()).push_back(&node);  // the newest id: the list stays in creation order
+    return node;
 }
 
 Handle<SceneObject> Scene::CreateObject(std::string name) { return HandleOf(NewNode(std::move(name))); }
@@ -92,12 +96,23 @@ Handle<SceneObject> Scene::Clone(const SceneObject& original, Handle<SceneObject
     return {};
 }
 
-void Scene::NoteCameraTag(SceneNode& node, bool tagged) {
+Scene::TagList& Scene::ListOf(std::string_view tag) {
+    auto found = tagged_.find(tag);
+    if (found == tagged_.end()) found = tagged_.emplace(std::string(tag), TagList{}).first;
+    return found->second;
+}
+
+void Scene::NoteTagChange(SceneNode& node, std::string_view from) {
     const auto byId = [](const SceneNode* a, const SceneNode* b) { return a->Id() < b->Id(); };
-    const auto at = std::lower_bound(cameraTagged_.begin(), cameraTagged_.end(), &node, byId);
-    const bool listed = at != cameraTagged_.end() && *at == &node;
-    if (tagged && !listed) cameraTagged_.insert(at, &node);
-    if (!tagged && listed) cameraTagged_.erase(at);
+    if (auto old = tagged_.find(from); old != tagged_.end()) {
+        TagList& list = old->second;
+        const auto at = std::lower_bound(list.begin(), list.end(), &node, byId);
+        if (at != list.end() && *at == &node) list.erase(at);
+    }
+    // A destroyed node is already gone from every lookup; listing it again would outlive it.
+    if (node.IsDestroyed()) return;
+    TagList& list = ListOf(node.Tag());
+    list.insert(std::lower_bound(list.begin(), list.end(), &node, byId), &node);
 }
 
 void Scene::MarkTree(SceneNode& node) {
@@ -126,8 +141,10 @@ void Scene::DontDestroyOnLoad(SceneObject& object) {
 
 std::vector<Handle<SceneObject>> Scene::FindWithTag(std::string_view tag) const {
     std::vector<Handle<SceneObject>> out;
-    for (const auto& n : nodes_)
-        if (!n->IsDestroyed() && n->ActiveInHierarchy() && n->Tag() == tag) out.push_back(HandleOf(*n));
+    const auto found = tagged_.find(tag);
+    if (found == tagged_.end()) return out;
+    for (SceneNode* n : found->second)
+        if (!n->IsDestroyed() && n->ActiveInHierarchy()) out.push_back(HandleOf(*n));
     return out;
 }
 
@@ -189,9 +206,22 @@ void Scene::RemoveNow(const std::vector<SceneNode*>& doomed) {
     for (SceneNode* node : doomed)
         for (const auto& c : node->Components()) lifecycle.Destroy(*c);
     for (SceneNode* node : doomed) node->Unlink();
+    // Only these leave now: a node the hooks above destroyed waits for the next round, which
+    // still reaches into it (its components' hooks, its children).
+    std::vector<const SceneNode*> leaving(doomed.begin(), doomed.end());
+    std::sort(leaving.begin(), leaving.end());
+    const auto isLeaving = [&](const SceneNode* n) { return std::binary_search(leaving.begin(), leaving.end(), n); };
+    // A destroyed node is listed under its present tag or nowhere (NoteTagChange).
+    std::vector<TagList*> lists;
+    for (const SceneNode* node : doomed) {
+        const auto found = tagged_.find(node->Tag());
+        if (found != tagged_.end() && std::find(lists.begin(), lists.end(), &found->second) == lists.end())
+            lists.push_back(&found->second);
+    }
+    for (TagList* list : lists) std::erase_if(*list, isLeaving);
+    ++removals_;
     // Dropping the scene's reference is what turns every handle to these nodes absent.
-    std::erase_if(cameraTagged_, [](const SceneNode* n) { return n->IsDestroyed(); });
-    std::erase_if(nodes_, [](const std::shared_ptr<SceneNode>& n) { return n->IsDestroyed(); });
+    std::erase_if(nodes_, [&](const std::shared_ptr<SceneNode>& n) { return isLeaving(n.get()); });
 }
 
 void Scene::FlushDestroyed() {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,14 +82,24 @@ public:
         moved_.clear();
         return !std::exchange(movedOverflow_, false);
     }
+    /// Grows each time destroyed objects are removed: while it stays the same, every object
+    /// found since is still there (destroyed, perhaps, but not yet gone).
+    std::uint64_t Removals() const { return removals_; }
     /// Destroys every object now, kept ones included (engine shutdown).
     void Clear();
     /// The tag MainCamera looks for.
     static constexpr std::string_view kCameraTag = "MainCamera";
-    /// The node's tag turned to the camera tag (`tagged`) or away from it.
-    void NoteCameraTag(SceneNode& node, bool tagged);
+    /// The node's tag changed from `from` to its current one: it moves between the tag lists.
+    void NoteTagChange(SceneNode& node, std::string_view from);
 
 private:
+    /// Nodes with one tag, in creation order (ascending id).
+    using TagList = std::vector<SceneNode*>;
+    struct TagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
+    };
+    TagList& ListOf(std::string_view tag);
     void MarkTree(SceneNode& node);
     void RemoveNow(const std::vector<SceneNode*>& doomed);
 
@@ -101,13 +114,18 @@ private:
     std::string activeName_;
     std::uint64_t nextId_ = 1;
     std::uint64_t transformChanges_ = 0;
+    std::uint64_t removals_ = 0;
     /// Enough for every watched node to move a few times between two readings.
     static constexpr std::size_t kMostMoved = 4096;
     std::vector<std::uint64_t> moved_;
     bool movedOverflow_ = false;
-    /// The nodes carrying the camera tag, in creation order (by id): MainCamera is asked for
-    /// every frame and looks at these only, not at every node.
-    std::vector<SceneNode*> cameraTagged_;
+    /// Every node not yet removed, listed under its tag (destroyed ones until the flush; a node
+    /// re-tagged after its Destroy is listed nowhere). FindWithTag is asked for several times a
+    /// frame by every character and looks only at the nodes with that tag.
+    std::unordered_map<std::string, TagList, TagHash, std::equal_to<>> tagged_;
+    /// The camera tag's list, asked for by every moving character each frame. Elements of the
+    /// map stay where they are as it grows, so the reference holds.
+    TagList& cameraTagged_;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/Engine.h"
 
@@ -23,10 +24,9 @@ SceneNode::SceneNode(Engine& engine, std::string name, std::uint64_t id)
     : engine_(engine), name_(std::move(name)), id_(id) {}
 
 void SceneNode::SetTag(std::string tag) {
-    const bool wasCamera = tag_ == Scene::kCameraTag, isCamera = tag == Scene::kCameraTag;
-    tag_ = std::move(tag);
-    // A node the scene has let go of must not be listed again.
-    if (wasCamera != isCamera && !(destroyed_ && isCamera)) engine_.Scenes().NoteCameraTag(*this, isCamera);
+    if (tag == tag_) return;
+    const std::string from = std::exchange(tag_, std::move(tag));
+    engine_.Scenes().NoteTagChange(*this, from);
 }
 
 bool SceneNode::ActiveInHierarchy() const {

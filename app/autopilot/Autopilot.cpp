@@ -10,7 +10,7 @@ engine::Engine& Autopilot::Peer() const { return static_cast<engine::Engine&>(Ge
 void Autopilot::OnStart() {
     if (!options.map) options.map = content::DefaultMap();
     senses_ = std::make_unique<PilotSenses>(Peer(), options.map);
-    controls_ = std::make_unique<PilotControls>(Peer(), options.touchScreen);
+    controls_ = std::make_unique<PilotControls>(Peer(), options.touchScreen, senses_.get());
 }
 
 void Autopilot::OnFrame() {

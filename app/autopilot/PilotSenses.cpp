@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/SceneNode.h"
 #include "match/MyGameManager.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
@@ -18,6 +19,26 @@ using platform::Vec3;
 
 namespace {
 const char* const kColourWords[] = {"", "Blue", "Red", "Green"};
+const char* const kDoorNames[] = {"", "BlueDoor", "RedDoor", "GreenDoor"};
+
+/// True when `test` holds for some live component of `kind` on `node` or below it, inactive
+/// ones included. The tree is read in place, with no lists built: `test` must only read.
+template <class T, class Test>
+bool AnyInTree(const engine::SceneNode& node, ComponentKind<T>& kind, const Test& test) {
+    for (const auto& c : node.AttachedComponents())
+        if (!platform::ComponentHooks::Destroyed(*c) && kind.Is(*c) && test(static_cast<const T&>(*c))) return true;
+    for (const engine::SceneNode* child : node.ChildNodes())
+        if (AnyInTree(*child, kind, test)) return true;
+    return false;
+}
+
+template <class T, class Test>
+bool AnyInTree(const SceneObject& object, ComponentKind<T>& kind, const Test& test) {
+    if (const auto* node = dynamic_cast<const engine::SceneNode*>(&object)) return AnyInTree(*node, kind, test);
+    for (const auto& c : object.GetComponentsInChildren<T>(true))
+        if (c && test(*c)) return true;
+    return false;
+}
 
 /// The map's own checks promise a jail with walls; its inside is what they enclose.
 platform::Bounds Enclosing(const std::vector<content::MapBox>& boxes) {
@@ -62,21 +83,42 @@ bool PilotSenses::ClearLine(Vec3 from, Vec3 to) {
 bool PilotSenses::Sees(const SceneObject& viewer, const SceneObject& other) {
     if (other.IsDestroyed() || !other.ActiveInHierarchy()) return false;
     if (FlatDistance(viewer.Position(), other.Position()) > sight.range) return false;
-    for (const auto& r : other.GetComponentsInChildren<platform::Renderer>(true))
-        if (r && !r->IsVisible()) return false;
+    if (AnyInTree(other, renderers_, [](const platform::Renderer& r) { return !r.IsVisible(); })) return false;
     const Vec3 up{0, sight.eyeHeight, 0};
     return ClearLine(viewer.Position() + up, other.Position() + up);
 }
 
+PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag) {
+    auto found = looks_.find(tag);
+    if (found == looks_.end()) found = looks_.emplace(std::string(tag), TagLook{}).first;
+    TagLook& look = found->second;
+    const std::int64_t frame = engine_.Clock().FrameCount();
+    const std::uint64_t removals = engine_.Scenes().Removals();
+    if (look.frame != frame || look.forgotten != forgotten_ || look.removals != removals) {
+        look.frame = frame;
+        look.forgotten = forgotten_;
+        look.removals = removals;
+        look.tagged = engine_.Scenes().FindWithTag(tag);
+        look.sightTaken = false;
+        look.inSight.clear();
+    }
+    return look;
+}
+
 std::vector<SceneObject*> PilotSenses::CharactersInSight(const char* tag) {
-    std::vector<SceneObject*> out;
     SceneObject* me = Me();
-    if (!me) return out;
-    for (const auto& o : engine_.Scenes().FindWithTag(tag))
+    if (!me) return {};
+    TagLook& look = LookAt(tag);
+    if (look.sightTaken && look.viewer == me) return look.inSight;
+    std::vector<SceneObject*>& out = look.inSight;
+    out.clear();
+    for (const auto& o : look.tagged)
         if (SceneObject* other = o.Get(); other && other != me && Sees(*me, *other)) out.push_back(other);
     std::sort(out.begin(), out.end(), [&](SceneObject* a, SceneObject* b) {
         return FlatDistance(me->Position(), a->Position()) < FlatDistance(me->Position(), b->Position());
     });
+    look.sightTaken = true;
+    look.viewer = me;
     return out;
 }
 
@@ -84,7 +126,7 @@ std::vector<SceneObject*> PilotSenses::ObjectsInSight(const char* tag) {
     std::vector<SceneObject*> out;
     SceneObject* me = Me();
     if (!me) return out;
-    for (const auto& o : engine_.Scenes().FindWithTag(tag)) {
+    for (const auto& o : LookAt(tag).tagged) {
         SceneObject* thing = o.Get();
         if (!thing || thing->IsDestroyed()) continue;
         if (FlatDistance(me->Position(), thing->Position()) > sight.range) continue;
@@ -138,21 +180,18 @@ bool PilotSenses::MatchOver() const {
 
 SceneObject* PilotSenses::Door(int colour) {
     if (colour < 1 || colour > 3) return nullptr;
-    const std::string name = std::string(kColourWords[colour]) + "Door";
-    for (const auto& o : engine_.Scenes().FindWithTag("Door"))
-        if (SceneObject* door = o.Get(); door && door->Name() == name) return door;
+    for (const auto& o : LookAt("Door").tagged)
+        if (SceneObject* door = o.Get(); door && door->Name() == kDoorNames[colour]) return door;
     return nullptr;
 }
 
 bool PilotSenses::DoorOpen(const SceneObject& door) {
     // An open door lets characters through: its panel no longer blocks.
-    for (const auto& collider : door.GetComponentsInChildren<platform::Collider>(true))
-        if (collider && !collider->IsTrigger()) return false;
-    return true;
+    return !AnyInTree(door, colliders_, [](const platform::Collider& c) { return !c.IsTrigger(); });
 }
 
 SceneObject* PilotSenses::Tagged(const char* tag) {
-    auto found = engine_.Scenes().FindWithTag(tag);
+    const auto& found = LookAt(tag).tagged;
     return found.empty() ? nullptr : found.front().Get();
 }
 
@@ -214,7 +253,12 @@ void PilotControls::Press(platform::KeyCode key) { engine_.Input().Press(key); }
 bool PilotControls::Tap(const SceneObject& character, std::string_view name) {
     // Hidden controls are not on screen: only active buttons are looked at.
     for (const auto& button : character.GetComponentsInChildren<platform::Button>())
-        if (platform::Button* b = button.Get(); b && b->Object().Name() == name) return b->Click();
+        if (platform::Button* b = button.Get(); b && b->Object().Name() == name) {
+            const bool taken = b->Click();
+            // The button's handlers have run: what the senses took in may be out of date.
+            if (senses_) senses_->Forget();
+            return taken;
+        }
     return false;
 }
 

@@ -7,23 +7,48 @@
 // Which copies act: the peer the autopilot sits on; it sees that peer's copies and drives only
 // that peer's input.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "content/MapData.h"
 #include "engine/Engine.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "platform/Collider.h"
+#include "platform/Component.h"
 #include "platform/Handle.h"
 #include "platform/InputDevice.h"
 #include "platform/Math.h"
+#include "platform/Renderer.h"
 #include "platform/SceneObject.h"
 #include "platform/TextLabel.h"
 
 namespace app {
+
+/// Tells whether a component is a T (its class or a base of it) by its class, working each class
+/// out once: the senses look at every component of a character's tree several times a frame.
+template <class T>
+class ComponentKind {
+public:
+    bool Is(const platform::Component& c) {
+        const std::type_info* type = &typeid(c);
+        for (const auto& [known, is] : known_)
+            if (known == type) return is;
+        const bool is = dynamic_cast<const T*>(&c) != nullptr;
+        known_.emplace_back(type, is);
+        return is;
+    }
+
+private:
+    /// By type record: a class with two records (one per shared library) is merely listed twice.
+    std::vector<std::pair<const std::type_info*, bool>> known_;
+};
 
 /// Distances in world units, angles in degrees.
 struct SightSettings {
@@ -74,9 +99,27 @@ public:
     engine::NavPath Path(platform::Vec3 from, platform::Vec3 to);
     engine::Engine& Engine() { return engine_; }
 
+    /// What was found by tag and seen is taken once a frame, since nothing the pilot reads moves
+    /// within its own frame; after something that runs the game's own code at once (a tap on an
+    /// on-screen button), and once destroyed objects have been removed, it is taken afresh.
+    void Forget() { ++forgotten_; }
+
     SightSettings sight;
 
 private:
+    /// One frame's look at the objects with one tag.
+    struct TagLook {
+        std::int64_t frame = -1;
+        unsigned forgotten = 0;
+        std::uint64_t removals = 0;  ///< the scene's count then: inSight's objects are still there
+        std::vector<platform::Handle<platform::SceneObject>> tagged;
+        bool sightTaken = false;
+        const platform::SceneObject* viewer = nullptr;
+        std::vector<platform::SceneObject*> inSight;  ///< CharactersInSight's answer, nearest first
+    };
+    /// The look at `tag` for this frame, its list of tagged objects taken.
+    TagLook& LookAt(std::string_view tag);
+
     engine::Engine& engine_;
     std::shared_ptr<const content::MapData> map_;
     platform::Bounds jail_;
@@ -86,6 +129,11 @@ private:
     platform::Handle<platform::SceneObject> me_;
     platform::LayerMask sightMask_ = 0;
     platform::LayerMask lookMask_ = 0;
+    /// By tag; entries stay (a handful of tags), their contents are retaken each frame.
+    std::map<std::string, TagLook, std::less<>> looks_;
+    unsigned forgotten_ = 0;
+    ComponentKind<platform::Renderer> renderers_;
+    ComponentKind<platform::Collider> colliders_;
 };
 
 /// Writes this peer's input as a person's thumbs would. On a touch screen the throw and the
@@ -93,8 +141,9 @@ private:
 /// stays on P there too, since the match scene shows no button for it.
 class PilotControls {
 public:
-    explicit PilotControls(engine::Engine& engine, bool touchScreen = false)
-        : engine_(engine), touchScreen_(touchScreen) {}
+    /// `senses`, when given, are told to look afresh after each tap.
+    explicit PilotControls(engine::Engine& engine, bool touchScreen = false, PilotSenses* senses = nullptr)
+        : engine_(engine), touchScreen_(touchScreen), senses_(senses) {}
     bool TouchScreen() const { return touchScreen_; }
     /// Pushes the move stick towards a world direction (flattened), full tilt; zero stands.
     void Walk(platform::Vec3 worldDirection);
@@ -112,6 +161,7 @@ public:
 private:
     engine::Engine& engine_;
     bool touchScreen_ = false;
+    PilotSenses* senses_ = nullptr;
 };
 
 /// Follows a planned walk to a goal, planning again when the goal moves, now and then (doors

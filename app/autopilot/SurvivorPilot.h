@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/autopilot/PilotSenses.h"
@@ -63,6 +64,7 @@ private:
     std::vector<std::pair<platform::Handle<platform::SceneObject>, double>> givenUp_;
     std::vector<platform::Handle<platform::SceneObject>> knownKeys_, knownItems_;
     std::vector<platform::Vec3> explore_;
+    std::vector<std::pair<float, platform::Vec3>> byDistance_;  ///< explore_ with each place's distance
     platform::Vec3 exploreGoal_;
     double exploreGoalAt_ = -1;
     double nextThrowAt_ = 0;

@@ -21,10 +21,11 @@ public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
     void updateAabbs() override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
-            if (o->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && o->isStaticObject()) continue;
-            if (getForceUpdateAllAabbs() || o->isActive()) updateSingleAabb(o);
+        // The bodies that can move are Bullet's own list of them: a look at every object of the
+        // map at every step would cost more than the refresh itself.
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (getForceUpdateAllAabbs() || body->isActive()) updateSingleAabb(body);
         }
     }
 };

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "platform/Camera.h"
+#include "tests/support/BareEngine.h"
 #include "tests/support/Recorder.h"
 
 namespace {
@@ -58,16 +59,11 @@ protected:
     void OnFrame() override { throw std::runtime_error("broken frame hook"); }
 };
 
-struct Fixture : ::testing::Test {
-    Recorder rec;  // outlives the engine, whose shutdown still reports OnDestroy
-    std::shared_ptr<engine::Catalog> catalog = std::make_shared<engine::Catalog>();
-    std::unique_ptr<engine::Engine> eng;
+struct Fixture : ::testing::Test, testsupport::BareEngine {
+    Recorder rec;
+    // The engine goes before `rec`: its shutdown still reports OnDestroy there.
+    ~Fixture() override { eng.reset(); }
 
-    void Boot() {
-        engine::EngineConfig config;
-        config.catalog = catalog;
-        eng = std::make_unique<engine::Engine>(config);
-    }
     Probe& AddProbe(SceneObject& o, std::string label) {
         Probe::nextLog = &rec;
         Probe::nextLabel = std::move(label);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "tests/support/BareEngine.h"
 
 namespace {
 
@@ -31,15 +32,7 @@ protected:
     }
 };
 
-struct TagIndex : ::testing::Test {
-    std::shared_ptr<engine::Catalog> catalog = std::make_shared<engine::Catalog>();
-    std::unique_ptr<engine::Engine> eng;
-
-    void Boot() {
-        engine::EngineConfig config;
-        config.catalog = catalog;
-        eng = std::make_unique<engine::Engine>(config);
-    }
+struct TagIndex : ::testing::Test, testsupport::BareEngine {
     Handle<SceneObject> Make(const std::string& name, const std::string& tag = "Untagged",
                              Handle<SceneObject> parent = {}) {
         auto object = eng->Scenes().CreateObject(name);

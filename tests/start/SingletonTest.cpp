@@ -5,6 +5,7 @@
 #include "start/MasterManager.h"
 #include "start/Singleton.h"
 #include "start/SingletonReferences.h"
+#include "tests/support/BareEngine.h"
 #include "tests/support/Recorder.h"
 
 namespace {
@@ -26,15 +27,7 @@ private:
     }
 };
 
-struct SingletonFixture : ::testing::Test {
-    std::shared_ptr<engine::Catalog> catalog = std::make_shared<engine::Catalog>();
-    std::unique_ptr<engine::Engine> eng;
-    void Boot() {
-        engine::EngineConfig config;
-        config.catalog = catalog;
-        eng = std::make_unique<engine::Engine>(config);
-    }
-};
+struct SingletonFixture : ::testing::Test, testsupport::BareEngine {};
 
 TEST_F(SingletonFixture, InstanceCreatesAnObjectNamedAfterTheTypeWhenNoneExists) {
     Boot();

@@ -16,12 +16,11 @@
 #include "engine/navigation/NavigationSystem.h"
 #include "platform/Collider.h"
 #include "platform/NavigationAgent.h"
+#include "tests/engine/navigation/NavScene.h"
 #include "tests/support/ErrorWatch.h"
 
 namespace navtest {
 namespace {
-
-using platform::Vec3;
 
 /// The floor of the other navigation tests: 20 x 20, split along z = 0 by a wall from x = -10 to
 /// 6, with a door in the gap and two pillars on the south side, so paths across turn several
@@ -40,12 +39,7 @@ struct World {
         EXPECT_TRUE(eng->NavigationImpl().SetDoorOpen(*door, true));
     }
     platform::Handle<platform::BoxCollider> Box(const std::string& name, Vec3 centre, Vec3 size) {
-        auto object = eng->Scenes().CreateObject(name);
-        object->SetParent(root, true);
-        object->SetPosition(centre);
-        auto& box = object->AddComponent<platform::BoxCollider>();
-        box.SetSize(size);
-        return platform::Handle<platform::BoxCollider>(&box);
+        return AddBox(*eng, root, name, centre, size);
     }
     bool Build() {
         engine::NavMeshSources sources;

@@ -19,6 +19,17 @@ namespace navtest {
 
 using platform::Vec3;
 
+/// A box collider of `size` centred at `centre`, on an object of its own under `root`.
+inline platform::Handle<platform::BoxCollider> AddBox(engine::Engine& eng, platform::Handle<platform::SceneObject> root,
+                                                      const std::string& name, Vec3 centre, Vec3 size) {
+    auto object = eng.Scenes().CreateObject(name);
+    object->SetParent(root, true);
+    object->SetPosition(centre);
+    auto& box = object->AddComponent<platform::BoxCollider>();
+    box.SetSize(size);
+    return platform::Handle<platform::BoxCollider>(&box);
+}
+
 class NavScene : public ::testing::Test {
 protected:
     NavScene() : eng(std::make_unique<engine::Engine>()) {
@@ -30,12 +41,7 @@ protected:
     void TearDown() override { errors.Check(); }
 
     platform::Handle<platform::BoxCollider> Box(const std::string& name, Vec3 centre, Vec3 size) {
-        auto object = eng->Scenes().CreateObject(name);
-        object->SetParent(root, true);
-        object->SetPosition(centre);
-        auto& box = object->AddComponent<platform::BoxCollider>();
-        box.SetSize(size);
-        return platform::Handle<platform::BoxCollider>(&box);
+        return AddBox(*eng, root, name, centre, size);
     }
     engine::NavigationSystem& Nav() { return eng->NavigationImpl(); }
     bool Build() {

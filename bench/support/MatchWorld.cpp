@@ -12,6 +12,7 @@
 #include "app/sim/SimulatedPerson.h"
 #include "content/MatchScene.h"
 #include "content/ShippedRemoteSettings.h"
+#include "content/bake/BakedNavMesh.h"
 #include "engine/Engine.h"
 #include "engine/VirtualRunner.h"
 #include "engine/navigation/NavigationSystem.h"
@@ -52,7 +53,11 @@ struct MatchWorld::Parts {
 };
 
 std::shared_ptr<const engine::Catalog> MatchWorld::GameCatalog() {
-    static const std::shared_ptr<const engine::Catalog> catalog = content::MakeGameCatalog(content::DefaultMap());
+    // The benchmarks play as `chase` does, with the navigation mesh the build made.
+    static const std::shared_ptr<const engine::Catalog> catalog = [] {
+        content::OfferBuiltDefaultNavMesh();
+        return content::MakeGameCatalog(content::DefaultMap());
+    }();
     return catalog;
 }
 

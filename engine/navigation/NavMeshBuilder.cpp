@@ -1,12 +1,16 @@
 #include "engine/navigation/NavMeshBuilder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <future>
 #include <mutex>
+#include <utility>
 #include <string>
 
 #include <DetourNavMeshBuilder.h>
@@ -248,7 +252,10 @@ void BakeTile(BuildContext& ctx, const Input& in, const rcConfig& cfg, const Nav
 }
 
 /// The Recast build: geometry in, packed Detour tiles out.
+std::atomic<std::uint64_t> recastBuilds{0};
+
 std::shared_ptr<const NavMeshData> Bake(const NavGeometry& geometry, const NavMeshSettings& s) {
+    ++recastBuilds;
     CheckSettings(s);
     if (geometry.doors.size() > static_cast<std::size_t>(kMaxNavDoors))
         throw NavBuildError("too many doors: " + std::to_string(geometry.doors.size()) + ", at most " +
@@ -448,6 +455,32 @@ public:
         return pending.get();
     }
 
+    /// The builds made and ready, newest first.
+    std::vector<BakedNavMesh> Ready() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<BakedNavMesh> out;
+        for (const auto& entry : entries_) {
+            if (entry.data.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+            try {
+                out.push_back({entry.key, entry.data.get()});
+            } catch (const std::exception&) {
+                // a failed build is on its way out
+            }
+        }
+        return out;
+    }
+
+    /// Keeps a build made elsewhere as if it had been made here, unless one of the key is kept.
+    void Add(std::vector<float> key, std::shared_ptr<const NavMeshData> data) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& entry : entries_)
+            if (SameBits(entry.key, key)) return;
+        std::promise<std::shared_ptr<const NavMeshData>> made;
+        made.set_value(std::move(data));
+        entries_.push_front({std::move(key), made.get_future().share(), ++builds_});
+        if (entries_.size() > kKept) entries_.pop_back();
+    }
+
 private:
     static constexpr std::size_t kKept = 4;
     struct Entry {
@@ -463,12 +496,119 @@ private:
     std::uint64_t builds_ = 0;
 };
 
+BakeCache& ProcessCache() {
+    static BakeCache cache;
+    return cache;
+}
+
+// A pack: its mark, then per build the key's floats, the grid, the tiles' bytes, the doors'
+// polygons and the polygon count, every number in this machine's own layout (a pack is read
+// back only by the program that made it).
+constexpr char kPackMark[8] = {'c', 'h', 'n', 'a', 'v', 'p', 'k', '1'};
+
+class PackWriter {
+public:
+    void Raw(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        out.insert(out.end(), bytes, bytes + size);
+    }
+    void Count(std::size_t n) {
+        const std::uint64_t value = n;
+        Raw(&value, sizeof value);
+    }
+    std::vector<unsigned char> out;
+};
+
+class PackReader {
+public:
+    PackReader(const unsigned char* bytes, std::size_t size) : at_(bytes), left_(size) {}
+    void Raw(void* data, std::size_t size) {
+        if (size > left_) throw NavBuildError("the packed navigation mesh is cut short");
+        std::memcpy(data, at_, size);
+        at_ += size;
+        left_ -= size;
+    }
+    /// A count of items of `itemSize` bytes each, no more than the bytes left could hold.
+    std::size_t Count(std::size_t itemSize) {
+        std::uint64_t value = 0;
+        Raw(&value, sizeof value);
+        if (itemSize > 0 && value > left_ / itemSize) throw NavBuildError("the packed navigation mesh is cut short");
+        return static_cast<std::size_t>(value);
+    }
+    bool Done() const { return left_ == 0; }
+
+private:
+    const unsigned char* at_;
+    std::size_t left_;
+};
+
 }  // namespace
 
 std::shared_ptr<const NavMeshData> BakeNavMesh(const NavGeometry& geometry, const NavMeshSettings& settings, bool reuse) {
     if (!reuse) return Bake(geometry, settings);
-    static BakeCache cache;
-    return cache.Get(geometry, settings);
+    return ProcessCache().Get(geometry, settings);
+}
+
+std::uint64_t NavMeshBuildsRun() { return recastBuilds.load(); }
+
+std::vector<unsigned char> PackBakedNavMeshes() {
+    PackWriter pack;
+    pack.Raw(kPackMark, sizeof kPackMark);
+    const auto builds = ProcessCache().Ready();
+    pack.Count(builds.size());
+    for (const auto& [key, data] : builds) {
+        pack.Count(key.size());
+        pack.Raw(key.data(), key.size() * sizeof(float));
+        pack.Raw(&data->grid, sizeof data->grid);
+        pack.Count(data->tiles.size());
+        for (const auto& tile : data->tiles) {
+            pack.Count(tile.size());
+            pack.Raw(tile.data(), tile.size());
+        }
+        pack.Count(data->doorPolygons.size());
+        for (const auto& door : data->doorPolygons) {
+            pack.Count(door.size());
+            for (const auto& polygon : door) pack.Raw(&polygon, sizeof polygon);
+        }
+        pack.Raw(&data->polygonCount, sizeof data->polygonCount);
+    }
+    return std::move(pack.out);
+}
+
+std::vector<BakedNavMesh> UnpackBakedNavMeshes(const unsigned char* bytes, std::size_t size) {
+    PackReader pack(bytes, size);
+    char mark[sizeof kPackMark] = {};
+    pack.Raw(mark, sizeof mark);
+    if (std::memcmp(mark, kPackMark, sizeof mark) != 0) throw NavBuildError("not a packed navigation mesh");
+    std::vector<BakedNavMesh> builds(pack.Count(1));
+    for (auto& build : builds) {
+        build.key.resize(pack.Count(sizeof(float)));
+        pack.Raw(build.key.data(), build.key.size() * sizeof(float));
+        auto data = std::make_shared<NavMeshData>();
+        build.data = data;
+        pack.Raw(&data->grid, sizeof data->grid);
+        data->tiles.resize(pack.Count(1));
+        for (auto& tile : data->tiles) {
+            tile.resize(pack.Count(1));
+            pack.Raw(tile.data(), tile.size());
+        }
+        data->doorPolygons.resize(pack.Count(1));
+        for (auto& door : data->doorPolygons) {
+            door.resize(pack.Count(sizeof(NavMeshData::Polygon)));
+            for (auto& polygon : door) pack.Raw(&polygon, sizeof polygon);
+        }
+        pack.Raw(&data->polygonCount, sizeof data->polygonCount);
+        for (const auto& door : data->doorPolygons)
+            for (const auto& polygon : door)
+                if (polygon.tile < 0 || static_cast<std::size_t>(polygon.tile) >= data->tiles.size())
+                    throw NavBuildError("the packed navigation mesh names a tile it does not hold");
+    }
+    if (!pack.Done()) throw NavBuildError("the packed navigation mesh has bytes past its end");
+    return builds;
+}
+
+void OfferBakedNavMeshes(const unsigned char* bytes, std::size_t size) {
+    for (auto& build : UnpackBakedNavMeshes(bytes, size)) ProcessCache().Add(std::move(build.key), std::move(build.data));
 }
 
 BuiltNavMesh LoadNavMesh(const NavMeshData& data) {

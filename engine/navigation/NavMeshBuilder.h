@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <cstdint>
 #include <vector>
 
 #include <DetourNavMesh.h>
@@ -102,6 +103,24 @@ struct NavMeshData {
 /// NavBuildError when they give no mesh.
 std::shared_ptr<const NavMeshData> BakeNavMesh(const NavGeometry& geometry, const NavMeshSettings& settings,
                                                bool reuse = true);
+/// How many Recast builds this process has run (BakeNavMesh answered from no kept build).
+std::uint64_t NavMeshBuildsRun();
+/// The builds this process keeps for reuse (BakeNavMesh), each with the geometry and settings it
+/// was made from, packed, so that a later run of the same program can be handed them
+/// (OfferBakedNavMeshes) instead of building them again.
+std::vector<unsigned char> PackBakedNavMeshes();
+/// One build of a pack: what it was made from (every number of the geometry and the settings)
+/// and what it made.
+struct BakedNavMesh {
+    std::vector<float> key;
+    std::shared_ptr<const NavMeshData> data;
+};
+/// The builds of a pack made by PackBakedNavMeshes; throws NavBuildError on bytes that are not one.
+std::vector<BakedNavMesh> UnpackBakedNavMeshes(const unsigned char* bytes, std::size_t size);
+/// Hands this process the builds of a pack: a BakeNavMesh asking for reuse with the same geometry
+/// and settings (compared whole) is then answered from them. Throws NavBuildError on bytes that
+/// are not a pack, and keeps none of them.
+void OfferBakedNavMeshes(const unsigned char* bytes, std::size_t size);
 /// A mesh of its own, loaded from packed data; throws NavBuildError when it cannot be.
 BuiltNavMesh LoadNavMesh(const NavMeshData& data);
 /// BakeNavMesh, then LoadNavMesh.

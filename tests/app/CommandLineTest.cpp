@@ -220,8 +220,12 @@ TEST(CommandLine, JsonPrintsOneSummaryObjectPerMatchAndTheTraceFileFills) {
         const std::string reason = s.at("reason");
         EXPECT_TRUE(reason == "clock" || reason == "captures" || reason == "escape" || reason == "departure") << reason;
         // The enemy side wins by the clock or by captures; the survivors by an escape.
-        if (reason == "clock" || reason == "captures") EXPECT_EQ(s.at("winner"), 1) << reason;
-        if (reason == "escape") EXPECT_EQ(s.at("winner"), 0) << reason;
+        if (reason == "clock" || reason == "captures") {
+            EXPECT_EQ(s.at("winner"), 1) << reason;
+        }
+        if (reason == "escape") {
+            EXPECT_EQ(s.at("winner"), 0) << reason;
+        }
         for (const char* field : {"match_seconds", "captures", "releases", "keys", "items", "wall_seconds"})
             EXPECT_TRUE(s.at(field).is_number()) << field;
     }

@@ -257,7 +257,9 @@ TEST(EnemyBot, ShortOrBadRoutesNeitherBreakNorFreezeIt) {
         for (const auto& v : base.P(0).engine->Scenes().FindComponentsOfType<AICharacterControl>()) bot = &v->Object();
         ASSERT_TRUE(bot);
         EXPECT_EQ(Flat(bot->Position(), {-9, 0, 4}) < 1.0f, c.walks);
-        if (!c.walks) EXPECT_LT(Flat(bot->Position(), {-9, 0, -6}), 0.1f);
+        if (!c.walks) {
+            EXPECT_LT(Flat(bot->Position(), {-9, 0, -6}), 0.1f);
+        }
     }
 }
 

@@ -308,7 +308,9 @@ TEST(SurvivorBotTasks, AMasterClientChangeMidRescueFreesThePrisonersOnce) {
                 EXPECT_EQ(world.Events(*p, match::MyGameManager::ReleaseMessageEventCode).size(), 1u);
                 EXPECT_EQ(MatchWorld::M(*p).PrisonerNo(), 0);
             }
-            if (!leaves) EXPECT_FALSE(BotWorld::Control(host).interacting) << "the old master's look has ended";
+            if (!leaves) {
+                EXPECT_FALSE(BotWorld::Control(host).interacting) << "the old master's look has ended";
+            }
         }
         EXPECT_TRUE(ran) << "no seed made the host a survivor";
     }

@@ -50,8 +50,9 @@ TEST(ShapeGeometry, TouchAgreesWithContactOnBoxesAndRoundedShapes) {
                         // A ball's true gap is plain to see; away from the slop, both must get it.
                         const float trueGap =
                             (engine::geometry::ClosestPoint(box, centre) - centre).Length() - radius;
-                        if (std::fabs(trueGap - slop) > 1e-4f)
+                        if (std::fabs(trueGap - slop) > 1e-4f) {
                             EXPECT_EQ(contact, trueGap <= slop) << "case " << i << " gap " << trueGap;
+                        }
                     }
                     (contact ? touching : apart) += 1;
                 }

@@ -3,9 +3,9 @@
 // A write goes to a new file that is flushed to the disk and then renamed over the old one, so a
 // crash in the middle of it leaves the previous file whole. A profile thrown away with its run
 // (a simulation's) skips the flush: nothing needs to outlive a crash there, and a flush waits on
-// the disk, many milliseconds when it is busy. A write is whole or nothing by the rename either way. A file that cannot be understood is
-// reported once and left where it is; the first write after that moves it aside as
-// "<file>.corrupt" instead of destroying it.
+// the disk, many milliseconds when it is busy. A write is whole or nothing by the rename either
+// way. A file that cannot be understood is reported once and left where it is; the first write
+// after that moves it aside as "<file>.corrupt" instead of destroying it.
 
 #include <filesystem>
 #include <optional>

@@ -52,7 +52,6 @@ struct ColliderRecord {
     std::uint64_t nodeId = 0;  ///< the scene node it is on, kept for leaving after the node went
     ColliderIndex::Entry entry;
     geometry::Shape world;        ///< as of the last sync
-    platform::Bounds bounds;      ///< of `world`
     RigidBodyImpl* body = nullptr;  ///< the body moving it, as of the last sync
     std::unique_ptr<SimStatic> obstacle;  ///< a solid that is not part of its own object's body
     std::uint64_t obstacleRevision = 0;
@@ -198,12 +197,11 @@ void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
     rec.syncedBodies = bodiesVersion;
 
     rec.world = geometry::Placed(rec.link->LocalShape(), node.Position(), node.Rotation());
-    rec.bounds = geometry::BoundsOf(rec.world);
     rec.placement = nextPlacement++;
     if (WorkRecorder* r = sim.Recorder())
         r->PlaceCollider(rec.link->order, rec.world, collider.Object().Layer(), collider.IsTrigger());
     rec.body = BodyMoving(node);
-    index.Place(rec.entry, rec.bounds, rec.body != nullptr, &rec);
+    index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
     const bool solid = !collider.IsTrigger();
     if (!solid || (rec.body && &rec.body->Object() == &node)) {
         rec.obstacle.reset();  // a trigger, or a part of its own object's body
@@ -302,7 +300,7 @@ void PhysicsSystem::World::Report() {
         if (answer.key != c.key || answer.placementA != c.a->placement || answer.placementB != c.b->placement ||
             answer.gap != gap || (wantPoint && answer.touching && !answer.pointKnown)) {
             answer = {c.key, c.a->placement, c.b->placement, gap, false, false, {}};
-            if (!SurelyApart(c.a->world, c.a->bounds, c.b->world, c.b->bounds, gap)) {
+            if (!SurelyApart(c.a->world, c.a->entry.bounds, c.b->world, c.b->entry.bounds, gap)) {
                 if (WorkRecorder* r = sim.Recorder()) r->ContactTest(c.key.a, c.key.b, gap);
                 if (wantPoint) {
                     const std::optional<Vec3> found = geometry::Contact(c.a->world, c.b->world, gap);
@@ -442,7 +440,7 @@ std::optional<RaycastHit> PhysicsSystem::World::Cast(Vec3 origin, float radius, 
     std::uint64_t bestOrder = 0;
     for (void* user : index.AlongRay(origin, dir, reach, radius)) {
         const auto& rec = *static_cast<const ColliderRecord*>(user);
-        if (!Overlap(rec.bounds, swept) || !Passes(rec, mask, triggers)) continue;
+        if (!Overlap(rec.entry.bounds, swept) || !Passes(rec, mask, triggers)) continue;
         const auto hit = geometry::SphereCast(rec.world, origin, dir, reach, radius);
         if (!hit) continue;
         const std::uint64_t order = rec.link->order;

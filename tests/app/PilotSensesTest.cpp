@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "app/autopilot/PilotSenses.h"
 #include "content/MatchScene.h"
@@ -36,6 +37,16 @@ struct Look : ::testing::Test {
         w.On(1, [&] { other->FindChild("Body")->SetActive(shown); });
     }
     void NextFrame() { w.Advance(1.0 / 60); }
+    /// A bare object with `tag` laid down on peer 2 at `at`.
+    SceneObject* LayDown(const std::string& name, const std::string& tag, Vec3 at) {
+        SceneObject* object = nullptr;
+        w.On(1, [&] {
+            object = w.P(1).engine->Scenes().CreateObject(name).Get();
+            object->SetTag(tag);
+            object->SetPosition(at);
+        });
+        return object;
+    }
 };
 
 TEST_F(Look, TheNextFrameSeesWhatChangedSinceTheLast) {
@@ -49,12 +60,7 @@ TEST_F(Look, TheNextFrameSeesWhatChangedSinceTheLast) {
 
     // Objects by tag: one laid down, then taken away.
     EXPECT_EQ(senses.Tagged("Marker"), nullptr);
-    SceneObject* marker = nullptr;
-    w.On(1, [&] {
-        marker = w.P(1).engine->Scenes().CreateObject("marker").Get();
-        marker->SetTag("Marker");
-        marker->SetPosition({-14, 0, 22});
-    });
+    SceneObject* marker = LayDown("marker", "Marker", {-14, 0, 22});
     NextFrame();
     EXPECT_EQ(senses.Tagged("Marker"), marker);
     EXPECT_TRUE(Holds(senses.ObjectsInSight("Marker"), marker));
@@ -66,12 +72,7 @@ TEST_F(Look, TheNextFrameSeesWhatChangedSinceTheLast) {
 
 // Between two frames too: the end of a frame removes what was destroyed in it.
 TEST_F(Look, ObjectsRemovedSinceTheLookAreNotSeen) {
-    SceneObject* stranger = nullptr;
-    w.On(1, [&] {
-        stranger = w.P(1).engine->Scenes().CreateObject("stranger").Get();
-        stranger->SetTag("Enemy");
-        stranger->SetPosition({-12, 0, 24});
-    });
+    SceneObject* stranger = LayDown("stranger", "Enemy", {-12, 0, 24});
     NextFrame();
     ASSERT_TRUE(Holds(senses.CharactersInSight("Enemy"), stranger));
     w.On(1, [&] {

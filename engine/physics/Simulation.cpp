@@ -30,6 +30,53 @@ public:
     }
 };
 
+/// Bullet's broadphase, except that it does not look for overlapping pairs while none can form.
+/// Immovable and kinematic things never meet each other and a body without a solid collider
+/// meets nothing, so until a dynamic solid joins, every pair Bullet's trees offered would be
+/// turned away by the collision groups: in a match of characters that is every pair, at the
+/// price of a tree walk for each character's move. The trees themselves are kept exactly as
+/// Bullet keeps them, so the sweeps that walk them see the same order; once a body that can
+/// pair joins, pairs are found as Bullet always finds them (its own pairs at its joining).
+class PairsWhenPossibleBroadphase final : public btDbvtBroadphase {
+public:
+    PairsWhenPossibleBroadphase() { m_deferedcollide = true; }
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int collisionFilterGroup, int collisionFilterMask,
+                                   btDispatcher* dispatcher) override {
+        if (CanPair(collisionFilterGroup, collisionFilterMask)) ++pairing_;
+        m_deferedcollide = pairing_ == 0;
+        return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                             collisionFilterMask, dispatcher);
+    }
+
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        if (CanPair(proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask)) --pairing_;
+        btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+        m_deferedcollide = pairing_ == 0;
+    }
+
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+        // Deferred, the step would walk the trees against each other; while nothing can pair
+        // the walk is skipped, and otherwise pairs were found at every move already.
+        const bool deferred = m_deferedcollide;
+        m_deferedcollide = false;
+        btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+        m_deferedcollide = deferred;
+    }
+
+private:
+    /// Whether the proxy might pair with something: the others either meet nothing or are
+    /// immovable or kinematic things that meet neither kind, and no two of those ever pair.
+    static bool CanPair(int group, int mask) {
+        constexpr int fixed = simgroup::Static | simgroup::Kinematic;
+        if (mask == 0) return false;
+        return (group & ~fixed) != 0 || (mask & fixed) != 0;
+    }
+
+    int pairing_ = 0;
+};
+
 /// Bullet's default pools hold 4096 contact manifolds and as many pair algorithms, about 4 MiB
 /// written in full at start-up, for every peer. A scene here has a few dozen moving things; past
 /// the pools Bullet allocates from the heap, so a small pool only costs a little speed in a crowd.
@@ -45,7 +92,7 @@ btDefaultCollisionConstructionInfo PoolsForScene() {
 Simulation::Simulation()
     : config_(std::make_unique<btDefaultCollisionConfiguration>(PoolsForScene())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
-      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      broadphase_(std::make_unique<PairsWhenPossibleBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
       world_(std::make_unique<BodiesFirstWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get())) {
     world_->setGravity(ToBullet(gravity_));

@@ -123,6 +123,36 @@ TEST_F(Ground, TeleportedBodyCarriesOnFromItsNewPlace) {
     EXPECT_NEAR(ball.Object().Position().y, 0.5f, 0.02f);
 }
 
+// Among things that never push each other (the ground, kinematic movers, a trigger-only body),
+// the first body that can be pushed meets what it already overlaps, however it joined, even
+// while it does not move by itself.
+TEST_F(Ground, TheFirstPushableBodyIsPushedOutOfWhatItJoinedIn) {
+    for (const bool fromKinematic : {false, true}) {
+        SCOPED_TRACE(fromKinematic ? "a kinematic body turned dynamic" : "a new dynamic body");
+        auto& mover = Box("Mover", {-5, 1, 0}, {1, 2, 1});
+        Body(mover.Object()).SetKinematic(true);
+        mover.Object().AddComponent<StepMover>().velocity = {0, 0, 1};
+        auto& stone = Ball("Stone", {0, 3, 5}, 0.1f);
+        stone.SetTrigger(true);
+        Body(stone.Object());
+        RunSeconds(0.5f);
+
+        // Sunk a fifth into the ground, and weightless: only the ground can move it.
+        auto& crate = Box("Crate", {0, 0.3f, 0}, {1, 1, 1});
+        auto& body = Body(crate.Object());
+        body.SetUseGravity(false);
+        if (fromKinematic) {
+            body.SetKinematic(true);
+            RunSeconds(0.2f);
+            body.SetKinematic(false);
+        }
+        RunSeconds(1);
+        EXPECT_GT(crate.Object().Position().y, 0.4f) << "the ground did not push it out";
+        for (auto* o : {&mover.Object(), &stone.Object(), &crate.Object()}) eng->Scenes().Destroy(*o);
+        RunFrames(1);
+    }
+}
+
 TEST_F(PhysicsScene, FrozenRotationIgnoresTorque) {
     auto& spinner = Box("Spinner", {0, 0, 0}, {1, 1, 1});
     auto& body = Body(spinner.Object());

@@ -28,6 +28,17 @@ public:
             if (getForceUpdateAllAabbs() || body->isActive()) updateSingleAabb(body);
         }
     }
+
+    void saveKinematicState(btScalar timeStep) override {
+        // Bullet looks at every object for kinematic bodies, in case one turned kinematic after
+        // it joined; ours join again when they do (SimBody::Configure), so they are in the list
+        // of bodies that can move, and each body's state is its own.
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(timeStep);
+        }
+    }
 };
 
 /// Bullet's broadphase, except that it does not look for overlapping pairs while none can form.

@@ -10,6 +10,40 @@
 
 namespace platform {
 
+namespace {
+
+using Order = std::vector<std::pair<float, AnimationEvent>>;
+
+/// A triggered clip's events by their time, those at the same time as the clip lists them.
+std::shared_ptr<const Order> ByTime(const AnimationClip& clip) {
+    std::vector<AnimationClip::Moment> moments = clip.events;
+    std::stable_sort(moments.begin(), moments.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    auto order = std::make_shared<Order>();
+    for (const auto& m : moments) order->emplace_back(m.time, m.event);
+    return order;
+}
+
+/// A gait's events by their place in its cycle, in (0, 1]: a moment at the cycle's start is the
+/// same as one at its end.
+std::shared_ptr<const Order> ByPlaceInCycle(const AnimationClip& gait) {
+    auto place = [&](const AnimationClip::Moment& m) {
+        const float u = std::fmod(std::max(0.0f, m.time) / gait.length, 1.0f);
+        return u <= 0 ? 1.0f : u;
+    };
+    std::vector<AnimationClip::Moment> moments = gait.events;
+    std::stable_sort(moments.begin(), moments.end(), [&](const auto& a, const auto& b) { return place(a) < place(b); });
+    auto order = std::make_shared<Order>();
+    for (const auto& m : moments) order->emplace_back(place(m), m.event);
+    return order;
+}
+
+}  // namespace
+
+void Animator::AddClip(AnimationClip clip) {
+    clipOrders_.push_back(ByTime(clip));
+    clips_.push_back(std::move(clip));
+}
+
 bool Animator::GetBool(int id) const {
     auto it = bools_.find(id);
     return it != bools_.end() && it->second;
@@ -63,6 +97,8 @@ void Animator::SetLocomotion(LocomotionCycle cycle) {
         return;
     }
     locomotion_ = std::move(cycle);
+    walkOrder_ = ByPlaceInCycle(locomotion_.walk);
+    runOrder_ = ByPlaceInCycle(locomotion_.run);
     hasLocomotion_ = true;
     striding_ = false;
     stridePhase_ = 0;
@@ -110,22 +146,14 @@ void Animator::StepLocomotion(float seconds) {
     const float from = stridePhase_;
     const float to = from + std::min(1.0f, seconds / cycle);
     stridePhase_ = to >= 1 ? to - 1 : to;
-    const AnimationClip& gait = Gait(speed);
-    std::vector<AnimationClip::Moment> moments = gait.events;
-    // A moment at the cycle's start is the same as one at its end.
-    auto place = [&](const AnimationClip::Moment& m) {
-        const float u = std::fmod(std::max(0.0f, m.time) / gait.length, 1.0f);
-        return u <= 0 ? 1.0f : u;
-    };
-    std::stable_sort(moments.begin(), moments.end(), [&](const auto& a, const auto& b) { return place(a) < place(b); });
+    const std::shared_ptr<const FiringOrder> order = &Gait(speed) == &locomotion_.walk ? walkOrder_ : runOrder_;
     for (int lap = 0; lap < 2; ++lap) {
         const float lo = lap == 0 ? from : 0.0f;
         const float hi = lap == 0 ? std::min(to, 1.0f) : to - 1;
         if (hi <= lo) continue;
-        for (const auto& m : moments) {
-            const float u = place(m);
+        for (const auto& [u, event] : *order) {
             if (u <= lo || u > hi) continue;
-            Raise(m.event);
+            Raise(event);
             // A handler that started a clip hands the body over to it.
             if (playing_ >= 0 || !striding_) return;
         }
@@ -143,12 +171,11 @@ void Animator::OnFrame() {
     clipTime_ += Clock().DeltaTime();
     const int clipIndex = playing_;
     // Events in time order; a handler may start another clip, which ends this pass.
-    std::vector<AnimationClip::Moment> moments = clips_[clipIndex].events;
-    std::stable_sort(moments.begin(), moments.end(),
-                     [](const auto& a, const auto& b) { return a.time < b.time; });
+    const std::shared_ptr<const FiringOrder> order = clipOrders_[static_cast<std::size_t>(clipIndex)];
+    const FiringOrder& moments = *order;
     const float reached = std::min(clipTime_, clips_[clipIndex].length);
-    while (firedEvents_ < moments.size() && moments[firedEvents_].time <= reached) {
-        AnimationEvent event = moments[firedEvents_].event;
+    while (firedEvents_ < moments.size() && moments[firedEvents_].first <= reached) {
+        AnimationEvent event = moments[firedEvents_].second;
         ++firedEvents_;
         Raise(event);
         if (playing_ != clipIndex || clipTime_ == 0) return;

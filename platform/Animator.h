@@ -11,9 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/AnimationEvent.h"
@@ -58,7 +60,7 @@ public:
         return static_cast<int>(h);
     }
 
-    void AddClip(AnimationClip clip) { clips_.push_back(std::move(clip)); }
+    void AddClip(AnimationClip clip);
     /// Puts the locomotion cycle beneath the clips, replacing any there was.
     void SetLocomotion(LocomotionCycle cycle);
 
@@ -114,6 +116,14 @@ private:
     LocomotionCycle locomotion_;
     bool striding_ = false;  ///< the cycle plays
     float stridePhase_ = 0;  ///< 0 … 1 of the cycle
+
+    /// A clip's events in the order they fire, each at its place in the clip: seconds into a
+    /// triggered clip, the part of the cycle (0 … 1] for a gait. Clips do not change once given,
+    /// so each order is worked out once; a pass holds the one it started with, whatever its
+    /// handlers give the animator meanwhile.
+    using FiringOrder = std::vector<std::pair<float, AnimationEvent>>;
+    std::vector<std::shared_ptr<const FiringOrder>> clipOrders_;  ///< by index into clips_
+    std::shared_ptr<const FiringOrder> walkOrder_, runOrder_;
 };
 
 }  // namespace platform

@@ -161,6 +161,31 @@ TEST_F(StrideFixture, NoFootfallsWhileStandingOrWhileATriggeredClipPlays) {
     EXPECT_NEAR(at[1] - swingAt, 1.0 + 0.25, 2.0 / 60) << "the stride starts afresh once the swing is done";
 }
 
+TEST_F(StrideFixture, EachGaitFiresItsOwnEventsAndANewCycleReplacesTheOldOnes) {
+    // Steps in the walk, a swing in the run: what fires tells which gait's events were used.
+    platform::LocomotionCycle gait;
+    gait.forwardParameter = forward;
+    gait.speedParameter = speed;
+    gait.walk = {"Walk", 1.0f, 0, {{0.5f, AnimationEvent::PlayFootStepAudio}}};
+    gait.walkSpeed = 1.5f;
+    gait.run = {"Run", 1.0f, 0, {{0.25f, AnimationEvent::EnableAttack}}};
+    gait.runSpeed = 4.5f;
+    animator.SetLocomotion(gait);
+    auto count = [&](AnimationEvent which) {
+        return std::count_if(listener.heard.begin(), listener.heard.end(),
+                             [&](const auto& heard) { return heard.first == which; });
+    };
+    Move(1, 1.5f);
+    Seconds(3.1);
+    EXPECT_EQ(count(AnimationEvent::PlayFootStepAudio), 3) << "once a one-second walk cycle";
+    EXPECT_EQ(count(AnimationEvent::EnableAttack), 0);
+    listener.heard.clear();
+    Move(1, 4.5f);
+    Seconds(3.1);
+    EXPECT_EQ(count(AnimationEvent::PlayFootStepAudio), 0);
+    EXPECT_EQ(count(AnimationEvent::EnableAttack), 3) << "once a one-second run cycle";
+}
+
 TEST_F(StrideFixture, ABadCycleIsRefusedWithOneLine) {
     platform::LocomotionCycle bad;
     bad.walk.length = 1;

@@ -56,9 +56,7 @@ SimBody::SimBody(Simulation& sim, const BodySettings& settings, Vec3 position, Q
     Rejoin();
 }
 
-SimBody::~SimBody() {
-    if (body_->isInWorld()) sim_.World().removeRigidBody(body_.get());
-}
+SimBody::~SimBody() { sim_.RemoveBody(*body_); }
 
 btTransform SimBody::BodyTransform(Vec3 position, Quat rotation) const {
     return ToBullet(position + rotation * centreOfMass_, rotation);
@@ -71,8 +69,7 @@ std::pair<Vec3, Quat> SimBody::ObjectPose() const {
 }
 
 void SimBody::Rejoin() {
-    auto& world = sim_.World();
-    if (body_->isInWorld()) world.removeRigidBody(body_.get());
+    sim_.RemoveBody(*body_);
     int group = simgroup::Dynamic, mask = simgroup::All;
     if (children_.empty()) {
         mask = 0;  // no solid collider: it moves, but meets nothing
@@ -80,7 +77,7 @@ void SimBody::Rejoin() {
         group = simgroup::Kinematic;
         mask = simgroup::All ^ (simgroup::Static | simgroup::Kinematic);
     }
-    world.addRigidBody(body_.get(), group, mask);
+    sim_.AddBody(*body_, group, mask);
     // Adding resets gravity to the world's; a body that ignores gravity must keep ignoring it.
     if (!settings_.useGravity || settings_.kinematic) body_->setGravity(btVector3(0, 0, 0));
 }
@@ -130,8 +127,7 @@ void SimBody::Configure(const BodySettings& settings) {
 
 void SimBody::SetParts(PartsKey key, const std::vector<geometry::Shape>& parts) {
     const auto [position, rotation] = ObjectPose();
-    auto& world = sim_.World();
-    if (body_->isInWorld()) world.removeRigidBody(body_.get());
+    sim_.RemoveBody(*body_);
 
     Vec3 weighted;
     float total = 0;

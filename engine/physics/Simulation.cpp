@@ -41,6 +41,18 @@ public:
     }
 };
 
+/// Bullet's default pools hold 4096 contact manifolds and as many pair algorithms, about 4 MiB
+/// written in full at start-up, for every peer. A scene here has a few dozen moving things; past
+/// the pools Bullet allocates from the heap, so a small pool only costs a little speed in a crowd.
+btDefaultCollisionConstructionInfo PoolsForScene() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 128;  // manifolds (touching solid pairs)
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;  // pair algorithms (overlapping pairs)
+    return info;
+}
+
+}  // namespace
+
 /// Bullet's broadphase, except that it does not look for overlapping pairs while none can form.
 /// Immovable and kinematic things never meet each other and a body without a solid collider
 /// meets nothing, so until a dynamic solid joins, every pair Bullet's trees offered would be
@@ -48,7 +60,7 @@ public:
 /// price of a tree walk for each character's move. The trees themselves are kept exactly as
 /// Bullet keeps them, so the sweeps that walk them see the same order; once a body that can
 /// pair joins, pairs are found as Bullet always finds them (its own pairs at its joining).
-class PairsWhenPossibleBroadphase final : public btDbvtBroadphase {
+class Simulation::PairsWhenPossibleBroadphase final : public btDbvtBroadphase {
 public:
     PairsWhenPossibleBroadphase() { m_deferedcollide = true; }
 
@@ -76,7 +88,10 @@ public:
         m_deferedcollide = deferred;
     }
 
-private:
+    /// Whether a body of this group and mask could pair with anything here.
+    bool PairsPossibleWith(int group, int mask) const { return pairing_ > 0 || CanPair(group, mask); }
+    bool PairsPossible() const { return pairing_ > 0; }
+
     /// Whether the proxy might pair with something: the others either meet nothing or are
     /// immovable or kinematic things that meet neither kind, and no two of those ever pair.
     static bool CanPair(int group, int mask) {
@@ -85,20 +100,9 @@ private:
         return (group & ~fixed) != 0 || (mask & fixed) != 0;
     }
 
+private:
     int pairing_ = 0;
 };
-
-/// Bullet's default pools hold 4096 contact manifolds and as many pair algorithms, about 4 MiB
-/// written in full at start-up, for every peer. A scene here has a few dozen moving things; past
-/// the pools Bullet allocates from the heap, so a small pool only costs a little speed in a crowd.
-btDefaultCollisionConstructionInfo PoolsForScene() {
-    btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 128;  // manifolds (touching solid pairs)
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;  // pair algorithms (overlapping pairs)
-    return info;
-}
-
-}  // namespace
 
 Simulation::Simulation()
     : config_(std::make_unique<btDefaultCollisionConfiguration>(PoolsForScene())),
@@ -120,12 +124,45 @@ void Simulation::ObstaclesChanged() {
     obstaclesVersion_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+void Simulation::SetRecorder(WorkRecorder* recorder) {
+    if (recorder_) recorder_->SetWaitingBodies(nullptr);
+    recorder_ = recorder;
+    // The replay puts them into its world, as the library alone would have them.
+    if (recorder_) recorder_->SetWaitingBodies(&waiting_);
+}
+
 void Simulation::SetGravity(platform::Vec3 gravity) {
     gravity_ = gravity;
     world_->setGravity(ToBullet(gravity));
 }
 
+void Simulation::AddBody(btRigidBody& body, int group, int mask) {
+    const bool kinematic = (group & simgroup::Kinematic) != 0 && !PairsWhenPossibleBroadphase::CanPair(group, mask);
+    if (kinematic && !broadphase_->PairsPossible()) {
+        waiting_.push_back({&body, group, mask});
+        return;
+    }
+    if (!kinematic && broadphase_->PairsPossibleWith(group, mask) && !waiting_.empty()) {
+        // Before it, so that it meets them as it joins.
+        for (const WaitingBody& w : waiting_) world_->addRigidBody(w.body, w.group, w.mask);
+        waiting_.clear();
+    }
+    world_->addRigidBody(&body, group, mask);
+}
+
+void Simulation::RemoveBody(btRigidBody& body) {
+    if (body.isInWorld()) {
+        world_->removeRigidBody(&body);
+        return;
+    }
+    std::erase_if(waiting_, [&](const WaitingBody& w) { return w.body == &body; });
+}
+
 void Simulation::Step(float seconds) {
+    // What Bullet's step does for a kinematic body in its world (with no sub-steps).
+    if (!btFuzzyZero(seconds))
+        for (const WaitingBody& w : waiting_)
+            if (w.body->getActivationState() != ISLAND_SLEEPING) w.body->saveKinematicState(seconds);
     if (recorder_) recorder_->Step(*world_, seconds);
     // No sub-steps and no interpolation: the engine already runs physics at its fixed step.
     world_->stepSimulation(seconds, 0, seconds);

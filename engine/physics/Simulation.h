@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -14,6 +15,13 @@
 namespace engine {
 
 class WorkRecorder;
+
+/// A kinematic body that waits outside Bullet's world while it could meet nothing there, with
+/// the collision group and mask it joins with (Simulation::AddBody).
+struct WaitingBody {
+    btRigidBody* body;
+    int group, mask;
+};
 
 /// Collision groups in the simulation: immovable and kinematic things never meet each other.
 namespace simgroup {
@@ -37,6 +45,13 @@ public:
     void SetGravity(platform::Vec3 gravity);
     /// One step of exactly `seconds`.
     void Step(float seconds);
+    /// Puts a rigid body into the world with its collision group and mask. A kinematic body
+    /// meets only dynamic solids; while the world has none it waits outside, where Bullet
+    /// neither refreshes nor walks it, and its velocity is still measured at every step. All
+    /// that wait join the world before the first body they could meet does.
+    void AddBody(btRigidBody& body, int group, int mask);
+    /// Takes a body added by AddBody out of the world (or of the waiting ones).
+    void RemoveBody(btRigidBody& body);
     /// Wakes sleeping bodies whose bounds overlap the box: something moved there that the solver
     /// did not move, so it would not wake them itself.
     void WakeBodiesIn(const btVector3& min, const btVector3& max);
@@ -48,19 +63,21 @@ public:
     /// Called by SimStatic on every such change.
     void ObstaclesChanged();
     /// Notes the work handed to Bullet (not owned; null: none).
-    void SetRecorder(WorkRecorder* recorder) { recorder_ = recorder; }
+    void SetRecorder(WorkRecorder* recorder);
     WorkRecorder* Recorder() const { return recorder_; }
 
 private:
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
-    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    class PairsWhenPossibleBroadphase;
+    std::unique_ptr<PairsWhenPossibleBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     platform::Vec3 gravity_{0, -9.81f, 0};
     std::uint64_t nextSerial_ = 1;
     std::uint64_t obstaclesVersion_ = 0;
     WorkRecorder* recorder_ = nullptr;
+    std::vector<WaitingBody> waiting_;  ///< by joining order
 };
 
 /// The Bullet shape of a collider shape, without its placement (centre and rotation).

@@ -7,6 +7,7 @@
 
 #include "engine/physics/BulletConversions.h"
 #include "engine/physics/ShapeGeometry.h"
+#include "engine/physics/Simulation.h"
 
 namespace engine {
 
@@ -92,10 +93,18 @@ void WorkRecorder::Meet(const btCollisionWorld& world) {
     for (auto& [object, seen] : objects_) seen.stepped = false;
     // Ids first, so that the objects each one ignores can be named whatever their order.
     std::vector<btCollisionObject*> added;
-    for (int i = 0; i < array.size(); ++i) {
-        btCollisionObject* o = array[i];
-        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-        const int group = proxy ? proxy->m_collisionFilterGroup : 0, mask = proxy ? proxy->m_collisionFilterMask : 0;
+    const int inWorld = array.size();
+    const int count = inWorld + (waiting_ ? static_cast<int>(waiting_->size()) : 0);
+    for (int i = 0; i < count; ++i) {
+        btCollisionObject* o = i < inWorld ? array[i] : (*waiting_)[static_cast<std::size_t>(i - inWorld)].body;
+        int group = 0, mask = 0;
+        if (i >= inWorld) {
+            group = (*waiting_)[static_cast<std::size_t>(i - inWorld)].group;
+            mask = (*waiting_)[static_cast<std::size_t>(i - inWorld)].mask;
+        } else if (const btBroadphaseProxy* proxy = o->getBroadphaseHandle()) {
+            group = proxy->m_collisionFilterGroup;
+            mask = proxy->m_collisionFilterMask;
+        }
         auto [it, fresh] = objects_.try_emplace(o);
         Seen& seen = it->second;
         const bool changed = !fresh && (seen.shape != o->getCollisionShape() || seen.flags != o->getCollisionFlags() ||
@@ -171,8 +180,10 @@ void WorkRecorder::Step(const btCollisionWorld& world, float seconds) {
     Meet(world);
     // What the engine set for this step: every body's state.
     const auto& array = world.getCollisionObjectArray();
-    for (int i = 0; i < array.size(); ++i) {
-        const btCollisionObject* o = array[i];
+    const int inWorld = array.size();
+    const int count = inWorld + (waiting_ ? static_cast<int>(waiting_->size()) : 0);
+    for (int i = 0; i < count; ++i) {
+        const btCollisionObject* o = i < inWorld ? array[i] : (*waiting_)[static_cast<std::size_t>(i - inWorld)].body;
         const btRigidBody* body = btRigidBody::upcast(o);
         if (!body) continue;
         Seen& seen = objects_.at(o);

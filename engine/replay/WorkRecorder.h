@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/replay/WorkRecording.h"
 
@@ -21,6 +22,7 @@ namespace engine {
 namespace geometry {
 struct Shape;
 }
+struct WaitingBody;
 
 class WorkRecorder {
 public:
@@ -29,6 +31,9 @@ public:
     const replay::Recording& Result() const { return recording_; }
 
     // The simulation world.
+    /// Bodies the simulation keeps outside its world, noted as if they were in it (not owned;
+    /// null: none).
+    void SetWaitingBodies(const std::vector<WaitingBody>* bodies) { waiting_ = bodies; }
     /// Every object of the world as the coming step of `seconds` sees it, then the step.
     void Step(const btCollisionWorld& world, float seconds);
     // Queries of the world between steps; what joined or moved since the last step is noted first.
@@ -78,6 +83,7 @@ private:
     replay::Recording recording_;
     std::unordered_map<const btCollisionObject*, Seen> objects_;
     std::unordered_map<const void*, std::uint32_t> agents_;
+    const std::vector<WaitingBody>* waiting_ = nullptr;
     std::uint32_t nextObject_ = 1;
     std::uint32_t nextAgent_ = 1;
 };

@@ -109,6 +109,22 @@ TEST_F(Ground, KinematicBodyPushesADynamicOneAndIgnoresGravity) {
     EXPECT_GT(crate.Object().Position().x, 3) << "pushed ahead of the pusher";
 }
 
+TEST_F(Ground, AKinematicBodyMovingBeforeAnythingPushableJoinedStillPushesIt) {
+    auto& pusher = Box("Pusher", {-3, 0.6f, 0}, {1, 1, 1});
+    auto& pusherBody = Body(pusher.Object());
+    pusherBody.SetKinematic(true);
+    auto& mover = pusher.Object().AddComponent<StepMover>();
+    mover.velocity = {0, 0, 1};
+    RunSeconds(1);
+    EXPECT_NEAR(pusherBody.Velocity().z, 1, 0.05f) << "its velocity is how it is moved, all along";
+    mover.velocity = {2, 0, 0};
+    auto& crate = Box("Crate", {0, 0.5f, 1}, {1, 1, 1});
+    Body(crate.Object());
+    RunSeconds(3);
+    EXPECT_NEAR(pusherBody.Velocity().x, 2, 0.05f);
+    EXPECT_GT(crate.Object().Position().x, 3) << "pushed ahead of the pusher";
+}
+
 TEST_F(Ground, TeleportedBodyCarriesOnFromItsNewPlace) {
     auto& ball = Ball("Ball", {0, 0.5f, 0}, 0.5f);
     auto& body = Body(ball.Object());

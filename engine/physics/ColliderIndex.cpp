@@ -26,9 +26,13 @@ bool Overlap(const Bounds& a, const Bounds& b) {
            a.min.z <= b.max.z && b.min.z <= a.max.z;
 }
 
-bool Finite(const Bounds& b) {
+/// Whether a fixed entry may be listed in the grid's cells. One wider than the widest grid of
+/// kCellSide cells, or without finite bounds, would stretch the grid's area and so its cells.
+bool Griddable(const Bounds& b) {
+    constexpr float kWidest = 64 * ColliderIndex::kCellSide;
     return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
-           std::isfinite(b.max.y) && std::isfinite(b.max.z);
+           std::isfinite(b.max.y) && std::isfinite(b.max.z) && b.max.x - b.min.x <= kWidest &&
+           b.max.z - b.min.z <= kWidest;
 }
 
 Bounds Grown(const Bounds& b, float margin) {
@@ -129,7 +133,7 @@ void ColliderIndex::Refresh() {
 
     bool any = false;
     for (const Item& item : fixed_) {
-        if (!Finite(item.box)) continue;
+        if (!Griddable(item.box)) continue;
         area_ = any ? Union(area_, item.box) : item.box;
         any = true;
     }
@@ -162,7 +166,7 @@ void ColliderIndex::Refresh() {
     for (std::size_t i = 0; i < fixed_.size(); ++i) {
         const Bounds& box = fixed_[i].box;
         CellRange& r = ranges[i];
-        if (Finite(box)) {
+        if (Griddable(box)) {
             r = {CellX(box.min.x), CellX(box.max.x), CellZ(box.min.z), CellZ(box.max.z)};
             const std::size_t cover = static_cast<std::size_t>(r.x1 - r.x0 + 1) * static_cast<std::size_t>(r.z1 - r.z0 + 1);
             if (cover <= 4 || cover * 4 <= cells) {

@@ -95,8 +95,8 @@ private:
     /// Cell x + z * cellsX_ holds cellItems_[cellStart_[cell] .. cellStart_[cell + 1]).
     std::vector<std::uint32_t> cellStart_;
     std::vector<std::uint32_t> cellItems_;
-    /// Fixed entries covering too many cells to list in each (a floor), or with bounds that are
-    /// not finite: every query tests them.
+    /// Fixed entries covering too many cells to list in each (a floor), or too wide for the
+    /// grid, or without finite bounds: every query tests them.
     std::vector<std::uint32_t> wide_;
     std::vector<std::uint32_t> marks_;  ///< per fixed entry, the round it was last taken in
     std::uint32_t round_ = 0;

@@ -99,9 +99,14 @@ void ColliderIndex::Place(Entry& entry, const Bounds& bounds, bool moving, void*
     }
     entry.bounds = bounds;
     Item& item = Group(moving)[static_cast<std::size_t>(slotAt_[static_cast<std::size_t>(entry.slot)])];
-    item.user = user;
+    if (item.user != user) {
+        item.user = user;
+        item.partnersKnown = false;
+        if (!moving) gridStale_ = true;
+    }
     if (moving ? Contains(entry.indexed, bounds) : SameBounds(entry.indexed, bounds)) return;
     item.box = indexed;
+    item.partnersKnown = false;
     entry.indexed = indexed;
     if (!moving) gridStale_ = true;
 }
@@ -112,7 +117,7 @@ void ColliderIndex::Remove(Entry& entry) {
     const auto slot = static_cast<std::size_t>(entry.slot);
     const auto at = static_cast<std::size_t>(slotAt_[slot]);
     if (at + 1 != group.size()) {
-        group[at] = group.back();
+        group[at] = std::move(group.back());
         slotAt_[static_cast<std::size_t>(group[at].slot)] = static_cast<std::int32_t>(at);
     }
     group.pop_back();
@@ -124,6 +129,7 @@ void ColliderIndex::Remove(Entry& entry) {
 void ColliderIndex::Refresh() {
     if (!gridStale_) return;
     gridStale_ = false;
+    for (Item& item : moving_) item.partnersKnown = false;
     wide_.clear();
     cellStart_.clear();
     cellItems_.clear();
@@ -139,7 +145,7 @@ void ColliderIndex::Refresh() {
     }
     if (any) {
         // Cells of a side that is a power of two (times kCellSide) put their borders exactly where
-        // the division by the side, done in CellX and CellZ, says they are.
+        // the division by the side (a multiplication in CellX and CellZ) says they are.
         side_ = kCellSide;
         for (;;) {
             baseX_ = std::floor(area_.min.x / side_);
@@ -153,6 +159,7 @@ void ColliderIndex::Refresh() {
             }
             side_ *= 2;
         }
+        perSide_ = 1 / side_;  // exact: the side is a power of two
     }
     const std::size_t cells = static_cast<std::size_t>(cellsX_) * static_cast<std::size_t>(cellsZ_);
     // Count each cell's entries at cellStart_[cell], sum them up into the ends of the cells'
@@ -189,13 +196,13 @@ void ColliderIndex::Refresh() {
 }
 
 int ColliderIndex::CellX(double x) const {
-    const double f = std::floor(x / side_) - baseX_;
+    const double f = std::floor(x * perSide_) - baseX_;
     if (!(f > 0)) return 0;  // NaN too
     return f >= cellsX_ - 1 ? cellsX_ - 1 : static_cast<int>(f);
 }
 
 int ColliderIndex::CellZ(double z) const {
-    const double f = std::floor(z / side_) - baseZ_;
+    const double f = std::floor(z * perSide_) - baseZ_;
     if (!(f > 0)) return 0;
     return f >= cellsZ_ - 1 ? cellsZ_ - 1 : static_cast<int>(f);
 }
@@ -299,12 +306,17 @@ const std::vector<std::pair<void*, void*>>& ColliderIndex::Pairs() {
     Refresh();
     pairs_.clear();
     for (std::size_t i = 0; i < moving_.size(); ++i) {
-        const Item& a = moving_[i];
+        Item& a = moving_[i];
         for (std::size_t j = i + 1; j < moving_.size(); ++j)
             if (Overlap(a.box, moving_[j].box)) pairs_.emplace_back(a.user, moving_[j].user);
-        VisitFixed(a.box, [&](const Item& b) {
-            if (Overlap(a.box, b.box)) pairs_.emplace_back(a.user, b.user);
-        });
+        if (!a.partnersKnown) {
+            a.partners.clear();
+            VisitFixed(a.box, [&](const Item& b) {
+                if (Overlap(a.box, b.box)) a.partners.push_back(b.user);
+            });
+            a.partnersKnown = true;
+        }
+        for (void* b : a.partners) pairs_.emplace_back(a.user, b);
     }
     return pairs_;
 }

@@ -35,7 +35,7 @@ public:
     static constexpr float kMovingMargin = 0.25f;  ///< units of length on every side
     /// The side of a grid cell, units of length. A world too wide for kMaxCells cells of this
     /// side gets cells of twice (four times, ...) the side; cell borders lie on multiples of it.
-    static constexpr float kCellSide = 8.0f;
+    static constexpr float kCellSide = 8.0f;  // a power of two
     static constexpr int kMaxCells = 4096;
     /// Adds, moves or regroups `entry` to match `bounds` and `moving`.
     void Place(Entry& entry, const platform::Bounds& bounds, bool moving, void* user);
@@ -57,6 +57,9 @@ private:
         platform::Bounds box;  ///< the entry's `indexed`
         void* user = nullptr;
         std::int32_t slot = -1;
+        /// Of a moving entry: the fixed entries its box overlaps, as of `box` and the grid.
+        bool partnersKnown = false;
+        std::vector<void*> partners;
     };
     /// A range of cells, both ends included; empty when `x0 > x1`.
     struct CellRange {
@@ -88,7 +91,7 @@ private:
     // The grid of the fixed entries, as of the last Refresh. Cell (x, z) covers, in world
     // units, [(baseX + x) * side, (baseX + x + 1) * side] along x, and so on along z.
     bool gridStale_ = true;
-    double side_ = kCellSide;
+    double side_ = kCellSide, perSide_ = 1 / kCellSide;
     double baseX_ = 0, baseZ_ = 0;
     int cellsX_ = 0, cellsZ_ = 0;
     platform::Bounds area_;  ///< bounds of the entries in the grid

@@ -121,10 +121,11 @@ TEST(ColliderIndex, AnswersHoldEveryTrueEntryOnceWhateverWasPlacedMovedRegrouped
     for (int i = 0; i < 25; ++i) s.Add("moving" + std::to_string(i), randomBox(true), true);
 
     for (int round = 0; round < 150; ++round) {
-        // Half the rounds only move things: nothing joins or leaves to set the index right anyway.
-        const bool movesOnly = round % 2 == 1;
+        // Some rounds only move things, and some only the moving ones: no join, leave or change
+        // of the fixed map is there to set the index right anyway.
+        const bool movesOnly = round % 3 != 0, fixedStill = round % 3 == 2;
         for (Thing& t : s.things) {
-            if (t.name == "floor" || !chance(0.2f)) continue;
+            if (t.name == "floor" || !chance(0.2f) || (fixedStill && !t.entry.moving)) continue;
             const float what = movesOnly ? 0.2f : uniform(0, 1);
             if (!t.present) {
                 if (movesOnly) continue;

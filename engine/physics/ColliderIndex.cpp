@@ -44,9 +44,14 @@ Bounds Union(const Bounds& a, const Bounds& b) { return {Min(a.min, b.min), Max(
 
 /// A ray, in double precision so that a long one loses nothing to rounding far from its start.
 struct Ray {
+    Ray(Vec3 origin, Vec3 direction, double length_, double grow_)
+        : o{origin.x, origin.y, origin.z}, d{direction.x, direction.y, direction.z}, length(length_), grow(grow_) {
+        for (int a = 0; a < 3; ++a) inverse[a] = d[a] == 0 ? 0 : 1 / d[a];
+    }
     double o[3], d[3];
     double length;
     double grow;  ///< how far from the ray an entry's bounds may pass and still be met
+    double inverse[3];  ///< of `d`, where not 0
 
     /// Whether the ray meets `b` grown by `grow` within its length (the slab test).
     bool Meets(const Bounds& b) const {
@@ -59,7 +64,8 @@ struct Ray {
                 if (o[a] < l || o[a] > h) return false;
                 continue;
             }
-            double ta = (l - o[a]) / d[a], tb = (h - o[a]) / d[a];
+            // Multiplying rounds unlike dividing, by far less than `grow` holds in reserve.
+            double ta = (l - o[a]) * inverse[a], tb = (h - o[a]) * inverse[a];
             if (ta > tb) std::swap(ta, tb);
             if (ta > t0) t0 = ta;
             if (tb < t1) t1 = tb;
@@ -271,7 +277,7 @@ const std::vector<void*>& ColliderIndex::AlongRay(Vec3 origin, Vec3 direction, f
     }
     found_.clear();
     Refresh();
-    const Ray ray{{origin.x, origin.y, origin.z}, {direction.x, direction.y, direction.z}, length, inflate + kRayPad};
+    const Ray ray(origin, direction, length, inflate + kRayPad);
     for (const Item& item : moving_)
         if (ray.Meets(item.box)) found_.push_back(item.user);
     auto take = [&](const Item& item) {

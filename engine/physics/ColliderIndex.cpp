@@ -313,12 +313,13 @@ const std::vector<std::pair<void*, void*>>& ColliderIndex::Pairs() {
     pairs_.clear();
     for (std::size_t i = 0; i < moving_.size(); ++i) {
         Item& a = moving_[i];
+        const Bounds reach = Grown(a.box, kPairReach);
         for (std::size_t j = i + 1; j < moving_.size(); ++j)
-            if (Overlap(a.box, moving_[j].box)) pairs_.emplace_back(a.user, moving_[j].user);
+            if (Overlap(reach, moving_[j].box)) pairs_.emplace_back(a.user, moving_[j].user);
         if (!a.partnersKnown) {
             a.partners.clear();
-            VisitFixed(a.box, [&](const Item& b) {
-                if (Overlap(a.box, b.box)) a.partners.push_back(b.user);
+            VisitFixed(reach, [&](const Item& b) {
+                if (Overlap(reach, b.box)) a.partners.push_back(b.user);
             });
             a.partnersKnown = true;
         }

@@ -48,9 +48,12 @@ public:
     /// passes within `length`, and perhaps a few more that lie near it. The list stays valid
     /// until the next query.
     const std::vector<void*>& AlongRay(platform::Vec3 origin, platform::Vec3 direction, float length, float inflate);
-    /// Pairs of overlapping bounds where at least one entry is moving, and perhaps a few more
-    /// that lie near each other. The list stays valid until the next call.
+    /// Pairs of bounds that overlap or lie within kPairReach of each other, where at least one
+    /// entry is moving, and perhaps a few more that lie near each other. A caller that tests
+    /// contact with a gap up to kPairReach finds every pair among them, wherever the moving
+    /// entries lie within their margins. The list stays valid until the next call.
     const std::vector<std::pair<void*, void*>>& Pairs();
+    static constexpr float kPairReach = 0.05f;  ///< units of length
 
 private:
     struct Item {

@@ -1,6 +1,7 @@
 // The collider index against the plain answer (every entry tested): whatever was placed, moved,
 // regrouped or removed, a query's answer holds every entry it must, each once, and nothing far
-// from the question; Pairs holds every overlapping pair with a moving side exactly once.
+// from the question; Pairs holds every pair with a moving side whose bounds overlap or nearly
+// touch, exactly once.
 
 #include <gtest/gtest.h>
 
@@ -197,12 +198,15 @@ TEST(ColliderIndex, AnswersHoldEveryTrueEntryOnceWhateverWasPlacedMovedRegrouped
             ASSERT_TRUE(x->present && y->present) << x->name << " / " << y->name;
             ASSERT_TRUE(x->entry.moving || y->entry.moving) << x->name << " / " << y->name << ": neither moves";
             ASSERT_TRUE(pairs.insert(std::minmax(x, y)).second) << x->name << " / " << y->name << " twice";
+            EXPECT_TRUE(Overlap(Grown(x->entry.bounds, 2 * ColliderIndex::kMovingMargin + ColliderIndex::kPairReach),
+                                Grown(y->entry.bounds, 2 * ColliderIndex::kMovingMargin)))
+                << x->name << " / " << y->name << " lie far apart";
         }
         for (std::size_t i = 0; i < s.things.size(); ++i) {
             for (std::size_t j = i + 1; j < s.things.size(); ++j) {
                 const Thing &a = s.things[i], &b = s.things[j];
                 if (a.present && b.present && (a.entry.moving || b.entry.moving) &&
-                    Overlap(a.entry.bounds, b.entry.bounds)) {
+                    Overlap(Grown(a.entry.bounds, ColliderIndex::kPairReach), b.entry.bounds)) {
                     EXPECT_TRUE(pairs.count(std::minmax(&a, &b))) << "round " << round << ": " << a.name << " / " << b.name;
                 }
             }
@@ -314,6 +318,24 @@ TEST(ColliderIndex, AFixedEntryMovedOrRemovedIsSoughtWhereItNowIs) {
     EXPECT_FALSE(s.Pairs().count({"door", "runner"}));
     s.Remove(runner);
     EXPECT_TRUE(s.Pairs().empty());
+}
+
+// Moving entries slid to the edges of their margins, so that their indexed boxes end where their
+// bounds do: what lies just beyond, within the pairs' reach, still pairs with them.
+TEST(ColliderIndex, PairsReachPastMovingEntriesAtTheEdgesOfTheirMargins) {
+    IndexScene s;
+    const float m = ColliderIndex::kMovingMargin, gap = ColliderIndex::kPairReach * 0.8f;
+    Thing& ball = s.Add("ball", {{0, 0, 0}, {1, 1, 1}}, true);
+    s.Place(ball, {{m, 0, m}, {1 + m, 1, 1 + m}}, true);  // along x and z, to the margin's edge
+    s.Add("wall", {{1 + m + gap, 0, 0}, {3, 1, 1}}, false);
+    Thing& mate = s.Add("mate", {{0, 0, 1 + m + gap + m}, {1, 1, 2 + m + gap + m}}, true);
+    s.Place(mate, {{0, 0, 1 + m + gap}, {1, 1, 2 + m + gap}}, true);  // back along z to its edge
+    ASSERT_EQ(ball.entry.indexed.max.x, 1 + m);
+    ASSERT_EQ(ball.entry.indexed.max.z, 1 + m);
+    ASSERT_EQ(mate.entry.indexed.min.z, 1 + m + gap);
+    const auto pairs = s.Pairs();
+    EXPECT_TRUE(pairs.count({"ball", "wall"}));
+    EXPECT_TRUE(pairs.count({"ball", "mate"}));
 }
 
 }  // namespace

@@ -166,6 +166,8 @@ void ColliderIndex::Refresh() {
             side_ *= 2;
         }
         perSide_ = 1 / side_;  // exact: the side is a power of two
+        lastX_ = baseX_ + cellsX_ - 1;
+        lastZ_ = baseZ_ + cellsZ_ - 1;
     }
     const std::size_t cells = static_cast<std::size_t>(cellsX_) * static_cast<std::size_t>(cellsZ_);
     // Count each cell's entries at cellStart_[cell], sum them up into the ends of the cells'
@@ -201,16 +203,20 @@ void ColliderIndex::Refresh() {
         forCells(ranges[i], [&](std::size_t c) { cellItems_[--cellStart_[c]] = static_cast<std::uint32_t>(i); });
 }
 
+// floor(x / side) - base, clamped to the grid, without a call to floor: past the tests, the
+// difference is at least 1 and below the cell count, so truncating it floors it. It is exact for
+// a float's coordinate (a box's); a ray's, in double, may land a cell off only within rounding of
+// a border, far inside the pad its cells are found with.
 int ColliderIndex::CellX(double x) const {
-    const double f = std::floor(x * perSide_) - baseX_;
-    if (!(f > 0)) return 0;  // NaN too
-    return f >= cellsX_ - 1 ? cellsX_ - 1 : static_cast<int>(f);
+    const double v = x * perSide_;
+    if (!(v >= baseX_ + 1)) return 0;  // NaN too
+    return v >= lastX_ ? cellsX_ - 1 : static_cast<int>(v - baseX_);
 }
 
 int ColliderIndex::CellZ(double z) const {
-    const double f = std::floor(z * perSide_) - baseZ_;
-    if (!(f > 0)) return 0;
-    return f >= cellsZ_ - 1 ? cellsZ_ - 1 : static_cast<int>(f);
+    const double v = z * perSide_;
+    if (!(v >= baseZ_ + 1)) return 0;
+    return v >= lastZ_ ? cellsZ_ - 1 : static_cast<int>(v - baseZ_);
 }
 
 ColliderIndex::CellRange ColliderIndex::CellsOf(const Bounds& box) const {

@@ -96,6 +96,7 @@ private:
     bool gridStale_ = true;
     double side_ = kCellSide, perSide_ = 1 / kCellSide;
     double baseX_ = 0, baseZ_ = 0;
+    double lastX_ = 0, lastZ_ = 0;  ///< base + cells - 1: where the last cell begins, in sides
     int cellsX_ = 0, cellsZ_ = 0;
     platform::Bounds area_;  ///< bounds of the entries in the grid
     /// Cell x + z * cellsX_ holds cellItems_[cellStart_[cell] .. cellStart_[cell + 1]).

@@ -117,7 +117,7 @@ std::shared_ptr<Collider> AsCollider(const std::weak_ptr<platform::Component>& w
 }  // namespace
 
 struct PhysicsSystem::World {
-    explicit World(Engine& e) : engine(e), index(sim.Dispatcher()) {}
+    explicit World(Engine& e) : engine(e), index() {}
     ~World();
 
     void Sync();

@@ -1,39 +1,47 @@
 #include "engine/physics/ContactTracker.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace engine {
 
+std::vector<ContactTracker::Entry>::const_iterator ContactTracker::Find(const Key& key) const {
+    return std::lower_bound(pairs_.begin(), pairs_.end(), key,
+                            [](const Entry& e, const Key& k) { return e.pair.key < k; });
+}
+
 bool ContactTracker::Touch(const Key& key, platform::Component& a, platform::Component& b) {
-    auto [it, added] = pairs_.try_emplace(key);
-    if (added) it->second.pair = Pair{key, a.weak_from_this(), b.weak_from_this()};
-    it->second.seen = true;
-    return added;
+    const auto found = Find(key);
+    if (found != pairs_.end() && found->pair.key == key) {
+        pairs_[static_cast<std::size_t>(found - pairs_.begin())].seen = true;
+        return false;
+    }
+    pairs_.insert(found, Entry{Pair{key, a.weak_from_this(), b.weak_from_this()}, true});
+    return true;
+}
+
+template <class Gone>
+std::vector<ContactTracker::Pair> ContactTracker::TakeOut(Gone gone) {
+    std::vector<Pair> out;
+    auto kept = pairs_.begin();
+    for (auto it = pairs_.begin(); it != pairs_.end(); ++it) {
+        if (gone(*it)) {
+            out.push_back(std::move(it->pair));
+        } else {
+            if (kept != it) *kept = std::move(*it);
+            ++kept;
+        }
+    }
+    pairs_.erase(kept, pairs_.end());
+    return out;
 }
 
 std::vector<ContactTracker::Pair> ContactTracker::EndStep() {
-    std::vector<Pair> gone;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (!it->second.seen) {
-            gone.push_back(std::move(it->second.pair));
-            it = pairs_.erase(it);
-        } else {
-            it->second.seen = false;
-            ++it;
-        }
-    }
-    return gone;
+    return TakeOut([](Entry& e) { return !std::exchange(e.seen, false); });
 }
 
 std::vector<ContactTracker::Pair> ContactTracker::Forget(std::uint64_t order) {
-    std::vector<Pair> gone;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (it->first.a == order || it->first.b == order) {
-            gone.push_back(std::move(it->second.pair));
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return gone;
+    return TakeOut([order](const Entry& e) { return e.pair.key.a == order || e.pair.key.b == order; });
 }
 
 }  // namespace engine

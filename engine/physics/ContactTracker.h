@@ -5,7 +5,6 @@
 
 #include <compare>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -25,7 +24,10 @@ public:
         std::weak_ptr<platform::Component> a, b;  ///< the colliders, in key order
     };
 
-    bool Touching(const Key& key) const { return pairs_.contains(key); }
+    bool Touching(const Key& key) const {
+        auto it = Find(key);
+        return it != pairs_.end() && it->pair.key == key;
+    }
     /// Records that the pair touches in this step; true when it did not in the last one. `a`
     /// and `b` are shared from the scene.
     bool Touch(const Key& key, platform::Component& a, platform::Component& b);
@@ -39,7 +41,13 @@ private:
         Pair pair;
         bool seen = false;
     };
-    std::map<Key, Entry> pairs_;
+    /// The first entry whose key is not below `key`.
+    std::vector<Entry>::const_iterator Find(const Key& key) const;
+    /// Moves the entries `gone` picks out to the returned list, keeping the others in order.
+    template <class Gone>
+    std::vector<Pair> TakeOut(Gone gone);
+    /// By key: a step looks a pair up for each of its candidates, and few pairs begin or end.
+    std::vector<Entry> pairs_;
 };
 
 }  // namespace engine

@@ -498,20 +498,21 @@ std::optional<RaycastHit> PhysicsSystem::World::Cast(Vec3 origin, float radius, 
     const Vec3 end = origin + dir * reach;
     const float pad = radius + 1e-3f;
     const Bounds swept{Min(origin, end) - Vec3{pad, pad, pad}, Max(origin, end) + Vec3{pad, pad, pad}};
-    std::optional<RaycastHit> best;
-    std::uint64_t bestOrder = 0;
+    // The nearest hit, the earliest joined among equals; its handle is made once, at the end.
+    std::optional<geometry::CastHit> best;
+    const ColliderRecord* bestRec = nullptr;
     for (void* user : index.AlongRay(origin, dir, reach, radius)) {
         const auto& rec = *static_cast<const ColliderRecord*>(user);
         if (!Overlap(rec.entry.bounds, swept) || !Passes(rec, mask, triggers)) continue;
         const auto hit = geometry::SphereCast(rec.world, origin, dir, reach, radius);
         if (!hit) continue;
-        const std::uint64_t order = rec.link->order;
-        if (best && (hit->distance > best->distance || (hit->distance == best->distance && order > bestOrder)))
+        if (best && (hit->distance > best->distance || (hit->distance == best->distance && rec.order > bestRec->order)))
             continue;
-        best = RaycastHit{Handle<Collider>(&rec.link->Self()), hit->point, hit->normal, hit->distance};
-        bestOrder = order;
+        best = hit;
+        bestRec = &rec;
     }
-    return best;
+    if (!best) return std::nullopt;
+    return RaycastHit{Handle<Collider>(&bestRec->link->Self()), best->point, best->normal, best->distance};
 }
 
 PhysicsSystem::PhysicsSystem(Engine& engine, std::map<int, std::string> layers)

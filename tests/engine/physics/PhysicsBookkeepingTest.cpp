@@ -1,0 +1,79 @@
+// What the physics world keeps about its colliders and bodies between reads (the body that
+// carries a collider, which objects moved) must follow every change.
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/physics/PhysicsScene.h"
+
+namespace {
+
+using physicstest::PhysicsScene;
+using platform::Vec3;
+
+// A zone's enter hook changes who carries the ball that entered it, before the ball's side
+// hears of it: the ball's side is told with the carrier as it is then.
+TEST_F(PhysicsScene, CarrierOfAColliderIsWhoCarriesItWhenItsSideIsTold) {
+    enum class Change { None, BodyOff, MovedToOtherBody };
+    struct Case {
+        const char* name;
+        Change change;
+        std::vector<std::string> told;  ///< after the zone's and the ball's own enter
+    };
+    const Case cases[] = {
+        {"nothing changes", Change::None, {"rider:enter:Zone"}},
+        {"the rider's body is switched off", Change::BodyOff, {}},
+        {"the ball moves to another body", Change::MovedToOtherBody, {"other:enter:Zone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        physicstest::SceneKit kit;
+        auto& zone = kit.Box("Zone", {0, 0, 0}, {2, 2, 2});
+        zone.SetTrigger(true);
+        auto& rider = kit.Object("Rider", {0, 0, 0});
+        auto& riderBody = kit.Body(rider);
+        riderBody.SetKinematic(true);
+        kit.Probe(rider, "rider");
+        auto& other = kit.Object("Other", {5, 0, 0});
+        kit.Body(other).SetKinematic(true);
+        kit.Probe(other, "other");
+        auto& ball = kit.Ball("Ball", {0, 0, 0}, 0.5f);
+        ball.Object().SetParent(platform::Handle<platform::SceneObject>(&rider), true);
+        kit.Probe(ball.Object(), "ball");
+        kit.Probe(zone.Object(), "zone").onEnter = [&](platform::Collider&) {
+            if (c.change == Change::BodyOff) riderBody.SetEnabled(false);
+            if (c.change == Change::MovedToOtherBody)
+                ball.Object().SetParent(platform::Handle<platform::SceneObject>(&other), true);
+        };
+        kit.RunFrames(3);  // enough for one physics step and no more than one per frame
+        const int enter = kit.rec.IndexOf("ball:enter:Zone");
+        ASSERT_EQ(kit.rec.IndexOf("zone:enter:Ball"), 0);
+        ASSERT_EQ(enter, 1);
+        const std::vector<std::string> told(kit.rec.entries.begin() + enter + 1,
+                                            kit.rec.entries.begin() + enter + 1 + static_cast<long>(c.told.size()));
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(kit.rec.Count("rider:enter:Zone"), c.change == Change::None ? 1u : 0u);
+        EXPECT_EQ(kit.rec.Count("other:enter:Zone"), c.change == Change::MovedToOtherBody ? 1u : 0u);
+    }
+}
+
+// A body whose object has no collider of its own still follows that object when gameplay moves it.
+TEST_F(PhysicsScene, BodyMovedByGameplayCarriesOnFromThereWithOrWithoutItsOwnCollider) {
+    for (const bool colliderOnChild : {true, false}) {
+        SCOPED_TRACE(colliderOnChild ? "collider on a child" : "no collider");
+        physicstest::SceneKit kit;
+        auto& crate = kit.Object("Crate", {0, 0, 0});
+        auto& body = kit.Body(crate);
+        body.SetUseGravity(false);
+        if (colliderOnChild) {
+            auto& part = kit.Box("Part", {0, 0, 0}, {1, 1, 1});
+            part.Object().SetParent(platform::Handle<platform::SceneObject>(&crate), true);
+        }
+        kit.RunFrames(5);
+        crate.SetPosition({10, 0, 0});
+        kit.RunFrames(5);
+        EXPECT_NEAR(crate.Position().x, 10, 1e-4f) << "the body went where its object was put";
+    }
+}
+
+}  // namespace

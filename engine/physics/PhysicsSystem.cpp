@@ -152,12 +152,13 @@ struct PhysicsSystem::World {
     /// What the physics world keeps on one watched scene node.
     struct OnNode {
         std::vector<ColliderRecord*> colliders;  ///< the joined colliders on it
-        bool body = false;                       ///< a joined body moves it
+        RigidBodyImpl* body = nullptr;           ///< the joined body on it
     };
     /// Scene node id → what is on it (nodes with nothing on it are dropped).
     std::unordered_map<std::uint64_t, OnNode> onNodes;
     std::vector<std::uint64_t> movedNodes;       ///< scratch for Sync
     std::vector<ColliderRecord*> movedColliders;  ///< scratch for Sync
+    std::vector<RigidBodyImpl*> movedBodies;      ///< scratch for Sync
     std::vector<RigidBodyImpl*> bodies;  ///< in joining order
     std::unordered_map<const SceneObject*, RigidBodyImpl*> bodyOn;
     /// Both sides of an exit and their objects, held alive.
@@ -258,8 +259,9 @@ void PhysicsSystem::World::Sync() {
     changed = false;
     syncedMoves = moves;
     // Bodies follow their objects only where one may have moved: following again a pose
-    // already followed changes nothing.
-    bool bodyMoved = everything;
+    // already followed changes nothing, and each body follows its own object alone.
+    bool followAll = everything;
+    movedBodies.clear();
     if (everything) {
         for (auto& [order, rec] : colliders) SyncCollider(rec);
     } else {
@@ -270,7 +272,7 @@ void PhysicsSystem::World::Sync() {
             auto it = onNodes.find(id);
             if (it == onNodes.end()) continue;
             movedColliders.insert(movedColliders.end(), it->second.colliders.begin(), it->second.colliders.end());
-            bodyMoved = bodyMoved || it->second.body;
+            if (it->second.body) movedBodies.push_back(it->second.body);
         }
         if (movedColliders.size() > 1) {
             std::sort(movedColliders.begin(), movedColliders.end(),
@@ -281,7 +283,7 @@ void PhysicsSystem::World::Sync() {
     }
     if (partsStale) {
         partsStale = false;
-        bodyMoved = true;  // new shapes may move a body's centre
+        followAll = true;  // new shapes may move a body's centre
         std::unordered_map<const RigidBodyImpl*, std::vector<const ColliderRecord*>> parts;
         for (const auto& [order, rec] : colliders)
             if (rec.body && &rec.body->Object() == rec.node && !rec.trigger) parts[rec.body].push_back(&rec);
@@ -298,8 +300,7 @@ void PhysicsSystem::World::Sync() {
             if (key != simBody.Parts()) simBody.SetParts(std::move(key), shapes);
         }
     }
-    if (!bodyMoved) return;
-    for (RigidBodyImpl* body : bodies) {
+    for (RigidBodyImpl* body : followAll ? bodies : movedBodies) {
         const SceneObject& object = body->Object();
         body->Sim()->FollowObject(object.Position(), object.Rotation());
     }
@@ -645,7 +646,7 @@ void PhysicsSystem::AddBody(RigidBodyImpl& body) {
     // Its object's moves must reach the body even when no collider is on it.
     auto& node = static_cast<SceneNode&>(object);
     node.Watch();
-    w.onNodes[node.Id()].body = true;
+    w.onNodes[node.Id()].body = &body;
     ++w.bodiesVersion;
     w.partsStale = true;
     w.changed = true;
@@ -658,7 +659,7 @@ void PhysicsSystem::RemoveBody(RigidBodyImpl& body) {
     std::erase(w.bodies, &body);
     w.bodyOn.erase(&body.Object());
     if (auto on = w.onNodes.find(static_cast<SceneNode&>(body.Object()).Id()); on != w.onNodes.end()) {
-        on->second.body = false;
+        on->second.body = nullptr;
         if (on->second.colliders.empty()) w.onNodes.erase(on);
     }
     ++w.bodiesVersion;

@@ -57,20 +57,26 @@ TEST_F(PhysicsScene, CarrierOfAColliderIsWhoCarriesItWhenItsSideIsTold) {
     }
 }
 
-// A body whose object has no collider of its own still follows that object when gameplay moves it.
-TEST_F(PhysicsScene, BodyMovedByGameplayCarriesOnFromThereWithOrWithoutItsOwnCollider) {
-    for (const bool colliderOnChild : {true, false}) {
-        SCOPED_TRACE(colliderOnChild ? "collider on a child" : "no collider");
+// A body whose object has no collider of its own still follows that object when gameplay moves
+// it, or moves what it hangs from.
+TEST_F(PhysicsScene, BodyMovedByGameplayCarriesOnFromThere) {
+    enum class Setup { ColliderOnAChild, NoCollider, MovedByItsParent };
+    const std::pair<const char*, Setup> cases[] = {{"collider on a child", Setup::ColliderOnAChild},
+                                                   {"no collider", Setup::NoCollider},
+                                                   {"moved by its parent", Setup::MovedByItsParent}};
+    for (const auto& [name, setup] : cases) {
+        SCOPED_TRACE(name);
         physicstest::SceneKit kit;
+        auto& cart = kit.Object("Cart", {0, 0, 0});
         auto& crate = kit.Object("Crate", {0, 0, 0});
-        auto& body = kit.Body(crate);
-        body.SetUseGravity(false);
-        if (colliderOnChild) {
+        crate.SetParent(platform::Handle<platform::SceneObject>(&cart), true);
+        kit.Body(crate).SetUseGravity(false);
+        if (setup == Setup::ColliderOnAChild) {
             auto& part = kit.Box("Part", {0, 0, 0}, {1, 1, 1});
             part.Object().SetParent(platform::Handle<platform::SceneObject>(&crate), true);
         }
         kit.RunFrames(5);
-        crate.SetPosition({10, 0, 0});
+        (setup == Setup::MovedByItsParent ? cart : crate).SetPosition({10, 0, 0});
         kit.RunFrames(5);
         EXPECT_NEAR(crate.Position().x, 10, 1e-4f) << "the body went where its object was put";
     }

@@ -117,6 +117,40 @@ struct ContactEvent {
     Vec3 velocityA, velocityB;
 };
 
+/// Names the contact hooks from outside the component (they are protected).
+struct ContactHookProbe : platform::Component {
+    using TriggerHook = void (Component::*)(Collider&);
+    using CollisionHook = void (Component::*)(const platform::Collision&);
+    static constexpr TriggerHook kTrigger[] = {&ContactHookProbe::OnTriggerEnter, &ContactHookProbe::OnTriggerStay,
+                                               &ContactHookProbe::OnTriggerExit};
+    static constexpr CollisionHook kCollision = &ContactHookProbe::OnCollisionEnter;
+};
+
+/// Whether the component's class overrides the hook: most components on a character (its
+/// animator, sounds, labels) hear no contact at all, and a trigger stays touched step after
+/// step. With GCC the bound member function gives the address the call would reach, the base's
+/// empty one unless the class overrides it (the base's address comes from a plain component: an
+/// unbound pointer to a virtual member holds a table slot); elsewhere every hook counts.
+bool HasHook(platform::Component& c, HookKind kind) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    using Fn = void (*)(platform::Component*);
+    static ContactHookProbe plain;
+    if (kind == HookKind::CollisionEnter)
+        return reinterpret_cast<Fn>(c.*ContactHookProbe::kCollision) !=
+               reinterpret_cast<Fn>(plain.*ContactHookProbe::kCollision);
+    const auto hook = ContactHookProbe::kTrigger[static_cast<int>(kind)];
+    return reinterpret_cast<Fn>(c.*hook) != reinterpret_cast<Fn>(plain.*hook);
+#pragma GCC diagnostic pop
+#else
+    (void)c;
+    (void)kind;
+    return true;
+#endif
+}
+
 std::shared_ptr<Collider> AsCollider(const std::weak_ptr<platform::Component>& weak) {
     return std::static_pointer_cast<Collider>(weak.lock());
 }
@@ -443,6 +477,7 @@ void PhysicsSystem::World::Deliver(const ContactEvent& event, bool selfIsA) {
         const std::size_t count = components.size();
         for (std::size_t i = 0; i < count; ++i) {
             platform::Component& c = *components[i];
+            if (!HasHook(c, kind)) continue;  // the base's hook does nothing
             if (!ComponentLifecycle::IsRunning(c) || !platform::ComponentHooks::Started(c)) continue;
             lifecycle.Guard(c, hookName, [&] {
                 switch (kind) {

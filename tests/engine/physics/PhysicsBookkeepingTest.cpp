@@ -82,4 +82,40 @@ TEST_F(PhysicsScene, BodyMovedByGameplayCarriesOnFromThere) {
     }
 }
 
+// Components that each listen to one contact hook alone, the others left as the base has them.
+struct HearsOne : platform::Component {
+    testsupport::Recorder* log = nullptr;
+    void Note(const char* hook) { log->Add(hook); }
+};
+struct HearsEnter : HearsOne {
+    void OnTriggerEnter(platform::Collider&) override { Note("enter"); }
+};
+struct HearsStay : HearsOne {
+    void OnTriggerStay(platform::Collider&) override { Note("stay"); }
+};
+struct HearsExit : HearsOne {
+    void OnTriggerExit(platform::Collider&) override { Note("exit"); }
+};
+struct HearsCollision : HearsOne {
+    void OnCollisionEnter(const platform::Collision&) override { Note("collision"); }
+};
+
+TEST_F(PhysicsScene, AComponentHearsTheOneContactHookItListensTo) {
+    // A kinematic ball sliding along x at 5 units per second through a trigger gate and into a wall.
+    Box("Gate", {0, 0, 0}, {2, 2, 2}).SetTrigger(true);
+    Box("Wall", {4, 0, 0}, {1, 1, 1});
+    auto& ball = Ball("Ball", {-3, 0, 0}, 0.5f);
+    Body(ball.Object()).SetKinematic(true);
+    ball.Object().AddComponent<physicstest::StepMover>().velocity = {5, 0, 0};
+    ball.Object().AddComponent<HearsEnter>().log = &rec;
+    ball.Object().AddComponent<HearsStay>().log = &rec;
+    ball.Object().AddComponent<HearsExit>().log = &rec;
+    ball.Object().AddComponent<HearsCollision>().log = &rec;
+    RunSeconds(1.4f);
+    EXPECT_EQ(rec.Count("enter"), 1u);
+    EXPECT_GT(rec.Count("stay"), 10u);
+    EXPECT_EQ(rec.Count("exit"), 1u);
+    EXPECT_EQ(rec.Count("collision"), 1u);
+}
+
 }  // namespace

@@ -5,18 +5,28 @@
 
 namespace engine {
 
-std::vector<ContactTracker::Entry>::const_iterator ContactTracker::Find(const Key& key) const {
-    return std::lower_bound(pairs_.begin(), pairs_.end(), key,
-                            [](const Entry& e, const Key& k) { return e.pair.key < k; });
+std::size_t ContactTracker::Find(const Key& key) const {
+    std::size_t i = hint_;
+    if (i > pairs_.size() || (i > 0 && !(pairs_[i - 1].pair.key < key))) {
+        i = static_cast<std::size_t>(
+            std::lower_bound(pairs_.begin(), pairs_.end(), key,
+                             [](const Entry& e, const Key& k) { return e.pair.key < k; }) -
+            pairs_.begin());
+    } else {
+        while (i < pairs_.size() && pairs_[i].pair.key < key) ++i;
+    }
+    hint_ = i;
+    return i;
 }
 
 bool ContactTracker::Touch(const Key& key, platform::Component& a, platform::Component& b) {
-    const auto found = Find(key);
-    if (found != pairs_.end() && found->pair.key == key) {
-        pairs_[static_cast<std::size_t>(found - pairs_.begin())].seen = true;
+    const std::size_t i = Find(key);
+    if (i < pairs_.size() && pairs_[i].pair.key == key) {
+        pairs_[i].seen = true;
         return false;
     }
-    pairs_.insert(found, Entry{Pair{key, a.weak_from_this(), b.weak_from_this()}, true});
+    pairs_.insert(pairs_.begin() + static_cast<std::ptrdiff_t>(i),
+                  Entry{Pair{key, a.weak_from_this(), b.weak_from_this()}, true});
     return true;
 }
 

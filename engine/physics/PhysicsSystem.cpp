@@ -58,6 +58,8 @@ struct ColliderRecord {
     /// makes the next sync look at every collider, and every reader syncs first.
     bool trigger = false;
     ColliderIndex::Entry entry;
+    geometry::Shape local;            ///< the link's LocalShape as of `localRevision`
+    std::uint64_t localRevision = 0;  ///< the link's revision `local` was read at (0: never)
     geometry::Shape world;        ///< as of the last sync
     RigidBodyImpl* body = nullptr;  ///< the body moving it, as of the last sync
     std::unique_ptr<SimStatic> obstacle;  ///< a solid that is not part of its own object's body
@@ -262,7 +264,11 @@ void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
     rec.syncedBodies = bodiesVersion;
     rec.trigger = rec.link->Self().IsTrigger();
 
-    rec.world = geometry::Placed(rec.link->LocalShape(), node.Position(), node.Rotation());
+    if (rec.localRevision != revision) {
+        rec.local = rec.link->LocalShape();
+        rec.localRevision = revision;
+    }
+    rec.world = geometry::Placed(rec.local, node.Position(), node.Rotation());
     rec.placement = nextPlacement++;
     if (WorkRecorder* r = sim.Recorder()) r->PlaceCollider(rec.order, rec.world, node.Layer(), rec.trigger);
     rec.body = BodyMoving(node);

@@ -2,6 +2,7 @@
 // carries a collider, which objects moved) must follow every change.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/physics/PhysicsScene.h"
@@ -9,7 +10,6 @@
 namespace {
 
 using physicstest::PhysicsScene;
-using platform::Vec3;
 
 // A zone's enter hook changes who carries the ball that entered it, before the ball's side
 // hears of it: the ball's side is told with the carrier as it is then.
@@ -45,7 +45,7 @@ TEST_F(PhysicsScene, CarrierOfAColliderIsWhoCarriesItWhenItsSideIsTold) {
             if (c.change == Change::MovedToOtherBody)
                 ball.Object().SetParent(platform::Handle<platform::SceneObject>(&other), true);
         };
-        kit.RunFrames(3);  // enough for one physics step and no more than one per frame
+        kit.RunFrames(3);  // two physics steps: the enter, then a stay
         const int enter = kit.rec.IndexOf("ball:enter:Zone");
         ASSERT_EQ(kit.rec.IndexOf("zone:enter:Ball"), 0);
         ASSERT_EQ(enter, 1);

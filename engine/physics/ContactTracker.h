@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -24,10 +25,7 @@ public:
         std::weak_ptr<platform::Component> a, b;  ///< the colliders, in key order
     };
 
-    bool Touching(const Key& key) const {
-        const std::size_t i = Find(key);
-        return i < pairs_.size() && pairs_[i].pair.key == key;
-    }
+    bool Touching(const Key& key) const { return pairs_.contains(key); }
     /// Records that the pair touches in this step; true when it did not in the last one. `a`
     /// and `b` are shared from the scene.
     bool Touch(const Key& key, platform::Component& a, platform::Component& b);
@@ -41,17 +39,7 @@ private:
         Pair pair;
         bool seen = false;
     };
-    /// The index of the first entry whose key is not below `key`. A step asks in key order, so
-    /// the search walks on from the last answer where it can.
-    std::size_t Find(const Key& key) const;
-    /// Moves the entries `gone` picks out to the returned list, keeping the others in order.
-    template <class Gone>
-    std::vector<Pair> TakeOut(Gone gone);
-    /// By key: a step looks a pair up for each of its candidates, and few pairs begin or end.
-    std::vector<Entry> pairs_;
-    /// Where the last Find ended. Only a start: Find checks that the entry before it is below
-    /// the key asked for, so changes to the list need not touch it.
-    mutable std::size_t hint_ = 0;
+    std::map<Key, Entry> pairs_;
 };
 
 }  // namespace engine

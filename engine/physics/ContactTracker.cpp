@@ -2,10 +2,9 @@
 
 namespace engine {
 
-bool ContactTracker::Touch(const Key& key, const std::shared_ptr<platform::Component>& a,
-                           const std::shared_ptr<platform::Component>& b) {
+bool ContactTracker::Touch(const Key& key, platform::Component& a, platform::Component& b) {
     auto [it, added] = pairs_.try_emplace(key);
-    if (added) it->second.pair = Pair{key, a, b};
+    if (added) it->second.pair = Pair{key, a.weak_from_this(), b.weak_from_this()};
     it->second.seen = true;
     return added;
 }

@@ -26,9 +26,9 @@ public:
     };
 
     bool Touching(const Key& key) const { return pairs_.contains(key); }
-    /// Records that the pair touches in this step; true when it did not in the last one.
-    bool Touch(const Key& key, const std::shared_ptr<platform::Component>& a,
-               const std::shared_ptr<platform::Component>& b);
+    /// Records that the pair touches in this step; true when it did not in the last one. `a`
+    /// and `b` are shared from the scene.
+    bool Touch(const Key& key, platform::Component& a, platform::Component& b);
     /// Ends the step: the pairs that touched before and were not touched in it, now forgotten.
     std::vector<Pair> EndStep();
     /// Forgets every pair of the collider of `order`, and returns them.

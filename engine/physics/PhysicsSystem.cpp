@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <typeindex>
@@ -49,8 +50,16 @@ bool InMask(int layer, LayerMask mask) {
 
 struct ColliderRecord {
     ColliderLink* link = nullptr;
-    std::uint64_t nodeId = 0;  ///< the scene node it is on, kept for leaving after the node went
+    std::uint64_t order = 0;  ///< link->order, at hand for sorting
+    /// The scene node it is on (a component never changes objects); valid while it is joined.
+    SceneNode* node = nullptr;
+    std::uint64_t nodeId = 0;  ///< kept for leaving after the node went
+    /// The trigger flag as of the last sync. A change of it is a change of the collider, which
+    /// makes the next sync look at every collider, and every reader syncs first.
+    bool trigger = false;
     ColliderIndex::Entry entry;
+    geometry::Shape local;            ///< the link's LocalShape as of `localRevision`
+    std::uint64_t localRevision = 0;  ///< the link's revision `local` was read at (0: never)
     geometry::Shape world;        ///< as of the last sync
     RigidBodyImpl* body = nullptr;  ///< the body moving it, as of the last sync
     std::unique_ptr<SimStatic> obstacle;  ///< a solid that is not part of its own object's body
@@ -94,20 +103,54 @@ bool SurelyApart(const geometry::Shape& a, const Bounds& boundsA, const geometry
 
 enum class HookKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 
-/// One contact to report, holding both sides alive until every hook of the step has run.
+/// One contact to report. Hooks may destroy either side, but nothing is released before the
+/// scene flushes what was destroyed, after the frame's passes (Scene::FlushDestroyed): colliders
+/// that are alive when a step reports stay alive through its dispatch.
 struct ContactEvent {
     HookKind kind;
-    std::shared_ptr<Collider> a, b;
-    std::shared_ptr<SceneObject> objectA, objectB;
+    Collider* a;
+    Collider* b;
+    /// The bodies moving each side as the step's sync found them, when `bodiesKnown`; they hold
+    /// only while no node moved and no body joined or left since (World::BodiesSettled).
+    RigidBodyImpl* bodyA = nullptr;
+    RigidBodyImpl* bodyB = nullptr;
+    bool bodiesKnown = false;
     Vec3 point;
     Vec3 velocityA, velocityB;
 };
 
-ContactEvent MakeEvent(HookKind kind, std::shared_ptr<Collider> a, std::shared_ptr<Collider> b) {
-    ContactEvent e{kind, std::move(a), std::move(b), nullptr, nullptr, {}, {}, {}};
-    e.objectA = e.a->Object().shared_from_this();
-    e.objectB = e.b->Object().shared_from_this();
-    return e;
+/// Names the contact hooks from outside the component (they are protected).
+struct ContactHookProbe : platform::Component {
+    using TriggerHook = void (Component::*)(Collider&);
+    using CollisionHook = void (Component::*)(const platform::Collision&);
+    static constexpr TriggerHook kTrigger[] = {&ContactHookProbe::OnTriggerEnter, &ContactHookProbe::OnTriggerStay,
+                                               &ContactHookProbe::OnTriggerExit};
+    static constexpr CollisionHook kCollision = &ContactHookProbe::OnCollisionEnter;
+};
+
+/// Whether the component's class overrides the hook: most components on a character (its
+/// animator, sounds, labels) hear no contact at all, and a trigger stays touched step after
+/// step. With GCC the bound member function gives the address the call would reach, the base's
+/// empty one unless the class overrides it (the base's address comes from a plain component: an
+/// unbound pointer to a virtual member holds a table slot); elsewhere every hook counts.
+bool HasHook(platform::Component& c, HookKind kind) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    using Fn = void (*)(platform::Component*);
+    static ContactHookProbe plain;
+    if (kind == HookKind::CollisionEnter)
+        return reinterpret_cast<Fn>(c.*ContactHookProbe::kCollision) !=
+               reinterpret_cast<Fn>(plain.*ContactHookProbe::kCollision);
+    const auto hook = ContactHookProbe::kTrigger[static_cast<int>(kind)];
+    return reinterpret_cast<Fn>(c.*hook) != reinterpret_cast<Fn>(plain.*hook);
+#pragma GCC diagnostic pop
+#else
+    (void)c;
+    (void)kind;
+    return true;
+#endif
 }
 
 std::shared_ptr<Collider> AsCollider(const std::weak_ptr<platform::Component>& weak) {
@@ -125,7 +168,12 @@ struct PhysicsSystem::World {
     void SyncCollider(ColliderRecord& rec);
     void Report();
     void Dispatch(const std::vector<ContactEvent>& events);
-    void Deliver(HookKind kind, Collider& self, Collider& other, const ContactEvent& event, bool selfIsA);
+    void Deliver(const ContactEvent& event, bool selfIsA);
+    /// Nothing moved and no body joined or left since the report's sync: the bodies it found
+    /// moving each collider still do.
+    bool BodiesSettled() const {
+        return engine.Scenes().TransformChanges() == reportMoves && bodiesVersion == reportBodies;
+    }
     void Leave(ColliderLink& link, bool reportExits);
     bool Passes(const ColliderRecord& rec, LayerMask mask, TriggerQuery triggers) const;
     std::optional<RaycastHit> Cast(Vec3 origin, float radius, Vec3 direction, float maxDistance, LayerMask mask,
@@ -136,15 +184,30 @@ struct PhysicsSystem::World {
     Simulation sim;
     ColliderIndex index;
     ContactTracker contacts;
-    std::map<std::uint64_t, ColliderRecord> colliders;  ///< by order
-    /// Scene node id → orders of the joined colliders on that node.
-    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> collidersOn;
-    std::vector<std::uint64_t> movedNodes;      ///< scratch for Sync
-    std::vector<std::uint64_t> movedColliders;  ///< scratch for Sync
-    std::map<std::uint64_t, RigidBodyImpl*> bodies;     ///< by joining order
-    std::unordered_map<const RigidBodyImpl*, std::uint64_t> bodyOrder;
+    std::map<std::uint64_t, ColliderRecord> colliders;  ///< by order; records stay where they are
+    /// What the physics world keeps on one watched scene node.
+    struct OnNode {
+        std::vector<ColliderRecord*> colliders;  ///< the joined colliders on it
+        RigidBodyImpl* body = nullptr;           ///< the joined body on it
+    };
+    /// Scene node id → what is on it (nodes with nothing on it are dropped).
+    std::unordered_map<std::uint64_t, OnNode> onNodes;
+    std::vector<std::uint64_t> movedNodes;       ///< scratch for Sync
+    std::vector<ColliderRecord*> movedColliders;  ///< scratch for Sync
+    std::vector<RigidBodyImpl*> movedBodies;      ///< scratch for Sync
+    std::vector<RigidBodyImpl*> bodies;  ///< in joining order
     std::unordered_map<const SceneObject*, RigidBodyImpl*> bodyOn;
-    std::vector<ContactEvent> departures;  ///< exits of colliders that left since the last step
+    /// Both sides of an exit and their objects, held alive.
+    struct HeldExit {
+        std::shared_ptr<Collider> a, b;
+        std::shared_ptr<SceneObject> objectA, objectB;
+        HeldExit(std::shared_ptr<Collider> x, std::shared_ptr<Collider> y)
+            : a(std::move(x)), b(std::move(y)), objectA(a->Object().shared_from_this()),
+              objectB(b->Object().shared_from_this()) {}
+    };
+    /// Exits of colliders that left since the last step: a collider that left, and its object,
+    /// may be released at the end of its frame, before the step that reports it.
+    std::vector<HeldExit> departures;
     std::uint64_t nextOrder = 1;
     /// Counts the bodies joining and leaving: which body moves a collider may have changed.
     std::uint64_t bodiesVersion = 1;
@@ -155,6 +218,9 @@ struct PhysicsSystem::World {
     /// collider or body joined, left or changed.
     bool changed = true;
     std::uint64_t syncedMoves = 0;  ///< the scene's transform changes, as of the last sync
+    // The scene's transform changes and bodiesVersion as the report of the step began.
+    std::uint64_t reportMoves = 0;
+    std::uint64_t reportBodies = 0;
     std::uint64_t nextPlacement = 1;
     struct Candidate {
         ContactTracker::Key key;
@@ -164,6 +230,8 @@ struct PhysicsSystem::World {
     // Scratch of Report, kept so that a step allocates nothing for them.
     std::vector<Candidate> candidatesScratch;
     std::vector<ContactEvent> touchesScratch;
+    std::vector<ContactEvent> eventsScratch;
+    std::vector<HeldExit> heldScratch;  ///< the exits of a step, held through its dispatch
     /// Contact answers of the candidate pairs of the latest step, by key; a step builds the next
     /// list into `answersScratch` while it walks this one.
     std::vector<ContactAnswer> answers;
@@ -171,7 +239,7 @@ struct PhysicsSystem::World {
 };
 
 PhysicsSystem::World::~World() {
-    for (auto& [order, body] : bodies) body->Detach();
+    for (RigidBodyImpl* body : bodies) body->Detach();
     for (auto& [order, rec] : colliders) rec.link->joined = false;
     bodies.clear();
     departures.clear();
@@ -184,8 +252,7 @@ RigidBodyImpl* PhysicsSystem::World::BodyMoving(const SceneObject& object) const
 }
 
 void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
-    const Collider& collider = rec.link->Self();
-    const auto& node = static_cast<const SceneNode&>(collider.Object());
+    const SceneNode& node = *rec.node;
     const std::uint64_t transform = node.TransformVersion();
     const std::uint64_t revision = rec.link->Revision();
     // The map stands still: most colliders are where the last sync put them.
@@ -195,14 +262,18 @@ void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
     rec.syncedTransform = transform;
     rec.syncedRevision = revision;
     rec.syncedBodies = bodiesVersion;
+    rec.trigger = rec.link->Self().IsTrigger();
 
-    rec.world = geometry::Placed(rec.link->LocalShape(), node.Position(), node.Rotation());
+    if (rec.localRevision != revision) {
+        rec.local = rec.link->LocalShape();
+        rec.localRevision = revision;
+    }
+    rec.world = geometry::Placed(rec.local, node.Position(), node.Rotation());
     rec.placement = nextPlacement++;
-    if (WorkRecorder* r = sim.Recorder())
-        r->PlaceCollider(rec.link->order, rec.world, collider.Object().Layer(), collider.IsTrigger());
+    if (WorkRecorder* r = sim.Recorder()) r->PlaceCollider(rec.order, rec.world, node.Layer(), rec.trigger);
     rec.body = BodyMoving(node);
     index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
-    const bool solid = !collider.IsTrigger();
+    const bool solid = !rec.trigger;
     if (!solid || (rec.body && &rec.body->Object() == &node)) {
         rec.obstacle.reset();  // a trigger, or a part of its own object's body
         return;
@@ -227,26 +298,36 @@ void PhysicsSystem::World::Sync() {
     const bool everything = changed || !listed;
     changed = false;
     syncedMoves = moves;
+    // Bodies follow their objects only where one may have moved: following again a pose
+    // already followed changes nothing, and each body follows its own object alone.
+    bool followAll = everything;
+    movedBodies.clear();
     if (everything) {
         for (auto& [order, rec] : colliders) SyncCollider(rec);
     } else {
         // In joining order, as a look at every collider would take them: obstacles join the
         // simulation in that order.
         movedColliders.clear();
-        for (std::uint64_t id : movedNodes)
-            if (auto it = collidersOn.find(id); it != collidersOn.end())
-                movedColliders.insert(movedColliders.end(), it->second.begin(), it->second.end());
-        std::sort(movedColliders.begin(), movedColliders.end());
-        movedColliders.erase(std::unique(movedColliders.begin(), movedColliders.end()), movedColliders.end());
-        for (std::uint64_t order : movedColliders) SyncCollider(colliders.at(order));
+        for (std::uint64_t id : movedNodes) {
+            auto it = onNodes.find(id);
+            if (it == onNodes.end()) continue;
+            movedColliders.insert(movedColliders.end(), it->second.colliders.begin(), it->second.colliders.end());
+            if (it->second.body) movedBodies.push_back(it->second.body);
+        }
+        if (movedColliders.size() > 1) {
+            std::sort(movedColliders.begin(), movedColliders.end(),
+                      [](const ColliderRecord* x, const ColliderRecord* y) { return x->order < y->order; });
+            movedColliders.erase(std::unique(movedColliders.begin(), movedColliders.end()), movedColliders.end());
+        }
+        for (ColliderRecord* rec : movedColliders) SyncCollider(*rec);
     }
     if (partsStale) {
         partsStale = false;
+        followAll = true;  // new shapes may move a body's centre
         std::unordered_map<const RigidBodyImpl*, std::vector<const ColliderRecord*>> parts;
         for (const auto& [order, rec] : colliders)
-            if (rec.body && &rec.body->Object() == &rec.link->Self().Object() && !rec.link->Self().IsTrigger())
-                parts[rec.body].push_back(&rec);
-        for (auto& [order, body] : bodies) {
+            if (rec.body && &rec.body->Object() == rec.node && !rec.trigger) parts[rec.body].push_back(&rec);
+        for (RigidBodyImpl* body : bodies) {
             SimBody& simBody = *body->Sim();
             SimBody::PartsKey key;
             std::vector<geometry::Shape> shapes;
@@ -259,26 +340,27 @@ void PhysicsSystem::World::Sync() {
             if (key != simBody.Parts()) simBody.SetParts(std::move(key), shapes);
         }
     }
-    for (auto& [order, body] : bodies) {
+    for (RigidBodyImpl* body : followAll ? bodies : movedBodies) {
         const SceneObject& object = body->Object();
         body->Sim()->FollowObject(object.Position(), object.Rotation());
     }
 }
 
 void PhysicsSystem::World::Report() {
+    reportMoves = engine.Scenes().TransformChanges();
+    reportBodies = bodiesVersion;
     std::vector<Candidate>& candidates = candidatesScratch;
     candidates.clear();
     for (auto [ua, ub] : index.Pairs()) {
         auto* a = static_cast<ColliderRecord*>(ua);
         auto* b = static_cast<ColliderRecord*>(ub);
-        if (a->link->order > b->link->order) std::swap(a, b);
+        if (a->order > b->order) std::swap(a, b);
         if (!a->body && !b->body) continue;  // nothing moves either: they never report
         // A destroyed object is absent from the moment it is destroyed, not from the end of
         // its frame: its pairs part now.
-        if (a->link->Self().Object().IsDestroyed() || b->link->Self().Object().IsDestroyed()) continue;
+        if (a->node->IsDestroyed() || b->node->IsDestroyed()) continue;
         if (a->body == b->body) continue;    // parts of one body do not touch each other
-        const bool trigger = a->link->Self().IsTrigger() || b->link->Self().IsTrigger();
-        candidates.push_back({{a->link->order, b->link->order, trigger}, a, b});
+        candidates.push_back({{a->order, b->order, a->trigger || b->trigger}, a, b});
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
@@ -313,17 +395,21 @@ void PhysicsSystem::World::Report() {
             }
         }
         if (!answer.touching) continue;
-        auto a = std::static_pointer_cast<Collider>(c.a->link->Self().shared_from_this());
-        auto b = std::static_pointer_cast<Collider>(c.b->link->Self().shared_from_this());
-        const bool entered = contacts.Touch(c.key, a, b);
+        const bool entered = contacts.Touch(c.key, c.a->link->Self(), c.b->link->Self());
+        if (!c.key.trigger && !entered) continue;
+        ContactEvent& e = touches.emplace_back();
+        e.a = &c.a->link->Self();
+        e.b = &c.b->link->Self();
+        e.bodyA = c.a->body;
+        e.bodyB = c.b->body;
+        e.bodiesKnown = true;
         if (c.key.trigger) {
-            touches.push_back(MakeEvent(entered ? HookKind::TriggerEnter : HookKind::TriggerStay, a, b));
-        } else if (entered) {
-            ContactEvent e = MakeEvent(HookKind::CollisionEnter, a, b);
+            e.kind = entered ? HookKind::TriggerEnter : HookKind::TriggerStay;
+        } else {
+            e.kind = HookKind::CollisionEnter;
             e.point = answer.point;
             e.velocityA = c.a->body ? c.a->body->Sim()->ImpactVelocity() : Vec3{};
             e.velocityB = c.b->body ? c.b->body->Sim()->ImpactVelocity() : Vec3{};
-            touches.push_back(std::move(e));
         }
     }
 
@@ -331,39 +417,56 @@ void PhysicsSystem::World::Report() {
     std::swap(answers, next);
 
     // Leaving comes before arriving: first those that left the world, then pairs that parted.
-    std::vector<ContactEvent> events = std::move(departures);
-    departures.clear();
+    std::vector<ContactEvent>& events = eventsScratch;
+    std::vector<HeldExit>& held = heldScratch;
+    events.clear();
+    held.clear();
+    std::swap(held, departures);
     for (const auto& gone : contacts.EndStep()) {
         if (!gone.key.trigger) continue;
         auto a = AsCollider(gone.a), b = AsCollider(gone.b);
-        if (a && b) events.push_back(MakeEvent(HookKind::TriggerExit, a, b));
+        if (a && b) held.emplace_back(std::move(a), std::move(b));
     }
-    events.insert(events.end(), std::make_move_iterator(touches.begin()), std::make_move_iterator(touches.end()));
-    touches.clear();  // what it held alive is in `events` now
+    for (const HeldExit& exit : held) {
+        ContactEvent& e = events.emplace_back();
+        e.kind = HookKind::TriggerExit;
+        e.a = exit.a.get();
+        e.b = exit.b.get();
+    }
+    events.insert(events.end(), touches.begin(), touches.end());
+    touches.clear();
     Dispatch(events);
+    events.clear();
+    held.clear();
 }
 
 void PhysicsSystem::World::Dispatch(const std::vector<ContactEvent>& events) {
     for (const ContactEvent& e : events) {
-        Deliver(e.kind, *e.a, *e.b, e, true);
-        Deliver(e.kind, *e.b, *e.a, e, false);
+        Deliver(e, true);
+        Deliver(e, false);
     }
 }
 
-void PhysicsSystem::World::Deliver(HookKind kind, Collider& self, Collider& other, const ContactEvent& event,
-                                   bool selfIsA) {
+void PhysicsSystem::World::Deliver(const ContactEvent& event, bool selfIsA) {
+    const HookKind kind = event.kind;
+    Collider& self = selfIsA ? *event.a : *event.b;
+    Collider& other = selfIsA ? *event.b : *event.a;
     auto& object = static_cast<SceneNode&>(self.Object());
     if (object.IsDestroyed()) return;
     // The object of the body carrying the collider hears it too; who that is is settled before
-    // any hook runs.
+    // any hook runs. The step's sync found it, unless earlier hooks moved or re-parented
+    // something or changed the bodies since.
+    RigidBodyImpl* body = event.bodiesKnown && BodiesSettled() ? (selfIsA ? event.bodyA : event.bodyB)
+                                                               : BodyMoving(object);
+    assert(body == BodyMoving(object));
     SceneNode* carrier = nullptr;
-    if (RigidBodyImpl* body = BodyMoving(object); body && &body->Object() != &object && !body->Object().IsDestroyed())
+    if (body && &body->Object() != &object && !body->Object().IsDestroyed())
         carrier = static_cast<SceneNode*>(&body->Object());
 
     platform::Collision collision;
     if (kind == HookKind::CollisionEnter) {
-        collision.collider = Handle<Collider>(selfIsA ? event.b : event.a);
-        collision.object = Handle<SceneObject>(selfIsA ? event.objectB : event.objectA);
+        collision.collider = Handle<Collider>(&other);
+        collision.object = Handle<SceneObject>(&other.Object());
         collision.point = event.point;
         collision.relativeVelocity =
             selfIsA ? event.velocityB - event.velocityA : event.velocityA - event.velocityB;
@@ -380,6 +483,7 @@ void PhysicsSystem::World::Deliver(HookKind kind, Collider& self, Collider& othe
         const std::size_t count = components.size();
         for (std::size_t i = 0; i < count; ++i) {
             platform::Component& c = *components[i];
+            if (!HasHook(c, kind)) continue;  // the base's hook does nothing
             if (!ComponentLifecycle::IsRunning(c) || !platform::ComponentHooks::Started(c)) continue;
             lifecycle.Guard(c, hookName, [&] {
                 switch (kind) {
@@ -398,9 +502,9 @@ void PhysicsSystem::World::Deliver(HookKind kind, Collider& self, Collider& othe
 void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
     if (auto it = colliders.find(link.order); it != colliders.end()) {
         if (WorkRecorder* r = sim.Recorder()) r->RemoveCollider(link.order);
-        if (auto on = collidersOn.find(it->second.nodeId); on != collidersOn.end()) {
-            std::erase(on->second, link.order);
-            if (on->second.empty()) collidersOn.erase(on);
+        if (auto on = onNodes.find(it->second.nodeId); on != onNodes.end()) {
+            std::erase(on->second.colliders, &it->second);
+            if (on->second.colliders.empty() && !on->second.body) onNodes.erase(on);
         }
         index.Remove(it->second.entry);
         colliders.erase(it);
@@ -411,14 +515,14 @@ void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
     for (const auto& pair : contacts.Forget(link.order)) {
         if (!reportExits || !pair.key.trigger) continue;
         auto a = AsCollider(pair.a), b = AsCollider(pair.b);
-        if (a && b) departures.push_back(MakeEvent(HookKind::TriggerExit, a, b));
+        if (a && b) departures.emplace_back(std::move(a), std::move(b));
     }
 }
 
 bool PhysicsSystem::World::Passes(const ColliderRecord& rec, LayerMask mask, TriggerQuery triggers) const {
-    const Collider& collider = rec.link->Self();
-    if (triggers == TriggerQuery::Ignore && collider.IsTrigger()) return false;
-    return InMask(collider.Object().Layer(), mask) && !collider.Object().IsDestroyed();
+    if (triggers == TriggerQuery::Ignore && rec.trigger) return false;
+    // The layer is read as it is now: a change of layer tells the physics world nothing.
+    return InMask(rec.node->Layer(), mask) && !rec.node->IsDestroyed();
 }
 
 std::optional<RaycastHit> PhysicsSystem::World::Cast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
@@ -436,20 +540,21 @@ std::optional<RaycastHit> PhysicsSystem::World::Cast(Vec3 origin, float radius, 
     const Vec3 end = origin + dir * reach;
     const float pad = radius + 1e-3f;
     const Bounds swept{Min(origin, end) - Vec3{pad, pad, pad}, Max(origin, end) + Vec3{pad, pad, pad}};
-    std::optional<RaycastHit> best;
-    std::uint64_t bestOrder = 0;
+    // The nearest hit, the earliest joined among equals; its handle is made once, at the end.
+    std::optional<geometry::CastHit> best;
+    const ColliderRecord* bestRec = nullptr;
     for (void* user : index.AlongRay(origin, dir, reach, radius)) {
         const auto& rec = *static_cast<const ColliderRecord*>(user);
         if (!Overlap(rec.entry.bounds, swept) || !Passes(rec, mask, triggers)) continue;
         const auto hit = geometry::SphereCast(rec.world, origin, dir, reach, radius);
         if (!hit) continue;
-        const std::uint64_t order = rec.link->order;
-        if (best && (hit->distance > best->distance || (hit->distance == best->distance && order > bestOrder)))
+        if (best && (hit->distance > best->distance || (hit->distance == best->distance && rec.order > bestRec->order)))
             continue;
-        best = RaycastHit{Handle<Collider>(&rec.link->Self()), hit->point, hit->normal, hit->distance};
-        bestOrder = order;
+        best = hit;
+        bestRec = &rec;
     }
-    return best;
+    if (!best) return std::nullopt;
+    return RaycastHit{Handle<Collider>(&bestRec->link->Self()), best->point, best->normal, best->distance};
 }
 
 PhysicsSystem::PhysicsSystem(Engine& engine, std::map<int, std::string> layers)
@@ -469,12 +574,12 @@ PhysicsSystem::~PhysicsSystem() = default;
 void PhysicsSystem::Step(float seconds) {
     World& w = *world_;
     w.Sync();
-    for (auto& [order, body] : w.bodies) {
+    for (RigidBodyImpl* body : w.bodies) {
         body->Sim()->ApplyForces(body->TakePendingForces(), seconds);
         body->Sim()->RememberVelocity();
     }
     w.sim.Step(seconds);
-    for (auto& [order, body] : w.bodies) {
+    for (RigidBodyImpl* body : w.bodies) {
         SimBody& simBody = *body->Sim();
         if (simBody.IsKinematic()) continue;
         const auto [position, rotation] = simBody.ObjectPose();
@@ -536,7 +641,7 @@ void PhysicsSystem::SetGravity(Vec3 gravity) {
         return;
     }
     world_->sim.SetGravity(gravity);
-    for (auto& [order, body] : world_->bodies) body->Sim()->Configure(body->Settings());
+    for (RigidBodyImpl* body : world_->bodies) body->Sim()->Configure(body->Settings());
     world_->changed = true;
 }
 
@@ -549,8 +654,10 @@ void PhysicsSystem::AddCollider(ColliderLink& collider) {
     node.Watch();
     ColliderRecord& rec = w.colliders[collider.order];
     rec.link = &collider;
+    rec.order = collider.order;
+    rec.node = &node;
     rec.nodeId = node.Id();
-    w.collidersOn[rec.nodeId].push_back(collider.order);
+    w.onNodes[rec.nodeId].colliders.push_back(&rec);
     w.changed = true;
 }
 
@@ -574,10 +681,13 @@ void PhysicsSystem::AddBody(RigidBodyImpl& body) {
     }
     body.Attach(std::make_unique<SimBody>(w.sim, body.Settings(), object.Position(), object.Rotation(),
                                           body.KeptVelocity(), body.KeptAngularVelocity()));
-    const std::uint64_t order = w.nextOrder++;
-    w.bodies[order] = &body;
-    w.bodyOrder[&body] = order;
+    ++w.nextOrder;  // bodies and colliders share the count, so colliders' orders stay as they were
+    w.bodies.push_back(&body);
     w.bodyOn[&object] = &body;
+    // Its object's moves must reach the body even when no collider is on it.
+    auto& node = static_cast<SceneNode&>(object);
+    node.Watch();
+    w.onNodes[node.Id()].body = &body;
     ++w.bodiesVersion;
     w.partsStale = true;
     w.changed = true;
@@ -587,11 +697,12 @@ void PhysicsSystem::RemoveBody(RigidBodyImpl& body) {
     World& w = *world_;
     if (!body.Sim()) return;
     body.Detach();
-    if (auto it = w.bodyOrder.find(&body); it != w.bodyOrder.end()) {
-        w.bodies.erase(it->second);
-        w.bodyOrder.erase(it);
-    }
+    std::erase(w.bodies, &body);
     w.bodyOn.erase(&body.Object());
+    if (auto on = w.onNodes.find(static_cast<SceneNode&>(body.Object()).Id()); on != w.onNodes.end()) {
+        on->second.body = nullptr;
+        if (on->second.colliders.empty()) w.onNodes.erase(on);
+    }
     ++w.bodiesVersion;
     w.partsStale = true;
     w.changed = true;

@@ -190,6 +190,30 @@ bool CapsuleMover::Walkable(Vec3 normal) const {
     return normal.y >= std::cos(settings_.maxSlope * std::numbers::pi_v<float> / 180.0f) - 1e-4f;
 }
 
+std::optional<int> CapsuleMover::FewInTheWay(Vec3 from, Vec3 delta, int most) const {
+    if (!nearby_ || !*nearby_) return std::nullopt;
+    const SweptCapsule capsule{ToBullet(from), ToBullet(delta), radius_, halfSegment_};
+    // What is not clear of the capsule lies within the clearance of its span on every world
+    // axis; Bullet's shapes may be a hair (its thinnest) larger than the colliders' bounds.
+    constexpr float kReach = kClearance + 2e-3f;
+    float lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        btVector3 axis(0, 0, 0);
+        axis[i] = 1;
+        capsule.Span(axis, lo[i], hi[i]);
+    }
+    const platform::Bounds box{{lo[0] - kReach, lo[1] - kReach, lo[2] - kReach},
+                               {hi[0] + kReach, hi[1] + kReach, hi[2] + kReach}};
+    (*nearby_)(box, found_);
+    inTheWay_.clear();
+    for (const btCollisionObject* o : found_) {
+        if (!InTheWay(o->getBroadphaseHandle(), self_, capsule)) continue;
+        if (static_cast<int>(inTheWay_.size()) == most) return std::nullopt;
+        inTheWay_.push_back(o);
+    }
+    return static_cast<int>(inTheWay_.size());
+}
+
 std::optional<CapsuleMover::Hit> CapsuleMover::Sweep(Vec3 from, Vec3 to) const {
     const float length = Distance(from, to);
     if (length < kTinyMove) return std::nullopt;
@@ -197,7 +221,18 @@ std::optional<CapsuleMover::Hit> CapsuleMover::Sweep(Vec3 from, Vec3 to) const {
     SweepCallback callback(self_, SweptCapsule{ToBullet(from), ToBullet(to - from), radius_, halfSegment_});
     btTransform start = ToBullet(from, platform::Quat{});
     btTransform end = ToBullet(to, platform::Quat{});
-    world_->convexSweepTest(shape_.get(), start, end, callback);
+    // Bullet meets the obstacles in the order its broadphase keeps them, and of two met at the
+    // same distance the first counts; with one in the way or none there is no order to keep,
+    // and the one is tested as Bullet's search would test it.
+    if (const auto few = FewInTheWay(from, to - from, 1)) {
+        if (*few == 1) {
+            auto* only = const_cast<btCollisionObject*>(inTheWay_.front());
+            btCollisionWorld::objectQuerySingle(shape_.get(), start, end, only, only->getCollisionShape(),
+                                                only->getWorldTransform(), callback, 0);
+        }
+    } else {
+        world_->convexSweepTest(shape_.get(), start, end, callback);
+    }
     if (!callback.hasHit()) return std::nullopt;
     return Hit{callback.m_closestHitFraction * length, FromBullet(callback.normal).Normalized(),
                FromBullet(callback.point)};
@@ -314,6 +349,7 @@ Vec3 CapsuleMover::Depenetrate(Vec3 centre) const {
     for (int i = 0; i < settings_.depenetrationIterations; ++i) {
         probe_->setWorldTransform(ToBullet(centre, platform::Quat{}));
         if (recorder_) recorder_->CapsuleOverlap(*world_, radius_, halfSegment_, centre, self_);
+        if (FewInTheWay(centre, {}, 0) == 0) break;  // nothing close enough to overlap
         OverlapCallback callback(probe_.get(), self_, SweptCapsule{ToBullet(centre), btVector3(0, 0, 0), radius_, halfSegment_});
         world_->contactTest(probe_.get(), callback);
         // Only a true overlap is pushed out of, deepest first, to the full skin. The sweeps keep
@@ -326,8 +362,8 @@ Vec3 CapsuleMover::Depenetrate(Vec3 centre) const {
     return centre;
 }
 
-Vec3 CapsuleMover::Step(Simulation& sim, const btCollisionObject* self, Vec3 centre, Vec3 walk, float gravity,
-                        float seconds, MoverState& state) {
+Vec3 CapsuleMover::Step(Simulation& sim, const ObstacleFinder& nearby, const btCollisionObject* self, Vec3 centre,
+                        Vec3 walk, float gravity, float seconds, MoverState& state) {
     walk = Horizontal(walk);
     // A walk this short moves nothing (see Slide): standing still.
     const bool standing = state.grounded && walk.Length() < kTinyMove;
@@ -339,6 +375,7 @@ Vec3 CapsuleMover::Step(Simulation& sim, const btCollisionObject* self, Vec3 cen
     }
     const Vec3 from = centre;
     world_ = &sim.World();
+    nearby_ = &nearby;
     self_ = self;
     recorder_ = sim.Recorder();
     centre = Depenetrate(centre);
@@ -363,6 +400,7 @@ Vec3 CapsuleMover::Step(Simulation& sim, const btCollisionObject* self, Vec3 cen
         }
     }
     world_ = nullptr;
+    nearby_ = nullptr;
     self_ = nullptr;
     recorder_ = nullptr;
     if (standing)

@@ -13,8 +13,10 @@
 // tested again.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <btBulletCollisionCommon.h>
 
@@ -25,6 +27,10 @@ namespace engine {
 
 class Simulation;
 class WorkRecorder;
+
+/// Puts into `found` the simulation's obstacles whose bounds overlap `box`, and perhaps a few
+/// near it, as they are placed now (PhysicsSystem::ObstaclesNear).
+using ObstacleFinder = std::function<void(const platform::Bounds& box, std::vector<const btCollisionObject*>& found)>;
 
 class CapsuleMover {
 public:
@@ -40,9 +46,11 @@ public:
     /// One step of `seconds`. The capsule, centred at `centre`, walks by `walk` (world units
     /// for this step, horizontal) and falls by `gravity` (units per second squared, negative
     /// down); `self`, the body it belongs to (may be null), and the obstacles exempt from that
-    /// body are not in its way. Returns the new centre.
-    platform::Vec3 Step(Simulation& sim, const btCollisionObject* self, platform::Vec3 centre, platform::Vec3 walk,
-                        float gravity, float seconds, MoverState& state);
+    /// body are not in its way. `nearby` (may be empty) finds the obstacles near a test, so
+    /// that a test with one obstacle or none in its way skips Bullet's search. Returns the new
+    /// centre.
+    platform::Vec3 Step(Simulation& sim, const ObstacleFinder& nearby, const btCollisionObject* self,
+                        platform::Vec3 centre, platform::Vec3 walk, float gravity, float seconds, MoverState& state);
 
 private:
     struct Hit {
@@ -75,6 +83,10 @@ private:
     std::optional<float> GroundHeight(const Hit& hit, platform::Vec3 centre) const;
     bool Walkable(platform::Vec3 normal) const;
     platform::Vec3 Depenetrate(platform::Vec3 centre) const;
+    /// The obstacles in the way of the capsule over a straight move from `from` by `delta`, as
+    /// Bullet's test of it would take them, when there are at most `most`; nothing when there
+    /// are more, or when no finder was given.
+    std::optional<int> FewInTheWay(platform::Vec3 from, platform::Vec3 delta, int most) const;
 
     /// The last grounded step that did not walk: where it began and ended, and what it
     /// depended on.
@@ -97,6 +109,9 @@ private:
     std::unique_ptr<btCollisionObject> probe_;
     // Set for the duration of Step.
     btCollisionWorld* world_ = nullptr;
+    const ObstacleFinder* nearby_ = nullptr;
+    mutable std::vector<const btCollisionObject*> found_;     ///< scratch of FewInTheWay
+    mutable std::vector<const btCollisionObject*> inTheWay_;  ///< what FewInTheWay last found
     const btCollisionObject* self_ = nullptr;
     WorkRecorder* recorder_ = nullptr;
 };

@@ -176,7 +176,11 @@ void LocomotionControllerImpl::OnPhysicsStep() {
 
     const Vec3 position = Object().Position();
     const Vec3 centre = position + Object().Rotation() * shape.centre;
-    const Vec3 moved = mover_->Step(sim, self, centre, wish * (speed * seconds), physics.Gravity().y, seconds, state_);
+    const ObstacleFinder nearby = [&physics](const platform::Bounds& box, std::vector<const btCollisionObject*>& found) {
+        physics.ObstaclesNear(box, found);
+    };
+    const Vec3 moved =
+        mover_->Step(sim, nearby, self, centre, wish * (speed * seconds), physics.Gravity().y, seconds, state_);
     Object().SetPosition(position + (moved - centre));
     velocity_ = (moved - centre) / seconds;
 }

@@ -714,6 +714,13 @@ RigidBodyImpl* PhysicsSystem::BodyMoving(const SceneObject& object) const { retu
 
 void PhysicsSystem::SetRecorder(WorkRecorder* recorder) { world_->sim.SetRecorder(recorder); }
 
+void PhysicsSystem::ObstaclesNear(const Bounds& box, std::vector<const btCollisionObject*>& found) {
+    found.clear();
+    for (void* user : world_->index.InBox(box))
+        if (const auto& rec = *static_cast<const ColliderRecord*>(user); rec.obstacle)
+            found.push_back(&rec.obstacle->Object());
+}
+
 Simulation& PhysicsSystem::SyncedSimulation() {
     world_->Sync();
     return world_->sim;

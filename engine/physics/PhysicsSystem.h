@@ -5,8 +5,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/PhysicsWorld.h"
+
+class btCollisionObject;
 
 namespace engine {
 
@@ -57,6 +60,9 @@ public:
     /// The simulation, with every collider and body placed where the scene has it now: for
     /// sweeps between steps on the simulation's own shapes (the locomotion controller's).
     Simulation& SyncedSimulation();
+    /// The simulation's obstacles whose bounds overlap `box`, and perhaps a few near it, as the
+    /// last sync placed them (found in the collider index, cheaper than Bullet's broadphase).
+    void ObstaclesNear(const platform::Bounds& box, std::vector<const btCollisionObject*>& found);
     /// Notes the work handed to Bullet from now on (not owned; null: none).
     void SetRecorder(WorkRecorder* recorder);
 

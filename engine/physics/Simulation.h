@@ -97,6 +97,7 @@ public:
     /// A collider on a child of a body must not push that body: `body` (with its serial, 0 for
     /// none) is exempt from collisions with this one.
     void Exempt(std::uint64_t serial, btCollisionObject* body);
+    const btCollisionObject& Object() const { return object_; }
 
 private:
     Simulation& sim_;

@@ -29,6 +29,24 @@ public:
         }
     }
 
+    void internalSingleStepSimulation(btScalar timeStep) override {
+        if (m_nonStaticRigidBodies.size() > 0 || m_constraints.size() > 0 || m_actions.size() > 0 ||
+            m_predictiveManifolds.size() > 0 || m_internalPreTickCallback || m_internalTickCallback) {
+            btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+            return;
+        }
+        // Nothing in the world can move (kinematic bodies wait outside it while nothing could
+        // meet them), so Bullet's islands and solver would only file every obstacle as fixed
+        // again. What is left of its step is the broadphase's upkeep, whose trees the sweeps
+        // walk, and the step's bookkeeping.
+        btDispatcherInfo& dispatchInfo = getDispatchInfo();
+        dispatchInfo.m_timeStep = timeStep;
+        dispatchInfo.m_stepCount = 0;
+        dispatchInfo.m_debugDraw = getDebugDrawer();
+        performDiscreteCollisionDetection();
+        getSolverInfo().m_timeStep = timeStep;
+    }
+
     void saveKinematicState(btScalar timeStep) override {
         // Bullet looks at every object for kinematic bodies, in case one turned kinematic after
         // it joined; ours join again when they do (SimBody::Configure), so they are in the list

@@ -88,7 +88,7 @@ bool PilotSenses::Sees(const SceneObject& viewer, const SceneObject& other) {
     return ClearLine(viewer.Position() + up, other.Position() + up);
 }
 
-PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag) {
+PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag, const SceneObject* viewer) {
     auto found = looks_.find(tag);
     if (found == looks_.end()) found = looks_.emplace(std::string(tag), TagLook{}).first;
     TagLook& look = found->second;
@@ -99,30 +99,83 @@ PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag) {
         look.forgotten = forgotten_;
         look.removals = removals;
         look.tagged = engine_.Scenes().FindWithTag(tag);
+        look.viewer = nullptr;
+    }
+    if (viewer && look.viewer != viewer) {
+        look.viewer = viewer;
+        look.judged.clear();
+        look.ordered = false;
         look.sightTaken = false;
         look.inSight.clear();
     }
     return look;
 }
 
+bool PilotSenses::Judged(TagLook& look, const SceneObject& viewer, const SceneObject& other) {
+    for (const auto& [who, seen] : look.judged)
+        if (who == &other) return seen;
+    const bool seen = Sees(viewer, other);
+    look.judged.emplace_back(&other, seen);
+    return seen;
+}
+
+void PilotSenses::Order(TagLook& look, const SceneObject& viewer) {
+    look.byDistance.clear();
+    for (const auto& o : look.tagged)
+        if (SceneObject* other = o.Get(); other && other != &viewer) look.byDistance.push_back(other);
+    const auto distance = [&](const SceneObject* o) { return FlatDistance(viewer.Position(), o->Position()); };
+    std::sort(look.byDistance.begin(), look.byDistance.end(),
+              [&](SceneObject* a, SceneObject* b) { return distance(a) < distance(b); });
+    // Without ties the order by distance is one and the same for any of these characters, the
+    // ones in sight among them included; with a tie it rests on which others the sort was given.
+    look.tied = std::adjacent_find(look.byDistance.begin(), look.byDistance.end(), [&](SceneObject* a, SceneObject* b) {
+                    return !(distance(a) < distance(b));
+                }) != look.byDistance.end();
+    look.ordered = true;
+}
+
 std::vector<SceneObject*> PilotSenses::CharactersInSight(const char* tag) {
     SceneObject* me = Me();
     if (!me) return {};
-    TagLook& look = LookAt(tag);
-    if (look.sightTaken && look.viewer == me) return look.inSight;
+    TagLook& look = LookAt(tag, me);
+    if (look.sightTaken) return look.inSight;
     std::vector<SceneObject*>& out = look.inSight;
     out.clear();
     for (const auto& o : look.tagged)
-        if (SceneObject* other = o.Get(); other && other != me && Sees(*me, *other)) out.push_back(other);
+        if (SceneObject* other = o.Get(); other && other != me && Judged(look, *me, *other)) out.push_back(other);
     std::sort(out.begin(), out.end(), [&](SceneObject* a, SceneObject* b) {
         return FlatDistance(me->Position(), a->Position()) < FlatDistance(me->Position(), b->Position());
     });
     look.sightTaken = true;
-    look.viewer = me;
     return out;
 }
 
-std::vector<SceneObject*> PilotSenses::ObjectsInSight(const char* tag) {
+SceneObject* PilotSenses::NearestInSight(const char* tag, const std::function<bool(const SceneObject&)>& wanted) {
+    SceneObject* me = Me();
+    if (!me) return nullptr;
+    TagLook& look = LookAt(tag, me);
+    if (!look.ordered) Order(look, *me);
+    if (look.tied) {
+        for (SceneObject* other : CharactersInSight(tag))
+            if (wanted(*other)) return other;
+        return nullptr;
+    }
+    for (SceneObject* other : look.byDistance)
+        if (wanted(*other) && Judged(look, *me, *other)) return other;
+    return nullptr;
+}
+
+bool PilotSenses::AnyInSight(const char* tag, const std::function<bool(const SceneObject&)>& wanted) {
+    SceneObject* me = Me();
+    if (!me) return false;
+    TagLook& look = LookAt(tag, me);
+    for (const auto& o : look.tagged)
+        if (SceneObject* other = o.Get(); other && other != me && wanted(*other) && Judged(look, *me, *other))
+            return true;
+    return false;
+}
+
+std::vector<SceneObject*> PilotSenses::ObjectsInSight(const char* tag, const std::function<bool(const SceneObject&)>& skip) {
     std::vector<SceneObject*> out;
     SceneObject* me = Me();
     if (!me) return out;
@@ -130,6 +183,7 @@ std::vector<SceneObject*> PilotSenses::ObjectsInSight(const char* tag) {
         SceneObject* thing = o.Get();
         if (!thing || thing->IsDestroyed()) continue;
         if (FlatDistance(me->Position(), thing->Position()) > sight.range) continue;
+        if (skip && skip(*thing)) continue;
         if (ClearLine(me->Position() + Vec3{0, sight.eyeHeight, 0}, thing->Position() + Vec3{0, 0.3f, 0}))
             out.push_back(thing);
     }

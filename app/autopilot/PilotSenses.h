@@ -8,6 +8,7 @@
 // that peer's input.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,8 +73,16 @@ public:
     bool Sees(const platform::SceneObject& viewer, const platform::SceneObject& other);
     /// Characters with `tag` in sight of this peer's character, nearest first.
     std::vector<platform::SceneObject*> CharactersInSight(const char* tag);
-    /// Live objects with `tag` in sight of this peer's character (keys and items lie on the floor).
-    std::vector<platform::SceneObject*> ObjectsInSight(const char* tag);
+    /// The first of CharactersInSight(tag) that `wanted` takes, or nullptr. Only characters
+    /// `wanted` takes are looked at, nearest first, up to the first in sight: a sight line costs
+    /// far more than `wanted`, which must only read.
+    platform::SceneObject* NearestInSight(const char* tag, const std::function<bool(const platform::SceneObject&)>& wanted);
+    /// Some character with `tag` that `wanted` takes is in sight; looked at as NearestInSight.
+    bool AnyInSight(const char* tag, const std::function<bool(const platform::SceneObject&)>& wanted);
+    /// Live objects with `tag` in sight of this peer's character (keys and items lie on the
+    /// floor), leaving out those `skip` takes without looking at them.
+    std::vector<platform::SceneObject*> ObjectsInSight(const char* tag,
+                                                       const std::function<bool(const platform::SceneObject&)>& skip = {});
     /// The first object on the floor-level line `reach` units ahead of the character, as the
     /// character's own look line finds it; nullptr when nothing is there.
     platform::SceneObject* InFront(const platform::SceneObject& me, float reach);
@@ -113,12 +122,23 @@ private:
         unsigned forgotten = 0;
         std::uint64_t removals = 0;  ///< the scene's count then: inSight's objects are still there
         std::vector<platform::Handle<platform::SceneObject>> tagged;
-        bool sightTaken = false;
+        /// Who judged, by whom: `judged`, `byDistance` and `inSight` are taken afresh for another.
         const platform::SceneObject* viewer = nullptr;
+        /// Whether each character the viewer looked at was in sight: each sight line once a frame.
+        std::vector<std::pair<const platform::SceneObject*, bool>> judged;
+        bool ordered = false;
+        bool tied = false;  ///< two stand at one distance: only a look at all gives CharactersInSight's order
+        std::vector<platform::SceneObject*> byDistance;  ///< the tagged characters but the viewer, nearest first
+        bool sightTaken = false;
         std::vector<platform::SceneObject*> inSight;  ///< CharactersInSight's answer, nearest first
     };
-    /// The look at `tag` for this frame, its list of tagged objects taken.
-    TagLook& LookAt(std::string_view tag);
+    /// The look at `tag` for this frame, its list of tagged objects taken, and what was judged
+    /// of them kept while `viewer` stays the one who looks.
+    TagLook& LookAt(std::string_view tag, const platform::SceneObject* viewer = nullptr);
+    /// Sees(viewer, other), judged once per look.
+    bool Judged(TagLook& look, const platform::SceneObject& viewer, const platform::SceneObject& other);
+    /// Fills look.byDistance from the viewer's position.
+    void Order(TagLook& look, const platform::SceneObject& viewer);
 
     engine::Engine& engine_;
     std::shared_ptr<const content::MapData> map_;

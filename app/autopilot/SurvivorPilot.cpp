@@ -60,20 +60,21 @@ void SurvivorPilot::Tick(double now) {
 }
 
 void SurvivorPilot::Remember() {
-    auto keep = [](std::vector<platform::Handle<SceneObject>>& known, const std::vector<SceneObject*>& seen) {
+    auto keep = [this](std::vector<platform::Handle<SceneObject>>& known, const char* tag) {
         std::erase_if(known, [](const auto& h) { return !h.Get() || h->IsDestroyed(); });
-        for (SceneObject* o : seen)
-            if (std::none_of(known.begin(), known.end(), [&](const auto& h) { return h.Get() == o; }))
-                known.emplace_back(o);
+        // What it knows already needs no second look.
+        const auto knows = [&](const SceneObject& o) {
+            return std::any_of(known.begin(), known.end(), [&](const auto& h) { return h.Get() == &o; });
+        };
+        for (SceneObject* o : senses_.ObjectsInSight(tag, knows)) known.emplace_back(o);
     };
-    keep(knownKeys_, senses_.ObjectsInSight("Key"));
-    keep(knownItems_, senses_.ObjectsInSight("Item"));
+    keep(knownKeys_, "Key");
+    keep(knownItems_, "Item");
 }
 
 bool SurvivorPilot::Flee(SceneObject& me, double now) {
-    const auto hunters = senses_.CharactersInSight("Enemy");
-    if (!hunters.empty()) {
-        const SceneObject& hunter = *hunters.front();
+    if (const SceneObject* nearest = senses_.NearestInSight("Enemy", [](const SceneObject&) { return true; })) {
+        const SceneObject& hunter = *nearest;
         const float distance = FlatDistance(me.Position(), hunter.Position());
         const Vec3 towards = FlatDirection(me.Position(), hunter.Position());
         if (distance <= tuning_.throwWithin && now >= nextThrowAt_) {
@@ -143,9 +144,7 @@ bool SurvivorPilot::ChooseInteraction(SceneObject& me, double now) {
         }
     }
     auto prisonersSeen = [this] {
-        for (SceneObject* s : senses_.CharactersInSight("Player"))
-            if (senses_.InJail(s->Position())) return true;
-        return false;
+        return senses_.AnyInSight("Player", [this](const SceneObject& s) { return senses_.InJail(s.Position()); });
     };
     if (prisonersSeen()) {
         if (SceneObject* cageKey = senses_.Tagged("CageKey"); cageKey && !Blocked(*cageKey, now)) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/autopilot/PilotSenses.h"
 #include "content/MatchScene.h"
+#include "platform/Renderer.h"
 #include "tests/survivor/SurvivorWorld.h"
 
 namespace {
@@ -37,6 +40,16 @@ struct Look : ::testing::Test {
         w.On(1, [&] { other->FindChild("Body")->SetActive(shown); });
     }
     void NextFrame() { w.Advance(1.0 / 60); }
+    /// Switches a laid-down object's body off or on.
+    void Show(SceneObject* object, bool shown) {
+        w.On(1, [&] { object->GetComponent<platform::Renderer>()->SetEnabled(shown); });
+    }
+    /// A laid-down object with a body, as a character has.
+    SceneObject* LayDownBody(const std::string& name, const std::string& tag, Vec3 at) {
+        SceneObject* object = LayDown(name, tag, at);
+        w.On(1, [&] { object->AddComponent<platform::Renderer>(); });
+        return object;
+    }
     /// A bare object with `tag` laid down on peer 2 at `at`.
     SceneObject* LayDown(const std::string& name, const std::string& tag, Vec3 at) {
         SceneObject* object = nullptr;
@@ -90,6 +103,64 @@ TEST_F(Look, ATapMakesTheSensesLookAgainWithinTheFrame) {
     ASSERT_NE(me, nullptr);
     w.On(1, [&] { controls.Tap(*me, "ThrowButton"); });
     EXPECT_FALSE(Holds(senses.CharactersInSight("Player"), other));
+}
+
+// The nearest wanted character in sight is the first wanted one of the whole list in sight,
+// however many nearer ones are hidden or unwanted, and a hidden one is found again once shown.
+TEST_F(Look, TheNearestWantedInSightIsTheFirstOfAllInSightThatIsWanted) {
+    // Peer 2's survivor stands at (-14, 0, 24); laid down furthest first.
+    SceneObject* far = LayDownBody("far", "Stranger", {-14, 0, 30});
+    SceneObject* nearB = LayDownBody("nearB", "Stranger", {-18, 0, 24});
+    SceneObject* nearA = LayDownBody("nearA", "Stranger", {-11, 0, 24});
+    SceneObject* hidden = LayDownBody("hidden", "Stranger", {-14, 0, 22});
+    Show(hidden, false);
+    NextFrame();
+    const auto named = [](const char* name) { return [name](const SceneObject& o) { return o.Name() == name; }; };
+    const auto notNamed = [](const char* name) { return [name](const SceneObject& o) { return o.Name() != name; }; };
+    const auto all = [](const SceneObject&) { return true; };
+    const auto none = [](const SceneObject&) { return false; };
+    struct Case {
+        const char* name;
+        std::function<bool(const SceneObject&)> wanted;
+        SceneObject* nearest;
+    };
+    const Case cases[] = {
+        {"a hidden one is passed over", named("hidden"), nullptr},
+        {"the far one past the nearer unwanted", named("far"), far},
+        {"the second nearest", notNamed("nearA"), nearB},
+        {"any", all, nearA},
+        {"none", none, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* firstWanted = nullptr;
+        for (SceneObject* o : senses.CharactersInSight("Stranger"))
+            if (c.wanted(*o)) {
+                firstWanted = o;
+                break;
+            }
+        EXPECT_EQ(firstWanted, c.nearest);
+        EXPECT_EQ(senses.NearestInSight("Stranger", c.wanted), c.nearest);
+        EXPECT_EQ(senses.AnyInSight("Stranger", c.wanted), c.nearest != nullptr);
+    }
+
+    // Each frame is judged afresh: the hidden one shows, the far one goes out of sight.
+    Show(hidden, true);
+    Show(far, false);
+    NextFrame();
+    EXPECT_EQ(senses.NearestInSight("Stranger", all), hidden);
+    EXPECT_TRUE(senses.AnyInSight("Stranger", named("hidden")));
+    EXPECT_EQ(senses.NearestInSight("Stranger", named("far")), nullptr);
+    EXPECT_FALSE(senses.AnyInSight("Stranger", named("far")));
+}
+
+TEST_F(Look, ObjectsSkippedAreLeftOutAndTheRestSeen) {
+    SceneObject* known = LayDown("known", "Marker", {-14, 0, 22});
+    SceneObject* fresh = LayDown("fresh", "Marker", {-12, 0, 22});
+    NextFrame();
+    const auto seen = senses.ObjectsInSight("Marker", [&](const SceneObject& o) { return &o == known; });
+    EXPECT_EQ(seen, std::vector<SceneObject*>{fresh});
+    EXPECT_EQ(senses.ObjectsInSight("Marker").size(), 2u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // Which copies act: every peer's, for its own view.
 
 #include "platform/Component.h"
+#include "platform/Math.h"
 #include "platform/SceneObject.h"
 
 namespace world {
@@ -17,6 +18,13 @@ protected:
 
 private:
     platform::Handle<platform::SceneObject> camera_;
+    /// What the plate's turn was worked out from last, and the local turn it was left at: while
+    /// all of these stay as they were, the plate already faces the camera.
+    bool turned_ = false;
+    platform::Quat cameraTurn_;
+    bool hadParent_ = false;
+    platform::Quat parentTurn_;
+    platform::Quat localTurn_;
 };
 
 }  // namespace world

@@ -123,14 +123,12 @@ void PilotSenses::Order(TagLook& look, const SceneObject& viewer) {
     look.byDistance.clear();
     for (const auto& o : look.tagged)
         if (SceneObject* other = o.Get(); other && other != &viewer) look.byDistance.push_back(other);
-    const auto distance = [&](const SceneObject* o) { return FlatDistance(viewer.Position(), o->Position()); };
-    std::sort(look.byDistance.begin(), look.byDistance.end(),
-              [&](SceneObject* a, SceneObject* b) { return distance(a) < distance(b); });
-    // Without ties the order by distance is one and the same for any of these characters, the
-    // ones in sight among them included; with a tie it rests on which others the sort was given.
-    look.tied = std::adjacent_find(look.byDistance.begin(), look.byDistance.end(), [&](SceneObject* a, SceneObject* b) {
-                    return !(distance(a) < distance(b));
-                }) != look.byDistance.end();
+    std::sort(look.byDistance.begin(), look.byDistance.end(), [&](SceneObject* a, SceneObject* b) {
+        return FlatDistance(viewer.Position(), a->Position()) < FlatDistance(viewer.Position(), b->Position());
+    });
+    look.unordered = std::any_of(look.byDistance.begin(), look.byDistance.end(), [&](const SceneObject* o) {
+        return std::isnan(FlatDistance(viewer.Position(), o->Position()));
+    });
     look.ordered = true;
 }
 
@@ -155,13 +153,24 @@ SceneObject* PilotSenses::NearestInSight(const char* tag, const std::function<bo
     if (!me) return nullptr;
     TagLook& look = LookAt(tag, me);
     if (!look.ordered) Order(look, *me);
-    if (look.tied) {
+    const auto firstWanted = [&]() -> SceneObject* {
         for (SceneObject* other : CharactersInSight(tag))
             if (wanted(*other)) return other;
         return nullptr;
+    };
+    if (look.unordered) return firstWanted();
+    const std::vector<SceneObject*>& byDistance = look.byDistance;
+    const auto distance = [&](const SceneObject* o) { return FlatDistance(me->Position(), o->Position()); };
+    for (std::size_t i = 0; i < byDistance.size(); ++i) {
+        if (!wanted(*byDistance[i]) || !Judged(look, *me, *byDistance[i])) continue;
+        // Those nearer are unwanted or out of sight, so this one comes first among the wanted
+        // in sight, unless another of them stands at the very same distance: which of two comes
+        // first is then the sort's to say, and only the whole list tells.
+        const float at = distance(byDistance[i]);
+        for (std::size_t j = i + 1; j < byDistance.size() && !(at < distance(byDistance[j])); ++j)
+            if (wanted(*byDistance[j]) && Judged(look, *me, *byDistance[j])) return firstWanted();
+        return byDistance[i];
     }
-    for (SceneObject* other : look.byDistance)
-        if (wanted(*other) && Judged(look, *me, *other)) return other;
     return nullptr;
 }
 

@@ -127,7 +127,7 @@ private:
         /// Whether each character the viewer looked at was in sight: each sight line once a frame.
         std::vector<std::pair<const platform::SceneObject*, bool>> judged;
         bool ordered = false;
-        bool tied = false;  ///< two stand at one distance: only a look at all gives CharactersInSight's order
+        bool unordered = false;  ///< a distance that is no number: byDistance is no order at all
         std::vector<platform::SceneObject*> byDistance;  ///< the tagged characters but the viewer, nearest first
         bool sightTaken = false;
         std::vector<platform::SceneObject*> inSight;  ///< CharactersInSight's answer, nearest first

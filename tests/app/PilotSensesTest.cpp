@@ -154,6 +154,42 @@ TEST_F(Look, TheNearestWantedInSightIsTheFirstOfAllInSightThatIsWanted) {
     EXPECT_FALSE(senses.AnyInSight("Stranger", named("far")));
 }
 
+// Two at the very same distance (a character and a part of it that carries its tag): the
+// nearest is the one the whole list puts first, whether both are in sight or one.
+TEST_F(Look, OfTwoAtOneDistanceTheNearestIsTheOneTheWholeListPutsFirst) {
+    SceneObject* body = LayDownBody("body", "Stranger", {-11, 0, 24});
+    SceneObject* part = LayDownBody("part", "Stranger", {-11, 0, 24});
+    SceneObject* beyond = LayDownBody("beyond", "Stranger", {-14, 0, 30});
+    struct Case {
+        const char* name;
+        SceneObject* hidden;
+        SceneObject* nearest;
+    };
+    const Case cases[] = {{"both in sight", nullptr, nullptr}, {"the body hidden", body, part}, {"the part hidden", part, body}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (SceneObject* o : {body, part}) Show(o, o != c.hidden);
+        NextFrame();
+        const auto seen = senses.CharactersInSight("Stranger");
+        ASSERT_EQ(seen.size(), c.hidden ? 2u : 3u);
+        if (c.nearest) {
+            EXPECT_EQ(seen.front(), c.nearest);
+        }
+        EXPECT_EQ(senses.NearestInSight("Stranger", [](const SceneObject&) { return true; }), seen.front());
+        EXPECT_EQ(senses.NearestInSight("Stranger", [&](const SceneObject& o) { return &o != seen.front(); }), seen[1]);
+        EXPECT_EQ(seen.back(), beyond);
+    }
+
+    // Among many out of sight, furthest first: a sort of all of them no longer keeps the two in
+    // the order it was given them, as the sort of the two in sight does.
+    SceneObject* first = LayDownBody("first", "Crowd", {-11, 0, 20});
+    SceneObject* second = LayDownBody("second", "Crowd", {-11, 0, 20});
+    for (int d = 18; d > 3; --d) Show(LayDownBody("crowd", "Crowd", {-14.0f - float(d), 0, 24}), false);
+    NextFrame();
+    ASSERT_EQ(senses.CharactersInSight("Crowd"), (std::vector<SceneObject*>{first, second}));
+    EXPECT_EQ(senses.NearestInSight("Crowd", [](const SceneObject&) { return true; }), first);
+}
+
 TEST_F(Look, ObjectsSkippedAreLeftOutAndTheRestSeen) {
     SceneObject* known = LayDown("known", "Marker", {-14, 0, 22});
     SceneObject* fresh = LayDown("fresh", "Marker", {-12, 0, 22});

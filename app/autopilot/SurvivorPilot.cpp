@@ -260,12 +260,18 @@ void SurvivorPilot::Explore(SceneObject& me, double now) {
                 for (const Vec3& p : map.ItemPlaces(d.colour)) explore_.push_back(p);
     }
     // The nearest places first, with a draw between the two nearest so no two runs walk alike.
-    // Each distance is worked out once, not at every comparison.
+    // Each distance is worked out once, not at every comparison; places already nearest first,
+    // each strictly nearer than the next, are in the one order a sort gives them.
     byDistance_.clear();
     for (const Vec3& p : explore_) byDistance_.emplace_back(FlatDistance(p, me.Position()), p);
-    std::sort(byDistance_.begin(), byDistance_.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < explore_.size(); ++i) explore_[i] = byDistance_[i].second;
+    const auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const bool ordered = std::adjacent_find(byDistance_.begin(), byDistance_.end(), [&](const auto& a, const auto& b) {
+                             return !nearer(a, b);
+                         }) == byDistance_.end();
+    if (!ordered) {
+        std::sort(byDistance_.begin(), byDistance_.end(), nearer);
+        for (std::size_t i = 0; i < explore_.size(); ++i) explore_[i] = byDistance_[i].second;
+    }
     if (exploreGoalAt_ < 0 || now - exploreGoalAt_ > 20 || FlatDistance(exploreGoal_, me.Position()) < 1.5f ||
         std::find(explore_.begin(), explore_.end(), exploreGoal_) == explore_.end()) {
         const int pick = explore_.size() > 1 ? senses_.Engine().Random().Range(0, 2) : 0;

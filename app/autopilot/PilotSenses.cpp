@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/SceneNode.h"
 #include "match/MyGameManager.h"
@@ -74,10 +75,28 @@ SceneObject* PilotSenses::Me() {
 }
 
 bool PilotSenses::ClearLine(Vec3 from, Vec3 to) {
+    const std::int64_t frame = engine_.Clock().FrameCount();
+    const std::uint64_t removals = engine_.Scenes().Removals();
+    const std::uint64_t transformChanges = engine_.Scenes().TransformChanges();
+    if (lines_.frame != frame || lines_.forgotten != forgotten_ || lines_.removals != removals ||
+        lines_.transformChanges != transformChanges) {
+        lines_.frame = frame;
+        lines_.forgotten = forgotten_;
+        lines_.removals = removals;
+        lines_.transformChanges = transformChanges;
+        lines_.lines.clear();
+    }
+    // Bit for bit: the same two points, not two that compare equal.
+    const auto same = [](Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Line& line : lines_.lines)
+        if (same(line.from, from) && same(line.to, to)) return line.clear;
     const Vec3 d = to - from;
     const float length = d.Length();
-    if (length < 1e-3f) return true;
-    return !engine_.Physics().Raycast(from, d, length, sightMask_, platform::TriggerQuery::Ignore).has_value();
+    const bool clear =
+        length < 1e-3f ||
+        !engine_.Physics().Raycast(from, d, length, sightMask_, platform::TriggerQuery::Ignore).has_value();
+    lines_.lines.push_back({from, to, clear});
+    return clear;
 }
 
 bool PilotSenses::Sees(const SceneObject& viewer, const SceneObject& other) {

@@ -66,7 +66,7 @@ public:
     const content::MapData& Map() const { return *map_; }
 
     /// Nothing solid that blocks the eye lies between the two points (jail bars and characters
-    /// do not; walls, crates and closed doors do).
+    /// do not; walls, crates and closed doors do). Each line is cast once a frame (see Forget).
     bool ClearLine(platform::Vec3 from, platform::Vec3 to);
     /// `other` stands in sight of `viewer`: within range, shown (not hidden), with a clear line
     /// between their eyes.
@@ -151,6 +151,19 @@ private:
     platform::LayerMask lookMask_ = 0;
     /// By tag; entries stay (a handful of tags), their contents are retaken each frame.
     std::map<std::string, TagLook, std::less<>> looks_;
+    /// This frame's sight lines and whether each was clear: a character and a part of it that
+    /// carries its tag stand on one spot, and are seen along one line.
+    struct Line {
+        platform::Vec3 from, to;
+        bool clear = false;
+    };
+    struct LineLook {
+        std::int64_t frame = -1;
+        unsigned forgotten = 0;
+        std::uint64_t removals = 0;
+        std::uint64_t transformChanges = 0;
+        std::vector<Line> lines;
+    } lines_;
     unsigned forgotten_ = 0;
     ComponentKind<platform::Renderer> renderers_;
     ComponentKind<platform::Collider> colliders_;

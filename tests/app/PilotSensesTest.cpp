@@ -11,6 +11,7 @@
 
 #include "app/autopilot/PilotSenses.h"
 #include "content/MatchScene.h"
+#include "platform/Collider.h"
 #include "platform/Renderer.h"
 #include "tests/survivor/SurvivorWorld.h"
 
@@ -188,6 +189,44 @@ TEST_F(Look, OfTwoAtOneDistanceTheNearestIsTheOneTheWholeListPutsFirst) {
     NextFrame();
     ASSERT_EQ(senses.CharactersInSight("Crowd"), (std::vector<SceneObject*>{first, second}));
     EXPECT_EQ(senses.NearestInSight("Crowd", [](const SceneObject&) { return true; }), first);
+}
+
+// A sight line is cast once a frame: a wall put up is in the way by the next frame, and one
+// that moves into the line at once.
+TEST_F(Look, ASightLineFindsTheWallsOfTheFrameItIsAskedIn) {
+    const Vec3 from{-14, 1.7f, 24}, to{-14, 1.7f, 20};
+    const Vec3 between{-14, 1.7f, 22}, aside{-4, 1.7f, 22};
+    struct Case {
+        const char* name;
+        bool putUp;  ///< a new wall between, or an old one moved there
+        bool blockedAtOnce;
+    };
+    const Case cases[] = {{"a wall put up", true, false}, {"a wall moved into the line", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* wall = nullptr;
+        if (!c.putUp) wall = LayDown("wall", "Untagged", aside);
+        w.On(1, [&] {
+            if (wall) wall->AddComponent<platform::BoxCollider>().SetSize({2, 3, 0.5f});
+        });
+        NextFrame();
+        ASSERT_TRUE(senses.ClearLine(from, to));
+        w.On(1, [&] {
+            if (wall) {
+                wall->SetPosition(between);
+            } else {
+                wall = w.P(1).engine->Scenes().CreateObject("wall").Get();
+                wall->SetPosition(between);
+                wall->AddComponent<platform::BoxCollider>().SetSize({2, 3, 0.5f});
+            }
+        });
+        EXPECT_EQ(senses.ClearLine(from, to), !c.blockedAtOnce);
+        NextFrame();
+        EXPECT_FALSE(senses.ClearLine(from, to));
+        w.On(1, [&] { w.P(1).engine->Scenes().Destroy(*wall); });
+        NextFrame();
+        EXPECT_TRUE(senses.ClearLine(from, to));
+    }
 }
 
 TEST_F(Look, ObjectsSkippedAreLeftOutAndTheRestSeen) {

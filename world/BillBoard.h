@@ -18,13 +18,11 @@ protected:
 
 private:
     platform::Handle<platform::SceneObject> camera_;
-    /// What the plate's turn was worked out from last, and the local turn it was left at: while
-    /// all of these stay as they were, the plate already faces the camera.
-    bool turned_ = false;
+    /// The camera's turn the plate's turn was last worked out from, and that turn: characters
+    /// turn all the time, the camera seldom.
+    bool faced_ = false;
     platform::Quat cameraTurn_;
-    bool hadParent_ = false;
-    platform::Quat parentTurn_;
-    platform::Quat localTurn_;
+    platform::Quat facing_;
 };
 
 }  // namespace world

@@ -156,8 +156,10 @@ bool SurvivorPilot::ChooseInteraction(SceneObject& me, double now) {
         }
     }
     for (const content::MapDoor& d : map.doors) {
+        // The key list first: it is read at a glance, and a door is of no use without its key.
+        if (!senses_.HoldsKey(d.colour)) continue;
         SceneObject* door = senses_.Door(d.colour);
-        if (!door || senses_.DoorOpen(*door) || !senses_.HoldsKey(d.colour) || Blocked(*door, now)) continue;
+        if (!door || senses_.DoorOpen(*door) || Blocked(*door, now)) continue;
         // Faced along its thin side, towards its room: where the room's items lie.
         Vec3 away;
         for (const Vec3& place : map.ItemPlaces(d.colour)) away = away + (place - d.box.center);

@@ -66,7 +66,8 @@ public:
     const content::MapData& Map() const { return *map_; }
 
     /// Nothing solid that blocks the eye lies between the two points (jail bars and characters
-    /// do not; walls, crates and closed doors do). Each line is cast once a frame (see Forget).
+    /// do not; walls, crates and closed doors do). Each line is cast once a frame, and again once
+    /// something has moved (see Forget).
     bool ClearLine(platform::Vec3 from, platform::Vec3 to);
     /// `other` stands in sight of `viewer`: within range, shown (not hidden), with a clear line
     /// between their eyes.
@@ -122,7 +123,7 @@ private:
         unsigned forgotten = 0;
         std::uint64_t removals = 0;  ///< the scene's count then: inSight's objects are still there
         std::vector<platform::Handle<platform::SceneObject>> tagged;
-        /// Who judged, by whom: `judged`, `byDistance` and `inSight` are taken afresh for another.
+        /// The one whose sight `judged`, `byDistance` and `inSight` tell of; taken afresh for another.
         const platform::SceneObject* viewer = nullptr;
         /// Whether each character the viewer looked at was in sight: each sight line once a frame.
         std::vector<std::pair<const platform::SceneObject*, bool>> judged;

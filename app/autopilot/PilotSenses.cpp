@@ -230,25 +230,33 @@ bool PilotSenses::InJail(Vec3 p) const {
 }
 
 std::string PilotSenses::Label(const char* name) {
+    const std::string* text = LabelText(name);
+    return text ? *text : std::string();
+}
+
+const std::string* PilotSenses::LabelText(const char* name) {
     auto cached = labels_.find(std::string_view(name));
     if (cached != labels_.end()) {
         const platform::TextLabel* l = cached->second.Get();
-        if (l && !l->Object().IsDestroyed() && l->Object().Name() == name) return l->Text();
+        if (l && !l->Object().IsDestroyed() && l->Object().Name() == name) return &l->Text();
         labels_.erase(cached);
     }
     for (const auto& label : engine_.Scenes().FindComponentsOfType<platform::TextLabel>())
         if (const platform::TextLabel* l = label.Get(); l && l->Object().Name() == name) {
             labels_.emplace(name, label);
-            return l->Text();
+            return &l->Text();
         }
-    return {};
+    return nullptr;
 }
 
-bool PilotSenses::HoldsKey(int colour) {
-    return colour >= 1 && colour <= 3 && Label("Keys").find(kColourWords[colour]) != std::string::npos;
+bool PilotSenses::Shows(const char* label, const char* part) {
+    const std::string* text = LabelText(label);
+    return text && text->find(part) != std::string::npos;
 }
 
-bool PilotSenses::HoldsAllItems() { return Label("Items").find("3/3") != std::string::npos; }
+bool PilotSenses::HoldsKey(int colour) { return colour >= 1 && colour <= 3 && Shows("Keys", kColourWords[colour]); }
+
+bool PilotSenses::HoldsAllItems() { return Shows("Items", "3/3"); }
 
 bool PilotSenses::MatchRunning() const {
     const match::MyGameManager* manager = match::MyGameManager::Existing();

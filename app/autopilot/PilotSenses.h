@@ -117,6 +117,11 @@ public:
     SightSettings sight;
 
 private:
+    /// The text of the screen label named `name` where it stands, or nullptr when there is none.
+    /// Valid until the label changes: read it at once.
+    const std::string* LabelText(const char* name);
+    /// The label named `label` shows `part`.
+    bool Shows(const char* label, const char* part);
     /// One frame's look at the objects with one tag.
     struct TagLook {
         std::int64_t frame = -1;

@@ -273,7 +273,15 @@ void MyGameManager::FillAi() {
 }
 
 void MyGameManager::DisplayTime(float timeToDisplay) {
-    if (auto* label = startTimer.Get()) label->SetText(FormatClock(timeToDisplay));
+    auto* label = startTimer.Get();
+    if (!label) return;
+    // The text changes once a second: it is formatted only then, and written again whenever
+    // something else has written the label meanwhile.
+    const ClockReading reading = ReadClock(timeToDisplay);
+    if (reading == shownReading_ && label->Text() == shownText_) return;
+    label->SetText(FormatClock(reading));
+    shownReading_ = reading;
+    shownText_ = label->Text();
 }
 
 Vec3 MyGameManager::GetSpawnPoint(const Handle<platform::Collider>& volume) {

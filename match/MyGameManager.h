@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "match/EndReason.h"
+#include "match/MatchClock.h"
 #include "match/MatchEvents.h"
 #include "match/Message.h"
 #include "match/Notification.h"
@@ -180,6 +181,8 @@ private:
     void StartSinglePlayer(int team);
     std::optional<platform::NetworkPlayer> RandomPlayer();
     void FillAi();
+    /// Shows the clock on startTimer; the text is made again only when the reading changes or
+    /// the label no longer shows it.
     void DisplayTime(float timeToDisplay);
     platform::Vec3 GetSpawnPoint(const platform::Handle<platform::Collider>& volume);
     platform::Handle<platform::SceneObject> RandomSpawnPoint(std::vector<platform::Handle<platform::SceneObject>>& places);
@@ -214,6 +217,9 @@ private:
     /// sender's events come back in the order sent.
     std::deque<EndReason> endsOnTheWay_;
     platform::EventSubscription eventSubscription_;
+    /// The reading DisplayTime last showed, and its text.
+    ClockReading shownReading_{-1, -1};
+    std::string shownText_;
 };
 
 }  // namespace match

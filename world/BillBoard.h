@@ -6,6 +6,7 @@
 // Which copies act: every peer's, for its own view.
 
 #include "platform/Component.h"
+#include "platform/Math.h"
 #include "platform/SceneObject.h"
 
 namespace world {
@@ -17,6 +18,11 @@ protected:
 
 private:
     platform::Handle<platform::SceneObject> camera_;
+    /// The camera's turn the plate's turn was last worked out from, and that turn: characters
+    /// turn all the time, the camera seldom.
+    bool faced_ = false;
+    platform::Quat cameraTurn_;
+    platform::Quat facing_;
 };
 
 }  // namespace world

@@ -19,16 +19,15 @@ HunterPilot::HunterPilot(PilotSenses& senses, PilotControls& controls, HunterTun
 SceneObject* HunterPilot::Quarry(SceneObject& me, double now) {
     const Vec3 facing = FlatDirection({}, me.Forward());
     std::erase_if(leftAlone_, [&](const auto& entry) { return !entry.first.Get() || entry.second <= now; });
-    for (SceneObject* s : senses_.CharactersInSight("Player")) {
-        if (senses_.InJail(s->Position())) continue;
-        if (std::any_of(leftAlone_.begin(), leftAlone_.end(), [&](const auto& entry) { return entry.first.Get() == s; }))
-            continue;
-        const float distance = FlatDistance(me.Position(), s->Position());
-        const bool ahead = Dot(facing, FlatDirection(me.Position(), s->Position())) >=
+    return senses_.NearestInSight("Player", [&](const SceneObject& s) {
+        if (senses_.InJail(s.Position())) return false;
+        if (std::any_of(leftAlone_.begin(), leftAlone_.end(), [&](const auto& entry) { return entry.first.Get() == &s; }))
+            return false;
+        const float distance = FlatDistance(me.Position(), s.Position());
+        const bool ahead = Dot(facing, FlatDirection(me.Position(), s.Position())) >=
                            std::cos(tuning_.fieldOfView * 0.5f * kDegToRad);
-        if ((ahead && distance <= tuning_.sightRange) || distance <= tuning_.hearWithin) return s;
-    }
-    return nullptr;
+        return (ahead && distance <= tuning_.sightRange) || distance <= tuning_.hearWithin;
+    });
 }
 
 bool HunterPilot::Hopeless(const SceneObject& me, SceneObject& quarry, double now) {
@@ -69,10 +68,9 @@ void HunterPilot::Tick(double now) {
             // A button still cooling down takes no tap: try again in a moment.
             nextSwingAt_ = now + (controls_.Swing(*me) ? tuning_.swingEvery : 0.25f);
         }
-        // Straight at it when nothing stands between; round walls otherwise.
-        const Vec3 eye{0, senses_.sight.eyeHeight, 0};
-        const bool open = senses_.ClearLine(me->Position() + Vec3{0, 0.5f, 0}, lastSeen_ + Vec3{0, 0.5f, 0}) &&
-                          senses_.ClearLine(me->Position() + eye, lastSeen_ + eye);
+        // Straight at it when nothing stands between; round walls otherwise. The line between
+        // the eyes is clear: that is the line it was just seen along.
+        const bool open = senses_.ClearLine(me->Position() + Vec3{0, 0.5f, 0}, lastSeen_ + Vec3{0, 0.5f, 0});
         controls_.Walk(open ? towards : route_.Steer(senses_, me->Position(), lastSeen_, now, 0.5f));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/SceneNode.h"
 #include "match/MyGameManager.h"
@@ -74,10 +75,28 @@ SceneObject* PilotSenses::Me() {
 }
 
 bool PilotSenses::ClearLine(Vec3 from, Vec3 to) {
+    const std::int64_t frame = engine_.Clock().FrameCount();
+    const std::uint64_t removals = engine_.Scenes().Removals();
+    const std::uint64_t transformChanges = engine_.Scenes().TransformChanges();
+    if (lines_.frame != frame || lines_.forgotten != forgotten_ || lines_.removals != removals ||
+        lines_.transformChanges != transformChanges) {
+        lines_.frame = frame;
+        lines_.forgotten = forgotten_;
+        lines_.removals = removals;
+        lines_.transformChanges = transformChanges;
+        lines_.lines.clear();
+    }
+    // Bit for bit: the same two points, not two that compare equal.
+    const auto same = [](Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Line& line : lines_.lines)
+        if (same(line.from, from) && same(line.to, to)) return line.clear;
     const Vec3 d = to - from;
     const float length = d.Length();
-    if (length < 1e-3f) return true;
-    return !engine_.Physics().Raycast(from, d, length, sightMask_, platform::TriggerQuery::Ignore).has_value();
+    const bool clear =
+        length < 1e-3f ||
+        !engine_.Physics().Raycast(from, d, length, sightMask_, platform::TriggerQuery::Ignore).has_value();
+    lines_.lines.push_back({from, to, clear});
+    return clear;
 }
 
 bool PilotSenses::Sees(const SceneObject& viewer, const SceneObject& other) {
@@ -88,7 +107,7 @@ bool PilotSenses::Sees(const SceneObject& viewer, const SceneObject& other) {
     return ClearLine(viewer.Position() + up, other.Position() + up);
 }
 
-PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag) {
+PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag, const SceneObject* viewer) {
     auto found = looks_.find(tag);
     if (found == looks_.end()) found = looks_.emplace(std::string(tag), TagLook{}).first;
     TagLook& look = found->second;
@@ -99,30 +118,92 @@ PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag) {
         look.forgotten = forgotten_;
         look.removals = removals;
         look.tagged = engine_.Scenes().FindWithTag(tag);
+        look.viewer = nullptr;
+    }
+    if (viewer && look.viewer != viewer) {
+        look.viewer = viewer;
+        look.judged.clear();
+        look.ordered = false;
         look.sightTaken = false;
         look.inSight.clear();
     }
     return look;
 }
 
+bool PilotSenses::Judged(TagLook& look, const SceneObject& viewer, const SceneObject& other) {
+    for (const auto& [who, seen] : look.judged)
+        if (who == &other) return seen;
+    const bool seen = Sees(viewer, other);
+    look.judged.emplace_back(&other, seen);
+    return seen;
+}
+
+void PilotSenses::Order(TagLook& look, const SceneObject& viewer) {
+    look.byDistance.clear();
+    for (const auto& o : look.tagged)
+        if (SceneObject* other = o.Get(); other && other != &viewer) look.byDistance.push_back(other);
+    std::sort(look.byDistance.begin(), look.byDistance.end(), [&](SceneObject* a, SceneObject* b) {
+        return FlatDistance(viewer.Position(), a->Position()) < FlatDistance(viewer.Position(), b->Position());
+    });
+    look.unordered = std::any_of(look.byDistance.begin(), look.byDistance.end(), [&](const SceneObject* o) {
+        return std::isnan(FlatDistance(viewer.Position(), o->Position()));
+    });
+    look.ordered = true;
+}
+
 std::vector<SceneObject*> PilotSenses::CharactersInSight(const char* tag) {
     SceneObject* me = Me();
     if (!me) return {};
-    TagLook& look = LookAt(tag);
-    if (look.sightTaken && look.viewer == me) return look.inSight;
+    TagLook& look = LookAt(tag, me);
+    if (look.sightTaken) return look.inSight;
     std::vector<SceneObject*>& out = look.inSight;
     out.clear();
     for (const auto& o : look.tagged)
-        if (SceneObject* other = o.Get(); other && other != me && Sees(*me, *other)) out.push_back(other);
+        if (SceneObject* other = o.Get(); other && other != me && Judged(look, *me, *other)) out.push_back(other);
     std::sort(out.begin(), out.end(), [&](SceneObject* a, SceneObject* b) {
         return FlatDistance(me->Position(), a->Position()) < FlatDistance(me->Position(), b->Position());
     });
     look.sightTaken = true;
-    look.viewer = me;
     return out;
 }
 
-std::vector<SceneObject*> PilotSenses::ObjectsInSight(const char* tag) {
+SceneObject* PilotSenses::NearestInSight(const char* tag, const std::function<bool(const SceneObject&)>& wanted) {
+    SceneObject* me = Me();
+    if (!me) return nullptr;
+    TagLook& look = LookAt(tag, me);
+    if (!look.ordered) Order(look, *me);
+    const auto firstWanted = [&]() -> SceneObject* {
+        for (SceneObject* other : CharactersInSight(tag))
+            if (wanted(*other)) return other;
+        return nullptr;
+    };
+    if (look.unordered) return firstWanted();
+    const std::vector<SceneObject*>& byDistance = look.byDistance;
+    const auto distance = [&](const SceneObject* o) { return FlatDistance(me->Position(), o->Position()); };
+    for (std::size_t i = 0; i < byDistance.size(); ++i) {
+        if (!wanted(*byDistance[i]) || !Judged(look, *me, *byDistance[i])) continue;
+        // Those nearer are unwanted or out of sight, so this one comes first among the wanted
+        // in sight, unless another of them stands at the very same distance: which of two comes
+        // first is then the sort's to say, and only the whole list tells.
+        const float at = distance(byDistance[i]);
+        for (std::size_t j = i + 1; j < byDistance.size() && !(at < distance(byDistance[j])); ++j)
+            if (wanted(*byDistance[j]) && Judged(look, *me, *byDistance[j])) return firstWanted();
+        return byDistance[i];
+    }
+    return nullptr;
+}
+
+bool PilotSenses::AnyInSight(const char* tag, const std::function<bool(const SceneObject&)>& wanted) {
+    SceneObject* me = Me();
+    if (!me) return false;
+    TagLook& look = LookAt(tag, me);
+    for (const auto& o : look.tagged)
+        if (SceneObject* other = o.Get(); other && other != me && wanted(*other) && Judged(look, *me, *other))
+            return true;
+    return false;
+}
+
+std::vector<SceneObject*> PilotSenses::ObjectsInSight(const char* tag, const std::function<bool(const SceneObject&)>& skip) {
     std::vector<SceneObject*> out;
     SceneObject* me = Me();
     if (!me) return out;
@@ -130,6 +211,7 @@ std::vector<SceneObject*> PilotSenses::ObjectsInSight(const char* tag) {
         SceneObject* thing = o.Get();
         if (!thing || thing->IsDestroyed()) continue;
         if (FlatDistance(me->Position(), thing->Position()) > sight.range) continue;
+        if (skip && skip(*thing)) continue;
         if (ClearLine(me->Position() + Vec3{0, sight.eyeHeight, 0}, thing->Position() + Vec3{0, 0.3f, 0}))
             out.push_back(thing);
     }
@@ -148,25 +230,33 @@ bool PilotSenses::InJail(Vec3 p) const {
 }
 
 std::string PilotSenses::Label(const char* name) {
+    const std::string* text = LabelText(name);
+    return text ? *text : std::string();
+}
+
+const std::string* PilotSenses::LabelText(const char* name) {
     auto cached = labels_.find(std::string_view(name));
     if (cached != labels_.end()) {
         const platform::TextLabel* l = cached->second.Get();
-        if (l && !l->Object().IsDestroyed() && l->Object().Name() == name) return l->Text();
+        if (l && !l->Object().IsDestroyed() && l->Object().Name() == name) return &l->Text();
         labels_.erase(cached);
     }
     for (const auto& label : engine_.Scenes().FindComponentsOfType<platform::TextLabel>())
         if (const platform::TextLabel* l = label.Get(); l && l->Object().Name() == name) {
             labels_.emplace(name, label);
-            return l->Text();
+            return &l->Text();
         }
-    return {};
+    return nullptr;
 }
 
-bool PilotSenses::HoldsKey(int colour) {
-    return colour >= 1 && colour <= 3 && Label("Keys").find(kColourWords[colour]) != std::string::npos;
+bool PilotSenses::Shows(const char* label, const char* part) {
+    const std::string* text = LabelText(label);
+    return text && text->find(part) != std::string::npos;
 }
 
-bool PilotSenses::HoldsAllItems() { return Label("Items").find("3/3") != std::string::npos; }
+bool PilotSenses::HoldsKey(int colour) { return colour >= 1 && colour <= 3 && Shows("Keys", kColourWords[colour]); }
+
+bool PilotSenses::HoldsAllItems() { return Shows("Items", "3/3"); }
 
 bool PilotSenses::MatchRunning() const {
     const match::MyGameManager* manager = match::MyGameManager::Existing();

@@ -8,6 +8,7 @@
 // that peer's input.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,15 +66,24 @@ public:
     const content::MapData& Map() const { return *map_; }
 
     /// Nothing solid that blocks the eye lies between the two points (jail bars and characters
-    /// do not; walls, crates and closed doors do).
+    /// do not; walls, crates and closed doors do). Each line is cast once a frame, and again once
+    /// something has moved (see Forget).
     bool ClearLine(platform::Vec3 from, platform::Vec3 to);
     /// `other` stands in sight of `viewer`: within range, shown (not hidden), with a clear line
     /// between their eyes.
     bool Sees(const platform::SceneObject& viewer, const platform::SceneObject& other);
     /// Characters with `tag` in sight of this peer's character, nearest first.
     std::vector<platform::SceneObject*> CharactersInSight(const char* tag);
-    /// Live objects with `tag` in sight of this peer's character (keys and items lie on the floor).
-    std::vector<platform::SceneObject*> ObjectsInSight(const char* tag);
+    /// The first of CharactersInSight(tag) that `wanted` takes, or nullptr. Only characters
+    /// `wanted` takes are looked at, nearest first, up to the first in sight: a sight line costs
+    /// far more than `wanted`, which must only read.
+    platform::SceneObject* NearestInSight(const char* tag, const std::function<bool(const platform::SceneObject&)>& wanted);
+    /// Some character with `tag` that `wanted` takes is in sight; looked at as NearestInSight.
+    bool AnyInSight(const char* tag, const std::function<bool(const platform::SceneObject&)>& wanted);
+    /// Live objects with `tag` in sight of this peer's character (keys and items lie on the
+    /// floor), leaving out those `skip` takes without looking at them.
+    std::vector<platform::SceneObject*> ObjectsInSight(const char* tag,
+                                                       const std::function<bool(const platform::SceneObject&)>& skip = {});
     /// The first object on the floor-level line `reach` units ahead of the character, as the
     /// character's own look line finds it; nullptr when nothing is there.
     platform::SceneObject* InFront(const platform::SceneObject& me, float reach);
@@ -107,18 +117,34 @@ public:
     SightSettings sight;
 
 private:
+    /// The text of the screen label named `name` where it stands, or nullptr when there is none.
+    /// Valid until the label changes: read it at once.
+    const std::string* LabelText(const char* name);
+    /// The label named `label` shows `part`.
+    bool Shows(const char* label, const char* part);
     /// One frame's look at the objects with one tag.
     struct TagLook {
         std::int64_t frame = -1;
         unsigned forgotten = 0;
         std::uint64_t removals = 0;  ///< the scene's count then: inSight's objects are still there
         std::vector<platform::Handle<platform::SceneObject>> tagged;
-        bool sightTaken = false;
+        /// The one whose sight `judged`, `byDistance` and `inSight` tell of; taken afresh for another.
         const platform::SceneObject* viewer = nullptr;
+        /// Whether each character the viewer looked at was in sight: each sight line once a frame.
+        std::vector<std::pair<const platform::SceneObject*, bool>> judged;
+        bool ordered = false;
+        bool unordered = false;  ///< a distance that is no number: byDistance is no order at all
+        std::vector<platform::SceneObject*> byDistance;  ///< the tagged characters but the viewer, nearest first
+        bool sightTaken = false;
         std::vector<platform::SceneObject*> inSight;  ///< CharactersInSight's answer, nearest first
     };
-    /// The look at `tag` for this frame, its list of tagged objects taken.
-    TagLook& LookAt(std::string_view tag);
+    /// The look at `tag` for this frame, its list of tagged objects taken, and what was judged
+    /// of them kept while `viewer` stays the one who looks.
+    TagLook& LookAt(std::string_view tag, const platform::SceneObject* viewer = nullptr);
+    /// Sees(viewer, other), judged once per look.
+    bool Judged(TagLook& look, const platform::SceneObject& viewer, const platform::SceneObject& other);
+    /// Fills look.byDistance from the viewer's position.
+    void Order(TagLook& look, const platform::SceneObject& viewer);
 
     engine::Engine& engine_;
     std::shared_ptr<const content::MapData> map_;
@@ -131,6 +157,19 @@ private:
     platform::LayerMask lookMask_ = 0;
     /// By tag; entries stay (a handful of tags), their contents are retaken each frame.
     std::map<std::string, TagLook, std::less<>> looks_;
+    /// This frame's sight lines and whether each was clear: a character and a part of it that
+    /// carries its tag stand on one spot, and are seen along one line.
+    struct Line {
+        platform::Vec3 from, to;
+        bool clear = false;
+    };
+    struct LineLook {
+        std::int64_t frame = -1;
+        unsigned forgotten = 0;
+        std::uint64_t removals = 0;
+        std::uint64_t transformChanges = 0;
+        std::vector<Line> lines;
+    } lines_;
     unsigned forgotten_ = 0;
     ComponentKind<platform::Renderer> renderers_;
     ComponentKind<platform::Collider> colliders_;

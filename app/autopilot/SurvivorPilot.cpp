@@ -60,20 +60,21 @@ void SurvivorPilot::Tick(double now) {
 }
 
 void SurvivorPilot::Remember() {
-    auto keep = [](std::vector<platform::Handle<SceneObject>>& known, const std::vector<SceneObject*>& seen) {
+    auto keep = [this](std::vector<platform::Handle<SceneObject>>& known, const char* tag) {
         std::erase_if(known, [](const auto& h) { return !h.Get() || h->IsDestroyed(); });
-        for (SceneObject* o : seen)
-            if (std::none_of(known.begin(), known.end(), [&](const auto& h) { return h.Get() == o; }))
-                known.emplace_back(o);
+        // What it knows already needs no second look.
+        const auto knows = [&](const SceneObject& o) {
+            return std::any_of(known.begin(), known.end(), [&](const auto& h) { return h.Get() == &o; });
+        };
+        for (SceneObject* o : senses_.ObjectsInSight(tag, knows)) known.emplace_back(o);
     };
-    keep(knownKeys_, senses_.ObjectsInSight("Key"));
-    keep(knownItems_, senses_.ObjectsInSight("Item"));
+    keep(knownKeys_, "Key");
+    keep(knownItems_, "Item");
 }
 
 bool SurvivorPilot::Flee(SceneObject& me, double now) {
-    const auto hunters = senses_.CharactersInSight("Enemy");
-    if (!hunters.empty()) {
-        const SceneObject& hunter = *hunters.front();
+    if (const SceneObject* nearest = senses_.NearestInSight("Enemy", [](const SceneObject&) { return true; })) {
+        const SceneObject& hunter = *nearest;
         const float distance = FlatDistance(me.Position(), hunter.Position());
         const Vec3 towards = FlatDirection(me.Position(), hunter.Position());
         if (distance <= tuning_.throwWithin && now >= nextThrowAt_) {
@@ -143,9 +144,7 @@ bool SurvivorPilot::ChooseInteraction(SceneObject& me, double now) {
         }
     }
     auto prisonersSeen = [this] {
-        for (SceneObject* s : senses_.CharactersInSight("Player"))
-            if (senses_.InJail(s->Position())) return true;
-        return false;
+        return senses_.AnyInSight("Player", [this](const SceneObject& s) { return senses_.InJail(s.Position()); });
     };
     if (prisonersSeen()) {
         if (SceneObject* cageKey = senses_.Tagged("CageKey"); cageKey && !Blocked(*cageKey, now)) {
@@ -157,8 +156,10 @@ bool SurvivorPilot::ChooseInteraction(SceneObject& me, double now) {
         }
     }
     for (const content::MapDoor& d : map.doors) {
+        // The key list first: it is read at a glance, and a door is of no use without its key.
+        if (!senses_.HoldsKey(d.colour)) continue;
         SceneObject* door = senses_.Door(d.colour);
-        if (!door || senses_.DoorOpen(*door) || !senses_.HoldsKey(d.colour) || Blocked(*door, now)) continue;
+        if (!door || senses_.DoorOpen(*door) || Blocked(*door, now)) continue;
         // Faced along its thin side, towards its room: where the room's items lie.
         Vec3 away;
         for (const Vec3& place : map.ItemPlaces(d.colour)) away = away + (place - d.box.center);
@@ -261,12 +262,18 @@ void SurvivorPilot::Explore(SceneObject& me, double now) {
                 for (const Vec3& p : map.ItemPlaces(d.colour)) explore_.push_back(p);
     }
     // The nearest places first, with a draw between the two nearest so no two runs walk alike.
-    // Each distance is worked out once, not at every comparison.
+    // Each distance is worked out once, not at every comparison; places already nearest first,
+    // each strictly nearer than the next, are in the one order a sort gives them.
     byDistance_.clear();
     for (const Vec3& p : explore_) byDistance_.emplace_back(FlatDistance(p, me.Position()), p);
-    std::sort(byDistance_.begin(), byDistance_.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < explore_.size(); ++i) explore_[i] = byDistance_[i].second;
+    const auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const bool ordered = std::adjacent_find(byDistance_.begin(), byDistance_.end(), [&](const auto& a, const auto& b) {
+                             return !nearer(a, b);
+                         }) == byDistance_.end();
+    if (!ordered) {
+        std::sort(byDistance_.begin(), byDistance_.end(), nearer);
+        for (std::size_t i = 0; i < explore_.size(); ++i) explore_[i] = byDistance_[i].second;
+    }
     if (exploreGoalAt_ < 0 || now - exploreGoalAt_ > 20 || FlatDistance(exploreGoal_, me.Position()) < 1.5f ||
         std::find(explore_.begin(), explore_.end(), exploreGoal_) == explore_.end()) {
         const int pick = explore_.size() > 1 ? senses_.Engine().Random().Range(0, 2) : 0;

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/autopilot/PilotSenses.h"
 #include "content/MatchScene.h"
+#include "platform/Collider.h"
+#include "platform/Renderer.h"
 #include "tests/survivor/SurvivorWorld.h"
 
 namespace {
@@ -37,6 +41,16 @@ struct Look : ::testing::Test {
         w.On(1, [&] { other->FindChild("Body")->SetActive(shown); });
     }
     void NextFrame() { w.Advance(1.0 / 60); }
+    /// Switches a laid-down object's body off or on.
+    void Show(SceneObject* object, bool shown) {
+        w.On(1, [&] { object->GetComponent<platform::Renderer>()->SetEnabled(shown); });
+    }
+    /// A laid-down object with a body, as a character has.
+    SceneObject* LayDownBody(const std::string& name, const std::string& tag, Vec3 at) {
+        SceneObject* object = LayDown(name, tag, at);
+        w.On(1, [&] { object->AddComponent<platform::Renderer>(); });
+        return object;
+    }
     /// A bare object with `tag` laid down on peer 2 at `at`.
     SceneObject* LayDown(const std::string& name, const std::string& tag, Vec3 at) {
         SceneObject* object = nullptr;
@@ -90,6 +104,138 @@ TEST_F(Look, ATapMakesTheSensesLookAgainWithinTheFrame) {
     ASSERT_NE(me, nullptr);
     w.On(1, [&] { controls.Tap(*me, "ThrowButton"); });
     EXPECT_FALSE(Holds(senses.CharactersInSight("Player"), other));
+}
+
+// The nearest wanted character in sight is the first wanted one of the whole list in sight,
+// however many nearer ones are hidden or unwanted, and a hidden one is found again once shown.
+TEST_F(Look, TheNearestWantedInSightIsTheFirstOfAllInSightThatIsWanted) {
+    // Peer 2's survivor stands at (-14, 0, 24); laid down furthest first.
+    SceneObject* far = LayDownBody("far", "Stranger", {-14, 0, 30});
+    SceneObject* nearB = LayDownBody("nearB", "Stranger", {-18, 0, 24});
+    SceneObject* nearA = LayDownBody("nearA", "Stranger", {-11, 0, 24});
+    SceneObject* hidden = LayDownBody("hidden", "Stranger", {-14, 0, 22});
+    Show(hidden, false);
+    NextFrame();
+    const auto named = [](const char* name) { return [name](const SceneObject& o) { return o.Name() == name; }; };
+    const auto notNamed = [](const char* name) { return [name](const SceneObject& o) { return o.Name() != name; }; };
+    const auto all = [](const SceneObject&) { return true; };
+    const auto none = [](const SceneObject&) { return false; };
+    struct Case {
+        const char* name;
+        std::function<bool(const SceneObject&)> wanted;
+        SceneObject* nearest;
+    };
+    const Case cases[] = {
+        {"a hidden one is passed over", named("hidden"), nullptr},
+        {"the far one past the nearer unwanted", named("far"), far},
+        {"the second nearest", notNamed("nearA"), nearB},
+        {"any", all, nearA},
+        {"none", none, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* firstWanted = nullptr;
+        for (SceneObject* o : senses.CharactersInSight("Stranger"))
+            if (c.wanted(*o)) {
+                firstWanted = o;
+                break;
+            }
+        EXPECT_EQ(firstWanted, c.nearest);
+        EXPECT_EQ(senses.NearestInSight("Stranger", c.wanted), c.nearest);
+        EXPECT_EQ(senses.AnyInSight("Stranger", c.wanted), c.nearest != nullptr);
+    }
+
+    // Each frame is judged afresh: the hidden one shows, the far one goes out of sight.
+    Show(hidden, true);
+    Show(far, false);
+    NextFrame();
+    EXPECT_EQ(senses.NearestInSight("Stranger", all), hidden);
+    EXPECT_TRUE(senses.AnyInSight("Stranger", named("hidden")));
+    EXPECT_EQ(senses.NearestInSight("Stranger", named("far")), nullptr);
+    EXPECT_FALSE(senses.AnyInSight("Stranger", named("far")));
+}
+
+// Two at the very same distance (a character and a part of it that carries its tag): the
+// nearest is the one the whole list puts first, whether both are in sight or one.
+TEST_F(Look, OfTwoAtOneDistanceTheNearestIsTheOneTheWholeListPutsFirst) {
+    SceneObject* body = LayDownBody("body", "Stranger", {-11, 0, 24});
+    SceneObject* part = LayDownBody("part", "Stranger", {-11, 0, 24});
+    SceneObject* beyond = LayDownBody("beyond", "Stranger", {-14, 0, 30});
+    struct Case {
+        const char* name;
+        SceneObject* hidden;
+        SceneObject* nearest;
+    };
+    const Case cases[] = {{"both in sight", nullptr, nullptr}, {"the body hidden", body, part}, {"the part hidden", part, body}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (SceneObject* o : {body, part}) Show(o, o != c.hidden);
+        NextFrame();
+        const auto seen = senses.CharactersInSight("Stranger");
+        ASSERT_EQ(seen.size(), c.hidden ? 2u : 3u);
+        if (c.nearest) {
+            EXPECT_EQ(seen.front(), c.nearest);
+        }
+        EXPECT_EQ(senses.NearestInSight("Stranger", [](const SceneObject&) { return true; }), seen.front());
+        EXPECT_EQ(senses.NearestInSight("Stranger", [&](const SceneObject& o) { return &o != seen.front(); }), seen[1]);
+        EXPECT_EQ(seen.back(), beyond);
+    }
+
+    // Among many out of sight, furthest first: a sort of all of them no longer keeps the two in
+    // the order it was given them, as the sort of the two in sight does.
+    SceneObject* first = LayDownBody("first", "Crowd", {-11, 0, 20});
+    SceneObject* second = LayDownBody("second", "Crowd", {-11, 0, 20});
+    for (int d = 18; d > 3; --d) Show(LayDownBody("crowd", "Crowd", {-14.0f - float(d), 0, 24}), false);
+    NextFrame();
+    ASSERT_EQ(senses.CharactersInSight("Crowd"), (std::vector<SceneObject*>{first, second}));
+    EXPECT_EQ(senses.NearestInSight("Crowd", [](const SceneObject&) { return true; }), first);
+}
+
+// A sight line is cast once a frame: a wall put up is in the way by the next frame, and one
+// that moves into the line at once.
+TEST_F(Look, ASightLineFindsTheWallsOfTheFrameItIsAskedIn) {
+    const Vec3 from{-14, 1.7f, 24}, to{-14, 1.7f, 20};
+    const Vec3 between{-14, 1.7f, 22}, aside{-4, 1.7f, 22};
+    struct Case {
+        const char* name;
+        bool putUp;  ///< a new wall between, or an old one moved there
+        bool blockedAtOnce;
+    };
+    const Case cases[] = {{"a wall put up", true, false}, {"a wall moved into the line", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* wall = nullptr;
+        if (!c.putUp) wall = LayDown("wall", "Untagged", aside);
+        w.On(1, [&] {
+            if (wall) wall->AddComponent<platform::BoxCollider>().SetSize({2, 3, 0.5f});
+        });
+        NextFrame();
+        ASSERT_TRUE(senses.ClearLine(from, to));
+        w.On(1, [&] {
+            if (wall) {
+                wall->SetPosition(between);
+            } else {
+                wall = w.P(1).engine->Scenes().CreateObject("wall").Get();
+                wall->SetPosition(between);
+                wall->AddComponent<platform::BoxCollider>().SetSize({2, 3, 0.5f});
+            }
+        });
+        EXPECT_EQ(senses.ClearLine(from, to), !c.blockedAtOnce);
+        NextFrame();
+        EXPECT_FALSE(senses.ClearLine(from, to));
+        w.On(1, [&] { w.P(1).engine->Scenes().Destroy(*wall); });
+        NextFrame();
+        EXPECT_TRUE(senses.ClearLine(from, to));
+    }
+}
+
+TEST_F(Look, ObjectsSkippedAreLeftOutAndTheRestSeen) {
+    SceneObject* known = LayDown("known", "Marker", {-14, 0, 22});
+    SceneObject* fresh = LayDown("fresh", "Marker", {-12, 0, 22});
+    NextFrame();
+    const auto seen = senses.ObjectsInSight("Marker", [&](const SceneObject& o) { return &o == known; });
+    EXPECT_EQ(seen, std::vector<SceneObject*>{fresh});
+    EXPECT_EQ(senses.ObjectsInSight("Marker").size(), 2u);
 }
 
 }  // namespace

@@ -56,6 +56,11 @@ TEST(MatchClock, ShowsOneSecondMoreThanIsLeftAndEndsAsAnEnemyWin) {
     ASSERT_TRUE(world.Until([&] { return m.GameTime <= 499.31f; }, 2));
     EXPECT_GT(m.GameTime, 499.28f);
     EXPECT_EQ(TimerText(guest), "08:20");
+    // Written over within the second, the timer shows the clock again by the next frame.
+    m.startTimer->SetText("");
+    world.Advance(0.1);
+    ASSERT_GT(m.GameTime, 499.0f);
+    EXPECT_EQ(TimerText(guest), "08:20");
 
     // Skip the long middle of the match on every peer; the end is what counts.
     for (auto& p : world.peers) MatchWorld::M(*p).GameTime = 1;

@@ -56,4 +56,47 @@ TEST(BillBoard, FacesTheWayTheMainCameraLooksOrStaysAsItIsWithoutOne) {
     }
 }
 
+// With the camera standing still, whatever else turns the plate is undone by the frame's end:
+// a turn of the character that carries it, or of the plate itself.
+TEST(BillBoard, FacesTheCameraAgainAfterItsCarrierOrItselfTurnsWhileTheCameraStands) {
+    struct Case {
+        const char* name;
+        bool turnCarrier;
+        bool turnPlate;
+        bool moveCamera;  ///< moved, not turned: nothing to follow
+    };
+    const Case cases[] = {
+        {"the carrier turns", true, false, false},
+        {"the plate is turned", false, true, false},
+        {"both", true, true, false},
+        {"the camera only moves", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        physicstest::SceneKit kit;
+        auto& camera = kit.Object("Main Camera", {0, 10, -10}, Quat::Euler(25, 60, 0));
+        camera.SetTag("MainCamera");
+        camera.AddComponent<platform::Camera>();
+        auto& carrier = kit.Object("Character", {5, 0, 5}, Quat::Euler(0, 10, 0));
+        auto& plate = kit.Object("Name plate", {5, 2, 5});
+        plate.SetParent(platform::Handle<platform::SceneObject>(&carrier), true);
+        plate.AddComponent<world::BillBoard>();
+        kit.eng->Frame();
+        const Vec3 look = camera.Forward();
+        ASSERT_GT(Dot(plate.Forward(), look), 0.9999f);
+        const Quat faced = plate.Rotation();
+
+        if (c.turnCarrier) carrier.SetRotation(Quat::Euler(0, 100, 0));
+        if (c.turnPlate) plate.SetLocalRotation(Quat::Euler(0, -70, 0));
+        if (c.moveCamera) camera.SetPosition({3, 10, -10});
+        ASSERT_EQ(Dot(plate.Forward(), look) > 0.9999f, !c.turnCarrier && !c.turnPlate);
+        kit.eng->Frame();
+        EXPECT_GT(Dot(plate.Forward(), look), 0.9999f) << "faces the way the camera looks";
+        EXPECT_GT(plate.Up().y, 0) << "upright";
+        if (!c.turnCarrier && !c.turnPlate) {
+            EXPECT_EQ(plate.Rotation(), faced);
+        }
+    }
+}
+
 }  // namespace

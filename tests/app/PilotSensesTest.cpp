@@ -109,8 +109,9 @@ TEST_F(Look, ATapMakesTheSensesLookAgainWithinTheFrame) {
 // The nearest wanted character in sight is the first wanted one of the whole list in sight,
 // however many nearer ones are hidden or unwanted, and a hidden one is found again once shown.
 TEST_F(Look, TheNearestWantedInSightIsTheFirstOfAllInSightThatIsWanted) {
-    // Peer 2's survivor stands at (-14, 0, 24); laid down furthest first.
-    SceneObject* far = LayDownBody("far", "Stranger", {-14, 0, 30});
+    // Peer 2's survivor stands at (-14, 0, 24), the north wall's face runs along z = 30; laid
+    // down furthest first.
+    SceneObject* far = LayDownBody("far", "Stranger", {-14, 0, 29});
     SceneObject* nearB = LayDownBody("nearB", "Stranger", {-18, 0, 24});
     SceneObject* nearA = LayDownBody("nearA", "Stranger", {-11, 0, 24});
     SceneObject* hidden = LayDownBody("hidden", "Stranger", {-14, 0, 22});
@@ -160,7 +161,7 @@ TEST_F(Look, TheNearestWantedInSightIsTheFirstOfAllInSightThatIsWanted) {
 TEST_F(Look, OfTwoAtOneDistanceTheNearestIsTheOneTheWholeListPutsFirst) {
     SceneObject* body = LayDownBody("body", "Stranger", {-11, 0, 24});
     SceneObject* part = LayDownBody("part", "Stranger", {-11, 0, 24});
-    SceneObject* beyond = LayDownBody("beyond", "Stranger", {-14, 0, 30});
+    SceneObject* beyond = LayDownBody("beyond", "Stranger", {-14, 0, 29});
     struct Case {
         const char* name;
         SceneObject* hidden;

@@ -88,7 +88,12 @@ struct Quat {
     constexpr Quat Inverse() const { return {-x, -y, -z, w}; }
     /// The unit quaternion in the same direction; the identity for (nearly) zero input.
     Quat Normalized() const {
-        const float len = std::sqrt(x * x + y * y + z * z + w * w);
+        const float squared = x * x + y * y + z * z + w * w;
+        // Most rotations handed in are unit already. Only these two floats have a square root
+        // that rounds to 1, and dividing by 1 changes nothing: such a rotation comes back as it
+        // is, bit for bit, without the root and the divisions.
+        if (squared == 1.0f || squared == 0x1.000002p+0f) return *this;
+        const float len = std::sqrt(squared);
         if (len < 1e-8f) return Identity();
         return {x / len, y / len, z / len, w / len};
     }

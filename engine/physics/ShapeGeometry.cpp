@@ -268,16 +268,10 @@ std::optional<float> RayRoundedBox(Vec3 o, Vec3 d, Vec3 he, float r) {
     const float pad = 1e-4f * (1 + r + std::max({he.x, he.y, he.z}));
     const float reach = r + pad;
     const float oc[3] = {o.x, o.y, o.z}, dc[3] = {d.x, d.y, d.z}, hc[3] = {he.x, he.y, he.z};
-    Slab face[3], grown[3], length[3], edge[3][2];
+    Slab face[3], grown[3];
     for (int m = 0; m < 3; ++m) {
-        const float grownHalf = hc[m] + r;
         face[m] = SlabOf(oc[m], dc[m], hc[m]);
-        grown[m] = SlabOf(oc[m], dc[m], grownHalf);
-        // A capsule's bounds are centred on its axis, which runs through the origin's plane
-        // along its own axis (o - 0 is o) and through an edge of the box on the other two.
-        length[m] = SlabOf(oc[m], dc[m], grownHalf + pad);
-        edge[m][0] = SlabOf(oc[m] - -1.0f * hc[m], dc[m], reach);
-        edge[m][1] = SlabOf(oc[m] - 1.0f * hc[m], dc[m], reach);
+        grown[m] = SlabOf(oc[m], dc[m], hc[m] + r);
     }
     float best = kInf;
     for (int i = 0; i < 3; ++i) {
@@ -286,10 +280,33 @@ std::optional<float> RayRoundedBox(Vec3 o, Vec3 d, Vec3 he, float r) {
         const Slab& z = i == 2 ? grown[2] : face[2];
         if (auto t = EntryThroughSlabs(x, y, z)) best = std::min(best, *t);
     }
+    // A capsule's bounds are centred on its axis, which runs through the origin's plane along its
+    // own axis (o - 0 is o) and through an edge of the box on the other two. The slabs of an axis
+    // the ray runs along cost no division and rule out most capsules, so the others are made
+    // only for a capsule those leave in the running.
+    Slab length[3], edge[3][2];
+    bool made[3] = {false, false, false};
+    auto make = [&](int m) {
+        if (made[m]) return;
+        made[m] = true;
+        length[m] = SlabOf(oc[m], dc[m], (hc[m] + r) + pad);
+        edge[m][0] = SlabOf(oc[m] - -1.0f * hc[m], dc[m], reach);
+        edge[m][1] = SlabOf(oc[m] - 1.0f * hc[m], dc[m], reach);
+    };
+    for (int m = 0; m < 3; ++m)
+        if (face[m].parallel) make(m);
+    // A parallel slab the ray is off makes MayEnterThroughSlabs false whatever the others say.
+    auto off = [](const Slab& s) { return s.parallel && s.outside; };
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3, k = (i + 2) % 3;
+        if (made[i] && off(length[i])) continue;
         for (int sj = 0; sj < 2; ++sj) {
+            if (made[j] && off(edge[j][sj])) continue;
             for (int sk = 0; sk < 2; ++sk) {
+                if (made[k] && off(edge[k][sk])) continue;
+                make(i);
+                make(j);
+                make(k);
                 const Slab* slabs[3];
                 slabs[i] = &length[i];
                 slabs[j] = &edge[j][sj];

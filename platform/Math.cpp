@@ -50,23 +50,6 @@ Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
     return q.Normalized();
 }
 
-Quat Quat::operator*(Quat o) const {
-    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vec3 Quat::operator*(Vec3 v) const {
-    Vec3 q{x, y, z};
-    Vec3 t = Cross(q, v) * 2.0f;
-    return v + t * w + Cross(q, t);
-}
-
-Quat Quat::Normalized() const {
-    float len = std::sqrt(x * x + y * y + z * z + w * w);
-    if (len < 1e-8f) return Identity();
-    return {x / len, y / len, z / len, w / len};
-}
-
 Vec3 Quat::EulerAngles() const {
     // Inverse of Euler(): y (yaw), then x (pitch), then z (roll).
     float sinPitch = 2 * (w * x - y * z);

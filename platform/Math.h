@@ -74,10 +74,29 @@ struct Quat {
     /// The rotation whose forward (+z) looks along `forward`, keeping `up` as close as it can.
     static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
 
-    Quat operator*(Quat o) const;
-    Vec3 operator*(Vec3 v) const;
-    Quat Inverse() const { return {-x, -y, -z, w}; }
-    Quat Normalized() const;
+    // The products and the normalization are called from nearly every transform change, query
+    // and contact test; they live here so that every caller inlines them.
+    constexpr Quat operator*(Quat o) const {
+        return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+                w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+    }
+    constexpr Vec3 operator*(Vec3 v) const {
+        const Vec3 q{x, y, z};
+        const Vec3 t = Cross(q, v) * 2.0f;
+        return v + t * w + Cross(q, t);
+    }
+    constexpr Quat Inverse() const { return {-x, -y, -z, w}; }
+    /// The unit quaternion in the same direction; the identity for (nearly) zero input.
+    Quat Normalized() const {
+        const float squared = x * x + y * y + z * z + w * w;
+        // Most rotations handed in are unit already. Only these two floats have a square root
+        // that rounds to 1, and dividing by 1 changes nothing: such a rotation comes back as it
+        // is, bit for bit, without the root and the divisions.
+        if (squared == 1.0f || squared == 0x1.000002p+0f) return *this;
+        const float len = std::sqrt(squared);
+        if (len < 1e-8f) return Identity();
+        return {x / len, y / len, z / len, w / len};
+    }
     /// Euler angles in degrees, each in [0, 360).
     Vec3 EulerAngles() const;
 };

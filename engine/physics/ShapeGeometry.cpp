@@ -16,23 +16,23 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kParallel = 1e-9f;
 
-float Component(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-void SetComponent(Vec3& v, int axis, float value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }
-Vec3 Axis(int axis) { return axis == 0 ? Vec3::Right() : axis == 1 ? Vec3::Up() : Vec3::Forward(); }
+inline float Component(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+inline void SetComponent(Vec3& v, int axis, float value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }
+inline Vec3 Axis(int axis) { return axis == 0 ? Vec3::Right() : axis == 1 ? Vec3::Up() : Vec3::Forward(); }
 
-Vec3 Clamp(Vec3 p, Vec3 halfExtents) {
+inline Vec3 Clamp(Vec3 p, Vec3 halfExtents) {
     return {std::clamp(p.x, -halfExtents.x, halfExtents.x), std::clamp(p.y, -halfExtents.y, halfExtents.y),
             std::clamp(p.z, -halfExtents.z, halfExtents.z)};
 }
 
-Vec3 ToLocal(const Shape& s, Vec3 world) { return s.rotation.Inverse() * (world - s.centre); }
-Vec3 ToWorld(const Shape& s, Vec3 local) { return s.centre + s.rotation * local; }
+inline Vec3 ToLocal(const Shape& s, Vec3 world) { return s.rotation.Inverse() * (world - s.centre); }
+inline Vec3 ToWorld(const Shape& s, Vec3 local) { return s.centre + s.rotation * local; }
 
 struct Segment {
     Vec3 a, b;
 };
 
-Segment SegmentOf(const Shape& s) {
+inline Segment SegmentOf(const Shape& s) {
     const Vec3 half = s.rotation * Vec3{0, s.halfSegment, 0};
     return {s.centre + half, s.centre - half};
 }
@@ -172,8 +172,9 @@ bool RayMayEnterBox(Vec3 o, Vec3 d, Vec3 halfExtents, float before) {
 }
 
 /// Entry of a ray into a box grown by `r` in every direction with rounded edges (the set of
-/// points within `r` of the box): the union of three slabs and twelve edge capsules.
-std::optional<float> RayRoundedBox(Vec3 o, Vec3 d, Vec3 he, float r) {
+/// points within `r` of the box): the union of three slabs and twelve edge capsules. One slab test
+/// per face and per edge capsule; the tests hold RayRoundedBox to this form bit for bit.
+std::optional<float> RayRoundedBoxPlain(Vec3 o, Vec3 d, Vec3 he, float r) {
     // A capsule can only lower the answer where the ray reaches its bounds before the best so
     // far; its exact test costs several times the bounds' test. The pad keeps a capsule whose
     // entry rounds a hair below its bounds' in the running.
@@ -196,6 +197,125 @@ std::optional<float> RayRoundedBox(Vec3 o, Vec3 d, Vec3 he, float r) {
                 Vec3 boundsHalf = capsuleReach;
                 SetComponent(boundsHalf, i, Component(he, i) + r + pad);
                 if (!RayMayEnterBox(o - base, d, boundsHalf, best)) continue;
+                if (auto t = RayCapsule(o, d, {base - along, base + along}, r)) best = std::min(best, *t);
+            }
+        }
+    }
+    if (best == kInf) return std::nullopt;
+    return best;
+}
+
+/// A ray's passage through the slab |x| <= h of one axis.
+struct Slab {
+    bool parallel = false;  ///< the ray runs along the slab's faces...
+    bool outside = false;   ///< ...and off the slab
+    float t0 = 0, t1 = 0;   ///< entry and exit, t0 <= t1, where not parallel
+};
+
+inline Slab SlabOf(float o, float d, float h) {
+    Slab s;
+    if (std::fabs(d) < 1e-12f) {
+        s.parallel = true;
+        s.outside = o < -h || o > h;
+        return s;
+    }
+    s.t0 = (-h - o) / d;
+    s.t1 = (h - o) / d;
+    if (s.t0 > s.t1) std::swap(s.t0, s.t1);
+    return s;
+}
+
+/// RayBox's entry parameter, from the box's slabs on the three axes.
+inline std::optional<float> EntryThroughSlabs(const Slab& x, const Slab& y, const Slab& z) {
+    float tEnter = -kInf, tExit = kInf;
+    bool entered = false;
+    for (const Slab* s : {&x, &y, &z}) {
+        if (s->parallel) {
+            if (s->outside) return std::nullopt;
+            continue;
+        }
+        if (s->t0 > tEnter) {
+            tEnter = s->t0;
+            entered = true;
+        }
+        tExit = std::min(tExit, s->t1);
+        if (tEnter > tExit) return std::nullopt;
+    }
+    if (!entered || tEnter < 0) return std::nullopt;
+    return tEnter;
+}
+
+/// RayMayEnterBox's answer, from the box's slabs on the three axes.
+inline bool MayEnterThroughSlabs(const Slab& x, const Slab& y, const Slab& z, float before) {
+    float tEnter = 0, tExit = kInf;
+    for (const Slab* s : {&x, &y, &z}) {
+        if (s->parallel) {
+            if (s->outside) return false;
+            continue;
+        }
+        tEnter = std::max(tEnter, s->t0);
+        tExit = std::min(tExit, s->t1);
+        if (tEnter > tExit) return false;
+    }
+    return tEnter < before;
+}
+
+/// RayRoundedBoxPlain with the slab tests its boxes share made once: the three grown boxes
+/// share two slabs per axis and the twelve capsules' bounds three, so five slabs per axis stand
+/// for 45. Each slab is worked out with the very operations the plain form uses, and the boxes
+/// are then judged in the same order, so the answer is the same to the bit.
+std::optional<float> RayRoundedBox(Vec3 o, Vec3 d, Vec3 he, float r) {
+    const float pad = 1e-4f * (1 + r + std::max({he.x, he.y, he.z}));
+    const float reach = r + pad;
+    const float oc[3] = {o.x, o.y, o.z}, dc[3] = {d.x, d.y, d.z}, hc[3] = {he.x, he.y, he.z};
+    Slab face[3], grown[3];
+    for (int m = 0; m < 3; ++m) {
+        face[m] = SlabOf(oc[m], dc[m], hc[m]);
+        grown[m] = SlabOf(oc[m], dc[m], hc[m] + r);
+    }
+    float best = kInf;
+    for (int i = 0; i < 3; ++i) {
+        const Slab& x = i == 0 ? grown[0] : face[0];
+        const Slab& y = i == 1 ? grown[1] : face[1];
+        const Slab& z = i == 2 ? grown[2] : face[2];
+        if (auto t = EntryThroughSlabs(x, y, z)) best = std::min(best, *t);
+    }
+    // A capsule's bounds are centred on its axis, which runs through the origin's plane along its
+    // own axis (o - 0 is o) and through an edge of the box on the other two. The slabs of an axis
+    // the ray runs along cost no division and rule out most capsules, so the others are made
+    // only for a capsule those leave in the running.
+    Slab length[3], edge[3][2];
+    bool made[3] = {false, false, false};
+    auto make = [&](int m) {
+        if (made[m]) return;
+        made[m] = true;
+        length[m] = SlabOf(oc[m], dc[m], (hc[m] + r) + pad);
+        edge[m][0] = SlabOf(oc[m] - -1.0f * hc[m], dc[m], reach);
+        edge[m][1] = SlabOf(oc[m] - 1.0f * hc[m], dc[m], reach);
+    };
+    for (int m = 0; m < 3; ++m)
+        if (face[m].parallel) make(m);
+    // A parallel slab the ray is off makes MayEnterThroughSlabs false whatever the others say.
+    auto off = [](const Slab& s) { return s.parallel && s.outside; };
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        if (made[i] && off(length[i])) continue;
+        for (int sj = 0; sj < 2; ++sj) {
+            if (made[j] && off(edge[j][sj])) continue;
+            for (int sk = 0; sk < 2; ++sk) {
+                if (made[k] && off(edge[k][sk])) continue;
+                make(i);
+                make(j);
+                make(k);
+                const Slab* slabs[3];
+                slabs[i] = &length[i];
+                slabs[j] = &edge[j][sj];
+                slabs[k] = &edge[k][sk];
+                if (!MayEnterThroughSlabs(*slabs[0], *slabs[1], *slabs[2], best)) continue;
+                Vec3 base;
+                SetComponent(base, j, (sj ? 1.0f : -1.0f) * hc[j]);
+                SetComponent(base, k, (sk ? 1.0f : -1.0f) * hc[k]);
+                const Vec3 along = Axis(i) * hc[i];
                 if (auto t = RayCapsule(o, d, {base - along, base + along}, r)) best = std::min(best, *t);
             }
         }
@@ -228,32 +348,36 @@ std::optional<float> SegmentEntersBox(Segment seg, Vec3 he) {
 }
 
 /// Distance from the point at `t` along a segment (from `a`, by `d`) to a box around the origin.
-double GapAt(Vec3 a, Vec3 d, Vec3 he, double t) {
+inline double GapAt(Vec3 a, Vec3 d, Vec3 he, double t) {
     const Vec3 p = a + d * static_cast<float>(t);
     return static_cast<double>((Clamp(p, he) - p).Length());
 }
 
-enum class Verdict { Apart, Touching, Unsure };
-
-/// What the cheap bounds of a segment outside a box (box frame) tell of their contact within
-/// `slop` of `radius`, decided exactly as the full search would decide it.
-Verdict QuickVerdict(Segment local, Vec3 he, float radius, float slop) {
+/// Whether the cheap bounds of a segment outside a box (box frame) show it further than `slop`
+/// from the box beyond `radius`, decided exactly as the full search would decide it.
+bool BoundsSayApart(Segment local, Vec3 he, float radius, float slop) {
     // No point of the segment comes nearer the box than the segment's bounds do; the search
     // works in floats, so it may come out a hair below that: the margin keeps it on this side.
     const Vec3 lo = Min(local.a, local.b), hi = Max(local.a, local.b);
     const Vec3 outside{std::max({0.0f, lo.x - he.x, -he.x - hi.x}), std::max({0.0f, lo.y - he.y, -he.y - hi.y}),
                        std::max({0.0f, lo.z - he.z, -he.z - hi.z})};
+    const double beyond = static_cast<double>(outside.Length()) - radius;
+    // The margin is never negative: within the slop, it cannot make the answer apart.
+    if (!(beyond > slop)) return false;
     const float extent = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
                                    std::fabs(hi.y), std::fabs(hi.z), he.x, he.y, he.z});
     const double margin = 1e-4 * (1.0 + extent);
-    if (static_cast<double>(outside.Length()) - radius > slop + margin) return Verdict::Apart;
-    // The search's answer is never further than either end.
-    const Vec3 d = local.b - local.a;
-    if (std::min(GapAt(local.a, d, he, 0.0), GapAt(local.a, d, he, 1.0)) - radius <= slop) return Verdict::Touching;
-    return Verdict::Unsure;
+    return beyond > slop + margin;
 }
 
-Segment LocalSegment(const Shape& box, const Shape& rounded) {
+/// Whether an end of a segment (box frame) lies within `slop` of the box beyond `radius`: then
+/// the pair touches, as the search's answer is never further than either end.
+bool AnEndTouches(Segment local, Vec3 he, float radius, float slop) {
+    const Vec3 d = local.b - local.a;
+    return std::min(GapAt(local.a, d, he, 0.0), GapAt(local.a, d, he, 1.0)) - radius <= slop;
+}
+
+inline Segment LocalSegment(const Shape& box, const Shape& rounded) {
     const Segment world = SegmentOf(rounded);
     return {ToLocal(box, world.a), ToLocal(box, world.b)};
 }
@@ -262,7 +386,7 @@ std::optional<Vec3> BoxRoundedContact(const Shape& box, const Shape& rounded, fl
     const Segment local = LocalSegment(box, rounded);
     const Vec3 d = local.b - local.a;
     if (auto t = SegmentEntersBox(local, box.halfExtents)) return ToWorld(box, local.a + d * *t);
-    if (QuickVerdict(local, box.halfExtents, rounded.radius, slop) == Verdict::Apart) return std::nullopt;
+    if (BoundsSayApart(local, box.halfExtents, rounded.radius, slop)) return std::nullopt;
     // Outside the box, the distance from a point moving along the segment is convex in its
     // parameter, so a golden-section search finds the nearest place exactly.
     auto gap = [&](double t) { return GapAt(local.a, d, box.halfExtents, t); };
@@ -332,6 +456,54 @@ bool BoxesOverlap(const Shape& a, const Shape& b, float grow) {
     return true;
 }
 
+/// The closest points of two rounded shapes' segments and the gap between their surfaces.
+struct RoundedPair {
+    Vec3 p;        ///< on the first segment
+    Vec3 between;  ///< from p to the second segment's closest point
+    float dist;    ///< the length of `between`
+    float gap;     ///< dist less both radii
+};
+
+RoundedPair Measure(const Shape& a, const Shape& b) {
+    const auto [p, q] = ClosestSegmentPoints(SegmentOf(a), SegmentOf(b));
+    const Vec3 between = q - p;
+    const float dist = between.Length();
+    return {p, between, dist, dist - a.radius - b.radius};
+}
+
+bool BoxesTouch(const Shape& a, const Shape& b, float slop) { return BoxesOverlap(a, b, slop * 0.5f); }
+
+template <std::optional<float> (*EntryIntoRoundedBox)(Vec3, Vec3, Vec3, float)>
+std::optional<CastHit> SphereCastWith(const Shape& s, Vec3 origin, Vec3 direction, float maxDistance, float radius) {
+    if (s.kind == ShapeKind::Box) {
+        const Vec3 o = ToLocal(s, origin);
+        const Vec3 d = s.rotation.Inverse() * direction;
+        if (radius <= 0) {
+            if (StrictlyInsideBox(o, s.halfExtents)) return std::nullopt;
+            auto hit = RayBox(o, d, s.halfExtents);
+            if (!hit || hit->t > maxDistance) return std::nullopt;
+            Vec3 n;
+            SetComponent(n, hit->axis, hit->sign);
+            return CastHit{hit->t, origin + direction * hit->t, s.rotation * n};
+        }
+        if ((Clamp(o, s.halfExtents) - o).Length() < radius) return std::nullopt;
+        auto t = EntryIntoRoundedBox(o, d, s.halfExtents, radius);
+        if (!t || *t > maxDistance) return std::nullopt;
+        const Vec3 centre = o + d * *t;
+        const Vec3 onBox = Clamp(centre, s.halfExtents);
+        const Vec3 n = (centre - onBox).Normalized();
+        return CastHit{*t, ToWorld(s, onBox), s.rotation * n};
+    }
+    const Segment seg = SegmentOf(s);
+    if ((origin - ClosestOnSegment(seg, origin)).Length() < s.radius + radius) return std::nullopt;
+    auto t = RayCapsule(origin, direction, seg, s.radius + radius);
+    if (!t || *t > maxDistance) return std::nullopt;
+    const Vec3 centre = origin + direction * *t;
+    const Vec3 axisPoint = ClosestOnSegment(seg, centre);
+    const Vec3 n = (centre - axisPoint).Normalized();
+    return CastHit{*t, axisPoint + n * s.radius, n};
+}
+
 }  // namespace
 
 Shape Shape::Box(Vec3 centre, Vec3 halfExtents, Quat rotation) {
@@ -394,63 +566,41 @@ Bounds BoundsOf(const Shape& s) {
 }
 
 std::optional<CastHit> SphereCast(const Shape& s, Vec3 origin, Vec3 direction, float maxDistance, float radius) {
-    if (s.kind == ShapeKind::Box) {
-        const Vec3 o = ToLocal(s, origin);
-        const Vec3 d = s.rotation.Inverse() * direction;
-        if (radius <= 0) {
-            if (StrictlyInsideBox(o, s.halfExtents)) return std::nullopt;
-            auto hit = RayBox(o, d, s.halfExtents);
-            if (!hit || hit->t > maxDistance) return std::nullopt;
-            Vec3 n;
-            SetComponent(n, hit->axis, hit->sign);
-            return CastHit{hit->t, origin + direction * hit->t, s.rotation * n};
-        }
-        if ((Clamp(o, s.halfExtents) - o).Length() < radius) return std::nullopt;
-        auto t = RayRoundedBox(o, d, s.halfExtents, radius);
-        if (!t || *t > maxDistance) return std::nullopt;
-        const Vec3 centre = o + d * *t;
-        const Vec3 onBox = Clamp(centre, s.halfExtents);
-        const Vec3 n = (centre - onBox).Normalized();
-        return CastHit{*t, ToWorld(s, onBox), s.rotation * n};
-    }
-    const Segment seg = SegmentOf(s);
-    if ((origin - ClosestOnSegment(seg, origin)).Length() < s.radius + radius) return std::nullopt;
-    auto t = RayCapsule(origin, direction, seg, s.radius + radius);
-    if (!t || *t > maxDistance) return std::nullopt;
-    const Vec3 centre = origin + direction * *t;
-    const Vec3 axisPoint = ClosestOnSegment(seg, centre);
-    const Vec3 n = (centre - axisPoint).Normalized();
-    return CastHit{*t, axisPoint + n * s.radius, n};
+    return SphereCastWith<RayRoundedBox>(s, origin, direction, maxDistance, radius);
+}
+
+std::optional<CastHit> reference::SphereCast(const Shape& s, Vec3 origin, Vec3 direction, float maxDistance,
+                                             float radius) {
+    return SphereCastWith<RayRoundedBoxPlain>(s, origin, direction, maxDistance, radius);
 }
 
 std::optional<Vec3> Contact(const Shape& a, const Shape& b, float slop) {
     if (a.kind == ShapeKind::Rounded && b.kind == ShapeKind::Rounded) {
-        const auto [p, q] = ClosestSegmentPoints(SegmentOf(a), SegmentOf(b));
-        const Vec3 between = q - p;
-        const float dist = between.Length();
-        const float gap = dist - a.radius - b.radius;
-        if (gap > slop) return std::nullopt;
-        const Vec3 dir = dist > 1e-6f ? between / dist : Vec3::Up();
-        return p + dir * (a.radius + gap * 0.5f);
+        const RoundedPair pair = Measure(a, b);
+        if (pair.gap > slop) return std::nullopt;
+        const Vec3 dir = pair.dist > 1e-6f ? pair.between / pair.dist : Vec3::Up();
+        return pair.p + dir * (a.radius + pair.gap * 0.5f);
     }
     if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Rounded) return BoxRoundedContact(a, b, slop);
     if (a.kind == ShapeKind::Rounded) return BoxRoundedContact(b, a, slop);
-    if (!BoxesOverlap(a, b, slop * 0.5f)) return std::nullopt;
+    if (!BoxesTouch(a, b, slop)) return std::nullopt;
     const Vec3 onA = ClosestPoint(a, b.centre);
     return (onA + ClosestPoint(b, onA)) * 0.5f;
 }
 
 bool Touch(const Shape& a, const Shape& b, float slop) {
-    if (a.kind == b.kind) return Contact(a, b, slop).has_value();
+    // Contact's decisions without the point it would work out afterwards.
+    if (a.kind == ShapeKind::Rounded && b.kind == ShapeKind::Rounded) return !(Measure(a, b).gap > slop);
+    if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Box) return BoxesTouch(a, b, slop);
     const Shape& box = a.kind == ShapeKind::Box ? a : b;
     const Shape& rounded = a.kind == ShapeKind::Box ? b : a;
     const Segment local = LocalSegment(box, rounded);
+    // Most pairs asked about rest on each other, so an end within reach is tried first. It
+    // cannot contradict the bounds: they say apart only where both ends are further off by more
+    // than the rounding of the far end.
+    if (AnEndTouches(local, box.halfExtents, rounded.radius, slop)) return true;
     if (SegmentEntersBox(local, box.halfExtents)) return true;
-    switch (QuickVerdict(local, box.halfExtents, rounded.radius, slop)) {
-        case Verdict::Apart: return false;
-        case Verdict::Touching: return true;
-        case Verdict::Unsure: break;
-    }
+    if (BoundsSayApart(local, box.halfExtents, rounded.radius, slop)) return false;
     return BoxRoundedContact(box, rounded, slop).has_value();
 }
 

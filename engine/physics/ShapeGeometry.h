@@ -48,6 +48,13 @@ struct CastHit {
 std::optional<CastHit> SphereCast(const Shape& shape, platform::Vec3 origin, platform::Vec3 direction,
                                   float maxDistance, float radius);
 
+namespace reference {
+/// SphereCast with one slab test per face and per edge of a box, as it was first written; the
+/// tests hold SphereCast, which shares the slabs those tests have in common, to it bit for bit.
+std::optional<CastHit> SphereCast(const Shape& shape, platform::Vec3 origin, platform::Vec3 direction,
+                                  float maxDistance, float radius);
+}  // namespace reference
+
 /// A point where the two shapes touch when they are no further apart than `slop`; nothing
 /// otherwise. Box pairs measure `slop` per axis of separation.
 std::optional<platform::Vec3> Contact(const Shape& a, const Shape& b, float slop);

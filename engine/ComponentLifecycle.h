@@ -84,6 +84,13 @@ public:
         const std::vector<Entry>& entries = ListOf(frameHook);
         const std::size_t count = entries.size();
         for (std::size_t i = 0; i < count; ++i) {
+            // Eight peers' components do not fit the caches: the next ones are asked for while
+            // this one's hook runs. A prefetch never faults, whatever the address.
+            if (i + 2 < count) {
+                const auto next = reinterpret_cast<std::uintptr_t>(entries[i + 2].raw);
+                __builtin_prefetch(reinterpret_cast<const void*>(next));
+                __builtin_prefetch(reinterpret_cast<const void*>(next - 16));  // its shared count, made with it
+            }
             const Entry& entry = entries[i];
             if (entry.weak.expired()) continue;
             platform::Component& component = *entry.raw;

@@ -370,6 +370,56 @@ msgpack::object_handle UnpackChecked(std::span<const std::uint8_t> bytes) {
     return msgpack::unpack(data, n, offset, nullptr, nullptr, msgpack::unpack_limit(n, n, n, n, n, 3 * kMaxValueDepth + 8));
 }
 
+/// A transform update in the bytes the Writer gives it, written straight out: updates are most of
+/// what is encoded. Integers take the packer's shortest form, so the bytes are the same.
+template <class Sync>
+Bytes EncodeTransformUpdate(const Sync& m, int kind) {
+    Bytes out;
+    out.reserve(48);  // the longest: header, kind, five-byte view, seven five-byte numbers, flag
+    const auto big = [&out](std::uint32_t v, int size) {
+        for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const auto integer = [&](std::int32_t d) {
+        const auto raw = static_cast<std::uint32_t>(d);
+        if (d < -(1 << 5)) {
+            if (d < -(1 << 15)) {
+                out.push_back(0xd2);
+                big(raw, 4);
+            } else if (d < -(1 << 7)) {
+                out.push_back(0xd1);
+                big(raw, 2);
+            } else {
+                out.push_back(0xd0);
+                big(raw, 1);
+            }
+        } else if (d < (1 << 7)) {
+            big(raw, 1);
+        } else if (d < (1 << 8)) {
+            out.push_back(0xcc);
+            big(raw, 1);
+        } else if (d < (1 << 16)) {
+            out.push_back(0xcd);
+            big(raw, 2);
+        } else {
+            out.push_back(0xce);
+            big(raw, 4);
+        }
+    };
+    const auto number = [&](float f) {
+        out.push_back(0xca);
+        big(std::bit_cast<std::uint32_t>(f), 4);
+    };
+    out.push_back(0x95);
+    integer(kind);
+    integer(m.view);
+    out.push_back(0x93);
+    for (float f : {m.position.x, m.position.y, m.position.z}) number(f);
+    out.push_back(0x94);
+    for (float f : {m.rotation.x, m.rotation.y, m.rotation.z, m.rotation.w}) number(f);
+    out.push_back(m.teleport ? 0xc3 : 0xc2);
+    return out;
+}
+
 template <class Variant>
 Bytes EncodeMessage(const Variant& message, int base) {
     Writer writer;
@@ -532,8 +582,16 @@ Decoded<Variant> DecodeWithTransformUpdates(std::span<const std::uint8_t> bytes,
 
 }  // namespace
 
-Bytes Encode(const UpMessage& message) { return EncodeMessage(message, kUpBase); }
-Bytes Encode(const DownMessage& message) { return EncodeMessage(message, kDownBase); }
+Bytes Encode(const UpMessage& message) {
+    if (const auto* sync = std::get_if<up::Sync>(&message))
+        return EncodeTransformUpdate(*sync, kUpBase + static_cast<int>(IndexIn<up::Sync, UpMessage>()));
+    return EncodeMessage(message, kUpBase);
+}
+Bytes Encode(const DownMessage& message) {
+    if (const auto* sync = std::get_if<down::Sync>(&message))
+        return EncodeTransformUpdate(*sync, kDownBase + static_cast<int>(IndexIn<down::Sync, DownMessage>()));
+    return EncodeMessage(message, kDownBase);
+}
 Decoded<UpMessage> DecodeUp(std::span<const std::uint8_t> bytes) {
     return DecodeWithTransformUpdates<UpMessage, up::Sync>(bytes, kUpBase);
 }

@@ -116,7 +116,11 @@ TEST(Codec, TransformUpdatesComeBackBitForBit) {
         {-1, {1, 2, 3}, {0, 0, 0, 1}, false},
         {-32, {1, 2, 3}, {0, 0, 0, 1}, false},
         {-33, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-100, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-128, {1, 2, 3}, {0, 0, 0, 1}, false},
         {-129, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-32768, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-32769, {1, 2, 3}, {0, 0, 0, 1}, false},
         {-40000, {1, 2, 3}, {0, 0, 0, 1}, false},
         {std::numeric_limits<std::int32_t>::min(), {1, 2, 3}, {0, 0, 0, 1}, false},
         {9002, {tiny, -tiny, inf}, {-inf, 0, 0, 1}, false},
@@ -131,8 +135,30 @@ TEST(Codec, TransformUpdatesComeBackBitForBit) {
         for (int i = 0; i < 7; ++i) EXPECT_EQ(bits(got[i]), bits(want[i])) << "number " << i;
         EXPECT_EQ(back.teleport, sent.teleport);
     };
+    // What the general encoder writes for one value, without the value's type in front.
+    const auto general = [](const NetworkValue& v) {
+        const Bytes b = net::EncodeValue(v);
+        return Bytes(b.begin() + 2, b.end());
+    };
     for (const auto& sent : cases) {
         SCOPED_TRACE(sent.view);
+        // The same bytes as every other message's encoder would give: [kind, view, [x y z], [x y z w], teleport],
+        // kinds 15 up and 117 down.
+        for (auto [kind, bytes] : {std::pair{15, net::Encode(net::UpMessage(net::up::Sync{sent.view, sent.position,
+                                                                                             sent.rotation, sent.teleport}))},
+                                   std::pair{117, net::Encode(net::DownMessage(sent))}}) {
+            Bytes expected = {0x95};
+            const auto add = [&](const Bytes& b) { expected.insert(expected.end(), b.begin(), b.end()); };
+            add(general(NetworkValue::Int32(kind)));
+            add(general(NetworkValue::Int32(sent.view)));
+            expected.push_back(0x93);
+            for (float f : {sent.position.x, sent.position.y, sent.position.z}) add(general(NetworkValue::Float32(f)));
+            expected.push_back(0x94);
+            for (float f : {sent.rotation.x, sent.rotation.y, sent.rotation.z, sent.rotation.w})
+                add(general(NetworkValue::Float32(f)));
+            add(general(NetworkValue::Bool(sent.teleport)));
+            EXPECT_EQ(bytes, expected) << "kind " << kind;
+        }
         auto down = net::DecodeDown(net::Encode(net::DownMessage(sent)));
         ASSERT_TRUE(down.message) << down.error;
         same(std::get<net::down::Sync>(*down.message), sent);

@@ -69,6 +69,7 @@ void ComponentLifecycle::Attached(const std::shared_ptr<Component>& component) {
     if (entry.frameHooks & static_cast<std::uint8_t>(FrameHook::LateFrame)) lateFrame_.push_back(entry);
     if (entry.frameHooks & static_cast<std::uint8_t>(FrameHook::PhysicsStep)) physicsStep_.push_back(entry);
     awaitingStart_.push_back(component);
+    startPassDue_ = true;
     if (buildDepth_ > 0) {
         awaitingCreation_.push_back(component);
         return;
@@ -107,6 +108,7 @@ void ComponentLifecycle::Refresh(Component& c, bool stopRoutinesOnDisable) {
     running = shouldRun;
     platform::CurrentEngineScope current(c.GetEngine());
     if (shouldRun) {
+        if (!ComponentHooks::Started(c)) startPassDue_ = true;
         Guard(c, "OnEnable", [&] { ComponentHooks::Enable(c); });
     } else {
         // Routines end with their object's activation, not with their component's flag.
@@ -141,9 +143,13 @@ void ComponentLifecycle::Destroy(Component& c) {
     }
     ComponentHooks::Destroyed(c) = true;
     destroyedSinceCompact_ = true;
+    if (!ComponentHooks::Started(c)) startPassDue_ = true;  // it leaves the waiting list
 }
 
 void ComponentLifecycle::RunStartPass() {
+    if (!startPassDue_) return;
+    // Cleared first: what the pass's own hooks attach or enable makes the next pass due.
+    startPassDue_ = false;
     // Components attached during the pass (by an OnStart) are appended past `count` and wait for
     // the next pass. Entries that stay (not running yet) are packed down in place as we go.
     const std::size_t count = awaitingStart_.size();

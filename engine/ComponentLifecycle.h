@@ -65,7 +65,8 @@ public:
     void Destroy(platform::Component& component);
 
     /// OnStart for every running component that has not started yet and was attached before the
-    /// pass began; the others stay waiting for a later pass.
+    /// pass began; the others stay waiting for a later pass. A pass with nothing new to start (no
+    /// component attached, turned running or destroyed since the last one) returns at once.
     void RunStartPass();
     /// The every-frame hooks, which most components (colliders, labels, sounds) leave as they
     /// are: a pass for one of them skips the components that do not override it.
@@ -83,6 +84,13 @@ public:
         const std::vector<Entry>& entries = ListOf(frameHook);
         const std::size_t count = entries.size();
         for (std::size_t i = 0; i < count; ++i) {
+            // Eight peers' components do not fit the caches: the next ones are asked for while
+            // this one's hook runs. A prefetch never faults, whatever the address.
+            if (i + 2 < count) {
+                const auto next = reinterpret_cast<std::uintptr_t>(entries[i + 2].raw);
+                __builtin_prefetch(reinterpret_cast<const void*>(next));
+                __builtin_prefetch(reinterpret_cast<const void*>(next - 16));  // its shared count, made with it
+            }
             const Entry& entry = entries[i];
             if (entry.weak.expired()) continue;
             platform::Component& component = *entry.raw;
@@ -104,6 +112,9 @@ public:
     /// Components waiting for a start pass, the only ones it looks at (destroyed ones leave at
     /// the next pass).
     std::size_t WaitingToStart() const { return awaitingStart_.size(); }
+    /// Some component may start at the next pass: one was attached, turned running or was
+    /// destroyed since the last pass looked.
+    bool StartPassDue() const { return startPassDue_; }
 
 private:
     void Create(platform::Component& component);
@@ -143,6 +154,11 @@ private:
     /// Attached components that have not started, in attach order: a subsequence of `all_`.
     std::vector<std::weak_ptr<platform::Component>> awaitingStart_;
     bool destroyedSinceCompact_ = false;
+    /// A waiting component can only start after it turns running (Refresh), and the list only
+    /// shrinks by a start or a destruction; with none of these since the last pass, the pass would
+    /// find the list as it left it. Most frames have none, and dozens of components (disabled
+    /// buttons, hidden images) wait all match.
+    bool startPassDue_ = false;
     int passDepth_ = 0;  ///< hook passes running (ForEachRunning)
     int buildDepth_ = 0;
 };

@@ -370,6 +370,56 @@ msgpack::object_handle UnpackChecked(std::span<const std::uint8_t> bytes) {
     return msgpack::unpack(data, n, offset, nullptr, nullptr, msgpack::unpack_limit(n, n, n, n, n, 3 * kMaxValueDepth + 8));
 }
 
+/// A transform update in the bytes the Writer gives it, written straight out: updates are most of
+/// what is encoded. Integers take the packer's shortest form, so the bytes are the same.
+template <class Sync>
+Bytes EncodeTransformUpdate(const Sync& m, int kind) {
+    Bytes out;
+    out.reserve(48);  // the longest: header, kind, five-byte view, seven five-byte numbers, flag
+    const auto big = [&out](std::uint32_t v, int size) {
+        for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const auto integer = [&](std::int32_t d) {
+        const auto raw = static_cast<std::uint32_t>(d);
+        if (d < -(1 << 5)) {
+            if (d < -(1 << 15)) {
+                out.push_back(0xd2);
+                big(raw, 4);
+            } else if (d < -(1 << 7)) {
+                out.push_back(0xd1);
+                big(raw, 2);
+            } else {
+                out.push_back(0xd0);
+                big(raw, 1);
+            }
+        } else if (d < (1 << 7)) {
+            big(raw, 1);
+        } else if (d < (1 << 8)) {
+            out.push_back(0xcc);
+            big(raw, 1);
+        } else if (d < (1 << 16)) {
+            out.push_back(0xcd);
+            big(raw, 2);
+        } else {
+            out.push_back(0xce);
+            big(raw, 4);
+        }
+    };
+    const auto number = [&](float f) {
+        out.push_back(0xca);
+        big(std::bit_cast<std::uint32_t>(f), 4);
+    };
+    out.push_back(0x95);
+    integer(kind);
+    integer(m.view);
+    out.push_back(0x93);
+    for (float f : {m.position.x, m.position.y, m.position.z}) number(f);
+    out.push_back(0x94);
+    for (float f : {m.rotation.x, m.rotation.y, m.rotation.z, m.rotation.w}) number(f);
+    out.push_back(m.teleport ? 0xc3 : 0xc2);
+    return out;
+}
+
 template <class Variant>
 Bytes EncodeMessage(const Variant& message, int base) {
     Writer writer;
@@ -425,13 +475,128 @@ Decoded<Variant> DecodeMessage(std::span<const std::uint8_t> bytes, int base) {
     return result;
 }
 
+template <class T, class Variant, std::size_t I = 0>
+constexpr std::size_t IndexIn() {
+    static_assert(I < std::variant_size_v<Variant>, "not a message of this direction");
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, Variant>, T>) {
+        return I;
+    } else {
+        return IndexIn<T, Variant, I + 1>();
+    }
+}
+
+// Transform updates are most of what passes, and every peer in the room decodes each of them,
+// so one in the form the Writer gives it is read straight from its bytes. The reader takes only
+// what it is sure of, with the general path's outcome: anything else (another encoding, a value
+// the general path would refuse or convert, bytes left over) makes it give up, and the general
+// path decodes the message or says what is wrong with it.
+class TransformUpdateReader {
+public:
+    explicit TransformUpdateReader(std::span<const std::uint8_t> bytes)
+        : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+    template <class Sync>
+    std::optional<Sync> Read(int kind) {
+        Sync m;
+        std::int64_t readKind = 0, view = 0;
+        if (!Header(5) || !Integer(readKind) || readKind != kind || !Integer(view)) return std::nullopt;
+        if (view < std::numeric_limits<std::int32_t>::min() || view > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+        m.view = static_cast<std::int32_t>(view);
+        if (!Header(3) || !Float(m.position.x) || !Float(m.position.y) || !Float(m.position.z)) return std::nullopt;
+        if (!Header(4) || !Float(m.rotation.x) || !Float(m.rotation.y) || !Float(m.rotation.z) || !Float(m.rotation.w))
+            return std::nullopt;
+        if (!Boolean(m.teleport) || at_ != end_) return std::nullopt;
+        return m;
+    }
+
+private:
+    bool Byte(std::uint8_t& b) {
+        if (at_ == end_) return false;
+        b = *at_++;
+        return true;
+    }
+    /// `size` bytes, most significant first.
+    bool BigEndian(std::size_t size, std::uint32_t& v) {
+        if (static_cast<std::size_t>(end_ - at_) < size) return false;
+        v = 0;
+        for (std::size_t i = 0; i < size; ++i) v = (v << 8) | *at_++;
+        return true;
+    }
+    bool Header(std::uint8_t elements) {
+        std::uint8_t b = 0;
+        return Byte(b) && b == (0x90 | elements);
+    }
+    bool Integer(std::int64_t& v) {
+        std::uint8_t b = 0;
+        std::uint32_t raw = 0;
+        if (!Byte(b)) return false;
+        if (b <= 0x7f || b >= 0xe0) {
+            v = static_cast<std::int8_t>(b);
+            return true;
+        }
+        switch (b) {
+            case 0xcc: if (!BigEndian(1, raw)) return false; v = raw; return true;
+            case 0xcd: if (!BigEndian(2, raw)) return false; v = raw; return true;
+            case 0xce: if (!BigEndian(4, raw)) return false; v = raw; return true;
+            case 0xd0: if (!BigEndian(1, raw)) return false; v = static_cast<std::int8_t>(raw); return true;
+            case 0xd1: if (!BigEndian(2, raw)) return false; v = static_cast<std::int16_t>(raw); return true;
+            case 0xd2: if (!BigEndian(4, raw)) return false; v = static_cast<std::int32_t>(raw); return true;
+            default: return false;
+        }
+    }
+    /// A float32 that is zero or normal: the general path widens it to a double and back, which
+    /// gives the same bits for those (not for every NaN, nor for subnormals where the CPU flushes them).
+    bool Float(float& v) {
+        std::uint8_t b = 0;
+        std::uint32_t bits = 0;
+        if (!Byte(b) || b != 0xca || !BigEndian(4, bits)) return false;
+        const std::uint32_t exponent = (bits >> 23) & 0xff;
+        if (exponent == 0xff || (exponent == 0 && (bits & 0x7fffff) != 0)) return false;
+        v = std::bit_cast<float>(bits);
+        return true;
+    }
+    bool Boolean(bool& v) {
+        std::uint8_t b = 0;
+        if (!Byte(b) || (b != 0xc2 && b != 0xc3)) return false;
+        v = b == 0xc3;
+        return true;
+    }
+
+    const std::uint8_t* at_;
+    const std::uint8_t* end_;
+};
+
+template <class Variant, class Sync>
+Decoded<Variant> DecodeWithTransformUpdates(std::span<const std::uint8_t> bytes, int base) {
+    constexpr int kind = static_cast<int>(IndexIn<Sync, Variant>());
+    if (bytes.size() <= kMaxMessageBytes) {
+        if (auto sync = TransformUpdateReader(bytes).Read<Sync>(base + kind)) {
+            Decoded<Variant> result;
+            result.message.emplace(std::in_place_type<Sync>, *sync);
+            return result;
+        }
+    }
+    return DecodeMessage<Variant>(bytes, base);
+}
+
 }  // namespace
 
-Bytes Encode(const UpMessage& message) { return EncodeMessage(message, kUpBase); }
-Bytes Encode(const DownMessage& message) { return EncodeMessage(message, kDownBase); }
-Decoded<UpMessage> DecodeUp(std::span<const std::uint8_t> bytes) { return DecodeMessage<UpMessage>(bytes, kUpBase); }
+Bytes Encode(const UpMessage& message) {
+    if (const auto* sync = std::get_if<up::Sync>(&message))
+        return EncodeTransformUpdate(*sync, kUpBase + static_cast<int>(IndexIn<up::Sync, UpMessage>()));
+    return EncodeMessage(message, kUpBase);
+}
+Bytes Encode(const DownMessage& message) {
+    if (const auto* sync = std::get_if<down::Sync>(&message))
+        return EncodeTransformUpdate(*sync, kDownBase + static_cast<int>(IndexIn<down::Sync, DownMessage>()));
+    return EncodeMessage(message, kDownBase);
+}
+Decoded<UpMessage> DecodeUp(std::span<const std::uint8_t> bytes) {
+    return DecodeWithTransformUpdates<UpMessage, up::Sync>(bytes, kUpBase);
+}
 Decoded<DownMessage> DecodeDown(std::span<const std::uint8_t> bytes) {
-    return DecodeMessage<DownMessage>(bytes, kDownBase);
+    return DecodeWithTransformUpdates<DownMessage, down::Sync>(bytes, kDownBase);
 }
 
 Bytes EncodeValue(const NetworkValue& value) {

@@ -429,7 +429,11 @@ void PeerService::RegisterView(NetworkView& view) {
     if (auto error = views_.Register(view)) Error("view on " + view.Object().Name() + " not registered: " + *error);
 }
 
-void PeerService::UnregisterView(NetworkView& view) { views_.Unregister(view); }
+void PeerService::UnregisterView(NetworkView& view) {
+    if (auto it = syncTargets_.find(view.ViewId()); it != syncTargets_.end() && it->second.view == &view)
+        syncTargets_.erase(it);
+    views_.Unregister(view);
+}
 
 platform::Handle<platform::SceneObject> PeerService::Create(std::string_view templateName, platform::Vec3 position,
                                                             platform::Quat rotation, int viewId, int owner,
@@ -529,9 +533,22 @@ void PeerService::SendTransform(NetworkView& view, platform::Vec3 position, plat
     Queue(up::Sync{view.ViewId(), position, rotation, teleport});
 }
 
+platform::TransformSync* PeerService::SyncOf(NetworkView& view) {
+    SyncTarget& target = syncTargets_[view.ViewId()];
+    const bool viewHeld = target.view == &view && !target.viewLink.expired();
+    if (viewHeld && target.sync && !target.syncLink.expired() && !platform::ComponentHooks::Destroyed(*target.sync))
+        return target.sync;
+    const platform::Handle<platform::TransformSync> found = view.Object().GetComponent<platform::TransformSync>();
+    target.viewLink = view.weak_from_this();
+    target.view = &view;
+    target.syncLink = found.Weak();
+    target.sync = found.Get();
+    return target.sync;
+}
+
 void PeerService::Handle(const down::Sync& m) {
     NetworkView* view = views_.Find(m.view);
-    platform::TransformSync* sync = view ? view->Object().GetComponent<platform::TransformSync>().Get() : nullptr;
+    platform::TransformSync* sync = view ? SyncOf(*view) : nullptr;
     if (!sync) {
         Error("transform for view " + std::to_string(m.view) + (view ? ", which has no transform sync" : ", unknown") +
               "; dropped");

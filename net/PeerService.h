@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -24,6 +25,10 @@
 #include "net/ViewRegistry.h"
 #include "platform/NetworkService.h"
 #include "platform/NetworkedComponent.h"
+
+namespace platform {
+class TransformSync;
+}
 
 namespace net {
 
@@ -99,6 +104,19 @@ private:
                           std::vector<platform::NetworkValue> args) override;
     void SendTransform(platform::NetworkView& view, platform::Vec3 position, platform::Quat rotation,
                        bool teleport) override;
+
+    /// The synchroniser that a view's transform updates go to, found once per view: updates come
+    /// several times a second for every moving object. Used while both are alive, the view is
+    /// the one registered under the id now, and the synchroniser is not destroyed (then it is
+    /// still the object's first: components are appended and never reordered).
+    struct SyncTarget {
+        std::weak_ptr<platform::Component> viewLink;
+        const platform::NetworkView* view = nullptr;
+        std::weak_ptr<platform::Component> syncLink;
+        platform::TransformSync* sync = nullptr;
+    };
+    /// The first live TransformSync of the view's object, or nullptr.
+    platform::TransformSync* SyncOf(platform::NetworkView& view);
 
     enum class State { Disconnected, Connecting, Ready, Joining, InRoom, Leaving, Returning };
     struct Subscription {
@@ -177,6 +195,7 @@ private:
     ClientRoom room_;
     ClientTeams teams_;
     ViewRegistry views_;
+    std::unordered_map<int, SyncTarget> syncTargets_;
     std::vector<Subscription> subscriptions_;
     std::uint64_t nextSubscription_ = 1;
     // Server clock: the offset from the sample with the shortest round trip, the most exact one.

@@ -19,12 +19,12 @@ constexpr float kTurnedDegrees = 0.01f;
 NetworkView* TransformSync::FindView() const {
     // Components are appended and never reordered, so the first view stays the first one until it
     // is destroyed; a view destroyed this frame is still held by its object until the frame ends.
-    NetworkView* view = view_.Get();
-    if (!view || ComponentHooks::Destroyed(*view)) {
-        view_ = Object().GetComponent<NetworkView>();
-        view = view_.Get();
+    if (!view_ || viewLink_.expired() || ComponentHooks::Destroyed(*view_)) {
+        const Handle<NetworkView> found = Object().GetComponent<NetworkView>();
+        viewLink_ = found.Weak();
+        view_ = found.Get();
     }
-    return view;
+    return view_;
 }
 
 void TransformSync::Teleport() {
@@ -63,6 +63,7 @@ void TransformSync::ReceivePose(Vec3 position, Quat rotation, bool teleport) {
     if (view && view->IsMine()) return;  // sent before this peer began to drive it
     targetPosition_ = position;
     targetRotation_ = rotation;
+    arrived_ = false;
     if (teleport || !hasTarget_) {
         Object().SetPosition(position);
         Object().SetRotation(rotation);
@@ -84,8 +85,13 @@ void TransformSync::OnFrame() {
     float step = sendInterval > 0 ? Clock().DeltaTime() / sendInterval : 1.0f;
     glide_ = std::min(1.0f, glide_ + step);
     // Set every frame, so nothing local (physics on this copy) drifts it from the driver's pose.
-    Object().SetPosition(Lerp(fromPosition_, targetPosition_, glide_));
-    Object().SetRotation(Slerp(fromRotation_, targetRotation_, glide_));
+    if (glide_ < 1 || !arrived_) {
+        arrivedPosition_ = Lerp(fromPosition_, targetPosition_, glide_);
+        arrivedRotation_ = Slerp(fromRotation_, targetRotation_, glide_);
+        arrived_ = glide_ >= 1;
+    }
+    Object().SetPosition(arrivedPosition_);
+    Object().SetRotation(arrivedRotation_);
 }
 
 }  // namespace platform

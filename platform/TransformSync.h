@@ -5,6 +5,8 @@
 // motion looks smooth between updates. Teleport() makes the other copies jump instead.
 // Needs a NetworkView on the same object.
 
+#include <memory>
+
 #include "platform/Component.h"
 #include "platform/Math.h"
 
@@ -31,8 +33,10 @@ private:
     NetworkView* FindView() const;
     void SendPose(NetworkView& view, bool teleport);
 
-    /// The view FindView found last; looked up again only once it is absent or destroyed.
-    mutable Handle<NetworkView> view_;
+    /// The view FindView found last; looked up again only once it is gone or destroyed. `view_`
+    /// is read only while `viewLink_` holds: the scene releases a component only between hooks.
+    mutable std::weak_ptr<NetworkView> viewLink_;
+    mutable NetworkView* view_ = nullptr;
 
     // Driving copy.
     float sinceSent_ = 0;
@@ -44,6 +48,11 @@ private:
     Vec3 fromPosition_, targetPosition_;
     Quat fromRotation_, targetRotation_;
     float glide_ = 1;  ///< 0 at a new pose, 1 once there
+    /// Once there, the glide gives the same pose every frame until the next one arrives: it is
+    /// worked out once. Valid while `arrived_`, which every pose that arrives clears.
+    bool arrived_ = false;
+    Vec3 arrivedPosition_;
+    Quat arrivedRotation_;
 };
 
 /// The networking service's door into a TransformSync. Not for gameplay.

@@ -176,6 +176,51 @@ TEST_F(Fixture, StartPassTakesWhatWaitedWhenItBeganInAttachOrder) {
     EXPECT_EQ(eng->Lifecycle().Count(), registered - 1) << "the destroyed component leaves the registry";
 }
 
+// A component may wait to start for many frames in which nothing else changes; whichever way it
+// comes to run afterwards, it starts in the next frame, and one destroyed while waiting leaves
+// the waiting list at the next frame.
+TEST_F(Fixture, ComponentWaitingManyFramesStartsOnceItRuns) {
+    struct Case {
+        const char* how;
+        std::function<void(Probe&, SceneObject& object, SceneObject& parent)> hold, release;
+    };
+    const std::vector<Case> cases = {
+        {"enabled", [](Probe& p, SceneObject&, SceneObject&) { p.SetEnabled(false); },
+         [](Probe& p, SceneObject&, SceneObject&) { p.SetEnabled(true); }},
+        {"object activated", [](Probe&, SceneObject& o, SceneObject&) { o.SetActive(false); },
+         [](Probe&, SceneObject& o, SceneObject&) { o.SetActive(true); }},
+        {"parent activated", [](Probe&, SceneObject&, SceneObject& parent) { parent.SetActive(false); },
+         [](Probe&, SceneObject&, SceneObject& parent) { parent.SetActive(true); }},
+        {"moved out of an inactive parent", [](Probe&, SceneObject&, SceneObject& parent) { parent.SetActive(false); },
+         [](Probe&, SceneObject& o, SceneObject&) { o.SetParent({}, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Boot();
+        auto parent = eng->Scenes().CreateObject("parent");
+        auto object = eng->Scenes().CreateObject("waiting");
+        object->SetParent(parent, false);
+        auto& probe = AddProbe(*object, "W");
+        c.hold(probe, *object, *parent);
+        for (int i = 0; i < 5; ++i) eng->Frame();
+        EXPECT_EQ(eng->Lifecycle().WaitingToStart(), 1u);
+        rec.Clear();
+        c.release(probe, *object, *parent);
+        eng->Frame();
+        EXPECT_EQ(rec.entries, (std::vector<std::string>{"W:enable", "W:start", "W:frame", "W:late"}));
+        EXPECT_EQ(eng->Lifecycle().WaitingToStart(), 0u);
+    }
+
+    Boot();
+    auto object = eng->Scenes().CreateObject("never started");
+    AddProbe(*object, "D").SetEnabled(false);
+    for (int i = 0; i < 3; ++i) eng->Frame();
+    eng->Scenes().Destroy(*object);
+    eng->Frame();
+    eng->Frame();
+    EXPECT_EQ(eng->Lifecycle().WaitingToStart(), 0u) << "a destroyed component does not stay on the list";
+}
+
 TEST_F(Fixture, ObjectDestroyedDuringFrameGoesAtItsEnd) {
     Boot();
     auto victim = eng->Scenes().CreateObject("victim");

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "net/Codec.h"
 
@@ -92,6 +95,111 @@ TEST(Codec, MessagesRoundTripFieldByField) {
     net::down::RoomList list{{{"r", 3, 8, true, true, false}, {"s", 0, 4, false, true, true}}};
     Bytes bytes = net::Encode(net::DownMessage(list));
     EXPECT_EQ(net::Encode(*net::DecodeDown(bytes).message), bytes);
+}
+
+// Transform updates, the bulk of the traffic, come back bit for bit both ways, whatever their
+// numbers; in any other form than the usual one they are read as carefully as any message.
+TEST(Codec, TransformUpdatesComeBackBitForBit) {
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<net::down::Sync> cases = {
+        {1001, {1.734613f, 0.0321962f, -24.013298f}, {0, 0.7071068f, 0, 0.7071068f}, false},
+        {0, {-0.0f, 0.0f, 1e-38f}, {-0.0f, 0, 0, -1}, true},
+        {127, {3.4e38f, -3.4e38f, 0.1f}, {0.5f, -0.5f, 0.5f, -0.5f}, false},
+        {128, {1, 2, 3}, {0, 0, 0, 1}, true},
+        {255, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {256, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {65535, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {65536, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {std::numeric_limits<std::int32_t>::max(), {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-1, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-32, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-33, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-100, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-128, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-129, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-32768, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-32769, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {-40000, {1, 2, 3}, {0, 0, 0, 1}, false},
+        {std::numeric_limits<std::int32_t>::min(), {1, 2, 3}, {0, 0, 0, 1}, false},
+        {9002, {tiny, -tiny, inf}, {-inf, 0, 0, 1}, false},
+    };
+    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    const auto same = [&](const auto& back, const net::down::Sync& sent) {
+        EXPECT_EQ(back.view, sent.view);
+        const float got[] = {back.position.x, back.position.y, back.position.z,
+                             back.rotation.x, back.rotation.y, back.rotation.z, back.rotation.w};
+        const float want[] = {sent.position.x, sent.position.y, sent.position.z,
+                              sent.rotation.x, sent.rotation.y, sent.rotation.z, sent.rotation.w};
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(bits(got[i]), bits(want[i])) << "number " << i;
+        EXPECT_EQ(back.teleport, sent.teleport);
+    };
+    // What the general encoder writes for one value, without the value's type in front.
+    const auto general = [](const NetworkValue& v) {
+        const Bytes b = net::EncodeValue(v);
+        return Bytes(b.begin() + 2, b.end());
+    };
+    for (const auto& sent : cases) {
+        SCOPED_TRACE(sent.view);
+        // The same bytes as every other message's encoder would give: [kind, view, [x y z], [x y z w], teleport],
+        // kinds 15 up and 117 down.
+        for (auto [kind, bytes] : {std::pair{15, net::Encode(net::UpMessage(net::up::Sync{sent.view, sent.position,
+                                                                                             sent.rotation, sent.teleport}))},
+                                   std::pair{117, net::Encode(net::DownMessage(sent))}}) {
+            Bytes expected = {0x95};
+            const auto add = [&](const Bytes& b) { expected.insert(expected.end(), b.begin(), b.end()); };
+            add(general(NetworkValue::Int32(kind)));
+            add(general(NetworkValue::Int32(sent.view)));
+            expected.push_back(0x93);
+            for (float f : {sent.position.x, sent.position.y, sent.position.z}) add(general(NetworkValue::Float32(f)));
+            expected.push_back(0x94);
+            for (float f : {sent.rotation.x, sent.rotation.y, sent.rotation.z, sent.rotation.w})
+                add(general(NetworkValue::Float32(f)));
+            add(general(NetworkValue::Bool(sent.teleport)));
+            EXPECT_EQ(bytes, expected) << "kind " << kind;
+        }
+        auto down = net::DecodeDown(net::Encode(net::DownMessage(sent)));
+        ASSERT_TRUE(down.message) << down.error;
+        same(std::get<net::down::Sync>(*down.message), sent);
+        const net::up::Sync upward{sent.view, sent.position, sent.rotation, sent.teleport};
+        auto up = net::DecodeUp(net::Encode(net::UpMessage(upward)));
+        ASSERT_TRUE(up.message) << up.error;
+        same(std::get<net::up::Sync>(*up.message), sent);
+    }
+    auto withNan = net::DecodeDown(net::Encode(net::DownMessage(net::down::Sync{5, {nan, 0, 0}, {0, 0, 0, 1}, false})));
+    ASSERT_TRUE(withNan.message) << withNan.error;
+    EXPECT_TRUE(std::isnan(std::get<net::down::Sync>(*withNan.message).position.x));
+
+    // The same update in other forms: the numbers widened, the view out of range, one more byte,
+    // the flag as a number. Byte 2 starts the view (a 16-bit one here), byte 5 the position.
+    const Bytes usual = net::Encode(net::DownMessage(net::down::Sync{1001, {1, 2, 3}, {0, 0, 0, 1}, true}));
+    ASSERT_EQ(usual[2], 0xcd);
+    ASSERT_EQ(usual[5], 0x93);
+    Bytes widened = usual;
+    widened[6] = 0xcb;  // a float64 marker where a float32 stands, with four more bytes
+    widened.insert(widened.begin() + 11, {0, 0, 0, 0});
+    Bytes outOfRange = usual;
+    outOfRange[2] = 0xce;  // an unsigned 32-bit view of 2^31 + 1001
+    outOfRange.insert(outOfRange.begin() + 3, {0x80, 0x00});
+    Bytes trailing = usual;
+    trailing.push_back(0xc0);
+    Bytes numberFlag = usual;
+    numberFlag.back() = 0x01;
+    for (const auto& [name, bytes] : std::vector<std::pair<const char*, Bytes>>{
+             {"widened", widened}, {"out of range", outOfRange}, {"trailing", trailing}, {"number flag", numberFlag}}) {
+        auto decoded = net::DecodeDown(bytes);
+        EXPECT_FALSE(decoded.message) << name;
+        EXPECT_FALSE(decoded.error.empty()) << name;
+    }
+    // A view given as a signed 8-bit number is still that view.
+    Bytes signedView = net::Encode(net::DownMessage(net::down::Sync{7, {1, 2, 3}, {0, 0, 0, 1}, false}));
+    ASSERT_EQ(signedView[2], 0x07);
+    signedView[2] = 0xd0;
+    signedView.insert(signedView.begin() + 3, 0x07);
+    auto decoded = net::DecodeDown(signedView);
+    ASSERT_TRUE(decoded.message) << decoded.error;
+    EXPECT_EQ(std::get<net::down::Sync>(*decoded.message).view, 7);
 }
 
 struct BadBytes {

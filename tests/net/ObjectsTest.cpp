@@ -240,6 +240,42 @@ TEST_F(Objects, OthersGlideTowardsANormalMoveButJumpToATeleport) {
     EXPECT_EQ(c.Object(id)->Position(), Vec3(50, 0, 0));
 }
 
+// A copy that has arrived stays where the driver has it, whatever moves it locally, and glides
+// on to the next pose; updates reach the synchroniser the object has now, also when the one
+// they reached before was replaced.
+TEST_F(Objects, ACopyAtRestHoldsItsPoseAndFollowsTheNextOne) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    auto box = a.Net().Instantiate("Box", {}, {});
+    const int id = ViewIdOf(box);
+    Advance(0.3);
+    auto copy = [&] { return b.Object(id); };
+
+    box->SetPosition({4, 0, 0});
+    Advance(0.5);
+    ASSERT_NEAR(copy()->Position().x, 4.0f, 1e-4f);
+    const Vec3 arrived = copy()->Position();
+    copy()->SetPosition({0, 9, 0});  // as a collision on this peer might
+    Advance(1.0 / 60);
+    EXPECT_EQ(copy()->Position(), arrived) << "held at the driver's pose";
+
+    box->SetPosition({8, 0, 0});
+    ASSERT_TRUE(Until([&] { return copy()->Position().x > 4.01f; }));
+    EXPECT_LT(copy()->Position().x, 7.0f) << "it glides towards the next pose";
+    Advance(0.5);
+    EXPECT_NEAR(copy()->Position().x, 8.0f, 1e-4f);
+
+    // The copy's synchroniser makes way for a new one, which takes the updates from then on.
+    b.engine->Scenes().Destroy(*copy()->GetComponent<platform::TransformSync>());
+    Advance(1.0 / 60);
+    copy()->AddComponent<platform::TransformSync>();
+    for (float x : {12.0f, 16.0f}) {
+        box->SetPosition({x, 0, 0});
+        Advance(0.5);
+        EXPECT_NEAR(copy()->Position().x, x, 1e-4f) << "reached by the new synchroniser";
+    }
+}
+
 TEST_F(Objects, WithSceneSyncEveryPeerFollowsTheMasterClientsSceneLateJoinersToo) {
     Peer& a = Connected("ann");
     Peer& b = Connected("bob");

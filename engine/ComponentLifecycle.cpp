@@ -4,6 +4,7 @@
 #include <cassert>
 #include <string>
 
+#include "engine/HookOverrides.h"
 #include "engine/RoutineScheduler.h"
 #include "engine/SceneNode.h"
 #include "platform/Engine.h"
@@ -24,32 +25,14 @@ struct HookProbe : Component {
     static constexpr Hook kPhysicsStep = &HookProbe::OnPhysicsStep;
 };
 
-/// Which of the every-frame hooks the component's class overrides. With GCC the bound member
-/// function gives the address the call would reach, which is the base's empty one unless the
-/// class overrides it; elsewhere every hook counts as overridden (and is called, doing nothing).
-/// The base's address comes from binding the hook to a plain component too: the unbound
-/// pointer to a virtual member holds a table slot, not an address, and never compares equal.
+/// Which of the every-frame hooks the component's class overrides.
 std::uint8_t OverriddenFrameHooks(Component& c) {
     using FrameHook = ComponentLifecycle::FrameHook;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-    using Fn = void (*)(Component*);
-    static HookProbe plain;
-    auto overrides = [&c](HookProbe::Hook hook) {
-        return reinterpret_cast<Fn>(c.*hook) != reinterpret_cast<Fn>(plain.*hook);
-    };
     std::uint8_t bits = 0;
-    if (overrides(HookProbe::kFrame)) bits |= static_cast<std::uint8_t>(FrameHook::Frame);
-    if (overrides(HookProbe::kLateFrame)) bits |= static_cast<std::uint8_t>(FrameHook::LateFrame);
-    if (overrides(HookProbe::kPhysicsStep)) bits |= static_cast<std::uint8_t>(FrameHook::PhysicsStep);
+    if (OverridesHook<HookProbe>(c, HookProbe::kFrame)) bits |= static_cast<std::uint8_t>(FrameHook::Frame);
+    if (OverridesHook<HookProbe>(c, HookProbe::kLateFrame)) bits |= static_cast<std::uint8_t>(FrameHook::LateFrame);
+    if (OverridesHook<HookProbe>(c, HookProbe::kPhysicsStep)) bits |= static_cast<std::uint8_t>(FrameHook::PhysicsStep);
     return bits;
-#pragma GCC diagnostic pop
-#else
-    (void)c;
-    return static_cast<std::uint8_t>(FrameHook::Any);
-#endif
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/Engine.h"
+#include "engine/HookOverrides.h"
 #include "engine/SceneNode.h"
 #include "engine/physics/BoxColliderImpl.h"
 #include "engine/physics/CapsuleColliderImpl.h"
@@ -129,28 +130,10 @@ struct ContactHookProbe : platform::Component {
 };
 
 /// Whether the component's class overrides the hook: most components on a character (its
-/// animator, sounds, labels) hear no contact at all, and a trigger stays touched step after
-/// step. With GCC the bound member function gives the address the call would reach, the base's
-/// empty one unless the class overrides it (the base's address comes from a plain component: an
-/// unbound pointer to a virtual member holds a table slot); elsewhere every hook counts.
+/// animator, sounds, labels) hear no contact at all, and a trigger stays touched step after step.
 bool HasHook(platform::Component& c, HookKind kind) {
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-    using Fn = void (*)(platform::Component*);
-    static ContactHookProbe plain;
-    if (kind == HookKind::CollisionEnter)
-        return reinterpret_cast<Fn>(c.*ContactHookProbe::kCollision) !=
-               reinterpret_cast<Fn>(plain.*ContactHookProbe::kCollision);
-    const auto hook = ContactHookProbe::kTrigger[static_cast<int>(kind)];
-    return reinterpret_cast<Fn>(c.*hook) != reinterpret_cast<Fn>(plain.*hook);
-#pragma GCC diagnostic pop
-#else
-    (void)c;
-    (void)kind;
-    return true;
-#endif
+    if (kind == HookKind::CollisionEnter) return OverridesHook<ContactHookProbe>(c, ContactHookProbe::kCollision);
+    return OverridesHook<ContactHookProbe>(c, ContactHookProbe::kTrigger[static_cast<int>(kind)]);
 }
 
 std::shared_ptr<Collider> AsCollider(const std::weak_ptr<platform::Component>& weak) {

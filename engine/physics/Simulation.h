@@ -1,7 +1,7 @@
 #pragma once
 // The Bullet dynamics world of one engine, and the solid colliders it treats as immovable (those
-// without a rigid body of their own): the simulation side of physics. Only physics sources
-// include this.
+// without a rigid body of their own): the simulation side of physics. Only physics, locomotion and
+// replay sources include this.
 
 #include <cstdint>
 #include <memory>

@@ -229,11 +229,6 @@ bool PilotSenses::InJail(Vec3 p) const {
     return p.x > jail_.min.x && p.x < jail_.max.x && p.z > jail_.min.z && p.z < jail_.max.z;
 }
 
-std::string PilotSenses::Label(const char* name) {
-    const std::string* text = LabelText(name);
-    return text ? *text : std::string();
-}
-
 const std::string* PilotSenses::LabelText(const char* name) {
     auto cached = labels_.find(std::string_view(name));
     if (cached != labels_.end()) {

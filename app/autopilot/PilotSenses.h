@@ -90,8 +90,6 @@ public:
 
     /// Inside the jail's walls.
     bool InJail(platform::Vec3 position) const;
-    /// The text of the screen label named `name` ("Keys", "Items", "Prisoners", "TopText").
-    std::string Label(const char* name);
     /// The side's keys, as the key list on the screen shows them.
     bool HoldsKey(int colour);
     /// The item count shows all three.
@@ -117,7 +115,8 @@ public:
     SightSettings sight;
 
 private:
-    /// The text of the screen label named `name` where it stands, or nullptr when there is none.
+    /// The text of the screen label named `name` ("Keys", "Items", …) where it stands, or nullptr
+    /// when there is none.
     /// Valid until the label changes: read it at once.
     const std::string* LabelText(const char* name);
     /// The label named `label` shows `part`.

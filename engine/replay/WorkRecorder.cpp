@@ -87,24 +87,25 @@ std::uint32_t WorkRecorder::AgentId(const void* agent) {
     return it->second;
 }
 
+template <class Visit>
+void WorkRecorder::ForEachObject(const btCollisionWorld& world, Visit&& visit) const {
+    const auto& array = world.getCollisionObjectArray();
+    for (int i = 0; i < array.size(); ++i) {
+        btCollisionObject* o = array[i];
+        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        visit(o, proxy ? proxy->m_collisionFilterGroup : 0, proxy ? proxy->m_collisionFilterMask : 0);
+    }
+    if (waiting_)
+        for (const WaitingBody& w : *waiting_) visit(w.body, w.group, w.mask);
+}
+
 void WorkRecorder::Meet(const btCollisionWorld& world) {
     auto& ops = recording_.operations;
     const auto& array = world.getCollisionObjectArray();
     for (auto& [object, seen] : objects_) seen.stepped = false;
     // Ids first, so that the objects each one ignores can be named whatever their order.
     std::vector<btCollisionObject*> added;
-    const int inWorld = array.size();
-    const int count = inWorld + (waiting_ ? static_cast<int>(waiting_->size()) : 0);
-    for (int i = 0; i < count; ++i) {
-        btCollisionObject* o = i < inWorld ? array[i] : (*waiting_)[static_cast<std::size_t>(i - inWorld)].body;
-        int group = 0, mask = 0;
-        if (i >= inWorld) {
-            group = (*waiting_)[static_cast<std::size_t>(i - inWorld)].group;
-            mask = (*waiting_)[static_cast<std::size_t>(i - inWorld)].mask;
-        } else if (const btBroadphaseProxy* proxy = o->getBroadphaseHandle()) {
-            group = proxy->m_collisionFilterGroup;
-            mask = proxy->m_collisionFilterMask;
-        }
+    ForEachObject(world, [&](btCollisionObject* o, int group, int mask) {
         auto [it, fresh] = objects_.try_emplace(o);
         Seen& seen = it->second;
         const bool changed = !fresh && (seen.shape != o->getCollisionShape() || seen.flags != o->getCollisionFlags() ||
@@ -117,7 +118,7 @@ void WorkRecorder::Meet(const btCollisionWorld& world) {
             added.push_back(o);
         }
         seen.stepped = true;
-    }
+    });
     for (auto it = objects_.begin(); it != objects_.end();) {
         if (it->second.stepped) {
             ++it;
@@ -179,13 +180,9 @@ void WorkRecorder::Meet(const btCollisionWorld& world) {
 void WorkRecorder::Step(const btCollisionWorld& world, float seconds) {
     Meet(world);
     // What the engine set for this step: every body's state.
-    const auto& array = world.getCollisionObjectArray();
-    const int inWorld = array.size();
-    const int count = inWorld + (waiting_ ? static_cast<int>(waiting_->size()) : 0);
-    for (int i = 0; i < count; ++i) {
-        const btCollisionObject* o = i < inWorld ? array[i] : (*waiting_)[static_cast<std::size_t>(i - inWorld)].body;
+    ForEachObject(world, [&](const btCollisionObject* o, int, int) {
         const btRigidBody* body = btRigidBody::upcast(o);
-        if (!body) continue;
+        if (!body) return;
         Seen& seen = objects_.at(o);
         const Pose pose = PoseOf(o->getWorldTransform());
         seen.pose = pose;
@@ -195,7 +192,7 @@ void WorkRecorder::Step(const btCollisionWorld& world, float seconds) {
         state.force = FromBullet(body->getTotalForce());
         state.torque = FromBullet(body->getTotalTorque());
         recording_.operations.emplace_back(state);
-    }
+    });
     recording_.operations.emplace_back(replay::WorldStep{seconds});
 }
 

@@ -75,6 +75,10 @@ private:
         replay::Pose pose;
         bool stepped = false;  ///< present at the latest step
     };
+    /// Calls `visit(object, group, mask)` for every object of the world, then for every body
+    /// waiting outside it.
+    template <class Visit>
+    void ForEachObject(const btCollisionWorld& world, Visit&& visit) const;
     /// Notes the objects that joined, left or changed since, and the obstacles that moved.
     void Meet(const btCollisionWorld& world);
     std::uint32_t IdOf(const btCollisionObject* object) const;

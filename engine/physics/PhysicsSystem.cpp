@@ -14,6 +14,7 @@
 #include "engine/physics/CapsuleColliderImpl.h"
 #include "engine/physics/ColliderIndex.h"
 #include "engine/physics/ContactTracker.h"
+#include "engine/physics/NodeTable.h"
 #include "engine/physics/RigidBodyImpl.h"
 #include "engine/physics/SimBody.h"
 #include "engine/physics/Simulation.h"
@@ -63,6 +64,7 @@ struct ColliderRecord {
     std::uint64_t localRevision = 0;  ///< the link's revision `local` was read at (0: never)
     geometry::Shape world;        ///< as of the last sync
     RigidBodyImpl* body = nullptr;  ///< the body moving it, as of the last sync
+    bool bodyHere = false;          ///< `body` is on the collider's own object
     std::unique_ptr<SimStatic> obstacle;  ///< a solid that is not part of its own object's body
     std::uint64_t obstacleRevision = 0;
     // What the last sync saw; while all three stay the same, syncing again would change nothing.
@@ -174,12 +176,11 @@ struct PhysicsSystem::World {
         RigidBodyImpl* body = nullptr;           ///< the joined body on it
     };
     /// Scene node id → what is on it (nodes with nothing on it are dropped).
-    std::unordered_map<std::uint64_t, OnNode> onNodes;
+    NodeTable<OnNode> onNodes;
     std::vector<std::uint64_t> movedNodes;       ///< scratch for Sync
     std::vector<ColliderRecord*> movedColliders;  ///< scratch for Sync
     std::vector<RigidBodyImpl*> movedBodies;      ///< scratch for Sync
     std::vector<RigidBodyImpl*> bodies;  ///< in joining order
-    std::unordered_map<const SceneObject*, RigidBodyImpl*> bodyOn;
     /// Both sides of an exit and their objects, held alive.
     struct HeldExit {
         std::shared_ptr<Collider> a, b;
@@ -230,7 +231,7 @@ PhysicsSystem::World::~World() {
 
 RigidBodyImpl* PhysicsSystem::World::BodyMoving(const SceneObject& object) const {
     for (const auto* node = static_cast<const SceneNode*>(&object); node; node = node->ParentNode())
-        if (auto it = bodyOn.find(node); it != bodyOn.end()) return it->second;
+        if (const OnNode* on = onNodes.Find(node->Id()); on && on->body) return on->body;
     return nullptr;
 }
 
@@ -241,11 +242,17 @@ void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
     // The map stands still: most colliders are where the last sync put them.
     if (transform == rec.syncedTransform && revision == rec.syncedRevision && bodiesVersion == rec.syncedBodies)
         return;
-    if (revision != rec.syncedRevision) partsStale = true;
+    // A change of the trigger flag is a change of revision.
+    if (revision != rec.syncedRevision) {
+        partsStale = true;
+        rec.trigger = rec.link->Self().IsTrigger();
+    }
+    // A body on the collider's own object moves it whatever the ancestors are, while no body
+    // joined or left; any other answer may change with the chain of ancestors.
+    const bool bodyKnown = rec.bodyHere && rec.syncedBodies == bodiesVersion;
     rec.syncedTransform = transform;
     rec.syncedRevision = revision;
     rec.syncedBodies = bodiesVersion;
-    rec.trigger = rec.link->Self().IsTrigger();
 
     if (rec.localRevision != revision) {
         rec.local = rec.link->LocalShape();
@@ -254,10 +261,13 @@ void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
     rec.world = geometry::Placed(rec.local, node.Position(), node.Rotation());
     rec.placement = nextPlacement++;
     if (WorkRecorder* r = sim.Recorder()) r->PlaceCollider(rec.order, rec.world, node.Layer(), rec.trigger);
-    rec.body = BodyMoving(node);
+    if (!bodyKnown) {
+        rec.body = BodyMoving(node);
+        rec.bodyHere = rec.body && &rec.body->Object() == &node;
+    }
     index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
     const bool solid = !rec.trigger;
-    if (!solid || (rec.body && &rec.body->Object() == &node)) {
+    if (!solid || rec.bodyHere) {
         rec.obstacle.reset();  // a trigger, or a part of its own object's body
         return;
     }
@@ -292,10 +302,10 @@ void PhysicsSystem::World::Sync() {
         // simulation in that order.
         movedColliders.clear();
         for (std::uint64_t id : movedNodes) {
-            auto it = onNodes.find(id);
-            if (it == onNodes.end()) continue;
-            movedColliders.insert(movedColliders.end(), it->second.colliders.begin(), it->second.colliders.end());
-            if (it->second.body) movedBodies.push_back(it->second.body);
+            const OnNode* on = onNodes.Find(id);
+            if (!on) continue;
+            movedColliders.insert(movedColliders.end(), on->colliders.begin(), on->colliders.end());
+            if (on->body) movedBodies.push_back(on->body);
         }
         if (movedColliders.size() > 1) {
             std::sort(movedColliders.begin(), movedColliders.end(),
@@ -485,9 +495,9 @@ void PhysicsSystem::World::Deliver(const ContactEvent& event, bool selfIsA) {
 void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
     if (auto it = colliders.find(link.order); it != colliders.end()) {
         if (WorkRecorder* r = sim.Recorder()) r->RemoveCollider(link.order);
-        if (auto on = onNodes.find(it->second.nodeId); on != onNodes.end()) {
-            std::erase(on->second.colliders, &it->second);
-            if (on->second.colliders.empty() && !on->second.body) onNodes.erase(on);
+        if (OnNode* on = onNodes.Find(it->second.nodeId)) {
+            std::erase(on->colliders, &it->second);
+            if (on->colliders.empty() && !on->body) onNodes.Erase(it->second.nodeId);
         }
         index.Remove(it->second.entry);
         colliders.erase(it);
@@ -658,7 +668,8 @@ void PhysicsSystem::AddBody(RigidBodyImpl& body) {
     World& w = *world_;
     if (body.Sim()) return;
     SceneObject& object = body.Object();
-    if (w.bodyOn.contains(&object)) {
+    auto& node = static_cast<SceneNode&>(object);
+    if (const World::OnNode* on = w.onNodes.Find(node.Id()); on && on->body) {
         engine_.Log().Error(object.Name() + " already has a rigid body; only the first one moves it");
         return;
     }
@@ -666,9 +677,7 @@ void PhysicsSystem::AddBody(RigidBodyImpl& body) {
                                           body.KeptVelocity(), body.KeptAngularVelocity()));
     ++w.nextOrder;  // bodies and colliders share the count, so colliders' orders stay as they were
     w.bodies.push_back(&body);
-    w.bodyOn[&object] = &body;
     // Its object's moves must reach the body even when no collider is on it.
-    auto& node = static_cast<SceneNode&>(object);
     node.Watch();
     w.onNodes[node.Id()].body = &body;
     ++w.bodiesVersion;
@@ -681,10 +690,10 @@ void PhysicsSystem::RemoveBody(RigidBodyImpl& body) {
     if (!body.Sim()) return;
     body.Detach();
     std::erase(w.bodies, &body);
-    w.bodyOn.erase(&body.Object());
-    if (auto on = w.onNodes.find(static_cast<SceneNode&>(body.Object()).Id()); on != w.onNodes.end()) {
-        on->second.body = nullptr;
-        if (on->second.colliders.empty()) w.onNodes.erase(on);
+    const std::uint64_t id = static_cast<SceneNode&>(body.Object()).Id();
+    if (World::OnNode* on = w.onNodes.Find(id)) {
+        on->body = nullptr;
+        if (on->colliders.empty()) w.onNodes.Erase(id);
     }
     ++w.bodiesVersion;
     w.partsStale = true;

@@ -57,6 +57,35 @@ TEST_F(PhysicsScene, CarrierOfAColliderIsWhoCarriesItWhenItsSideIsTold) {
     }
 }
 
+// A collider whose own object's body goes is moved by what is left above it: by nothing (its
+// pair with a fixed trigger parts), then by a body its parent gains (the parent hears the pair).
+TEST_F(PhysicsScene, ABallWhoseOwnBodyGoesIsCarriedByWhatIsLeftAboveIt) {
+    auto& zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone.SetTrigger(true);
+    Probe(zone.Object(), "zone");
+    auto& holder = Object("Holder", {0, 0, 0});
+    Probe(holder, "holder");
+    auto& ball = Ball("Ball", {0, 0, 0}, 0.5f);
+    ball.Object().SetParent(platform::Handle<platform::SceneObject>(&holder), true);
+    auto& own = Body(ball.Object());
+    own.SetKinematic(true);
+    RunFrames(3);
+    EXPECT_EQ(rec.Count("zone:enter:Ball"), 1u);
+    EXPECT_EQ(rec.Count("holder:enter:Zone"), 0u) << "the ball's own body carries it";
+
+    rec.Clear();
+    own.SetEnabled(false);
+    RunFrames(3);
+    EXPECT_EQ(rec.Count("zone:exit:Ball"), 1u) << "nothing moves the ball any more";
+    EXPECT_EQ(rec.Count("zone:stay:Ball"), 0u);
+
+    rec.Clear();
+    Body(holder).SetKinematic(true);
+    RunFrames(3);
+    EXPECT_EQ(rec.Count("zone:enter:Ball"), 1u);
+    EXPECT_EQ(rec.Count("holder:enter:Zone"), 1u) << "the holder's body carries it now";
+}
+
 // A body whose object has no collider of its own still follows that object when gameplay moves
 // it, or moves what it hangs from.
 TEST_F(PhysicsScene, BodyMovedByGameplayCarriesOnFromThere) {

@@ -251,8 +251,17 @@ void ColliderIndex::VisitCells(const CellRange& cells, Visit visit) {
 
 template <class Visit>
 void ColliderIndex::VisitFixed(const Bounds& box, Visit visit) {
-    NextMark();
-    VisitCells(CellsOf(box), visit);
+    const CellRange cells = CellsOf(box);
+    if (cells.x0 == cells.x1 && cells.z0 == cells.z1) {
+        // A cell lists an entry once, so a box within one cell (most of the small ones) needs no
+        // round of marks, whose reads and writes are spread over every fixed entry's mark.
+        const std::size_t c = static_cast<std::size_t>(cells.x0) +
+                              static_cast<std::size_t>(cells.z0) * static_cast<std::size_t>(cellsX_);
+        for (std::uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) visit(fixed_[cellItems_[k]]);
+    } else if (cells.x0 <= cells.x1 && cells.z0 <= cells.z1) {
+        NextMark();
+        VisitCells(cells, visit);
+    }
     for (std::uint32_t i : wide_) visit(fixed_[i]);
 }
 

@@ -515,7 +515,8 @@ void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
 bool PhysicsSystem::World::Passes(const ColliderRecord& rec, LayerMask mask, TriggerQuery triggers) const {
     if (triggers == TriggerQuery::Ignore && rec.trigger) return false;
     // The layer is read as it is now: a change of layer tells the physics world nothing.
-    return InMask(rec.node->Layer(), mask) && !rec.node->IsDestroyed();
+    // SceneNode has no subclass: its own accessors are called, not looked up.
+    return InMask(rec.node->SceneNode::Layer(), mask) && !rec.node->SceneNode::IsDestroyed();
 }
 
 std::optional<RaycastHit> PhysicsSystem::World::Cast(Vec3 origin, float radius, Vec3 direction, float maxDistance,

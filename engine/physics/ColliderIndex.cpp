@@ -96,7 +96,8 @@ void ColliderIndex::Place(Entry& entry, const Bounds& bounds, bool moving, void*
         std::vector<Item>& group = Group(moving);
         slotAt_[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(group.size());
         group.push_back({indexed, user, slot});
-        if (!moving) gridStale_ = true;
+        if (moving) movingBoxes_.push_back(indexed);
+        else gridStale_ = true;
         entry.slot = slot;
         entry.moving = moving;
         entry.bounds = bounds;
@@ -104,7 +105,8 @@ void ColliderIndex::Place(Entry& entry, const Bounds& bounds, bool moving, void*
         return;
     }
     entry.bounds = bounds;
-    Item& item = Group(moving)[static_cast<std::size_t>(slotAt_[static_cast<std::size_t>(entry.slot)])];
+    const auto at = static_cast<std::size_t>(slotAt_[static_cast<std::size_t>(entry.slot)]);
+    Item& item = Group(moving)[at];
     if (item.user != user) {
         item.user = user;
         item.partnersKnown = false;
@@ -114,7 +116,8 @@ void ColliderIndex::Place(Entry& entry, const Bounds& bounds, bool moving, void*
     item.box = indexed;
     item.partnersKnown = false;
     entry.indexed = indexed;
-    if (!moving) gridStale_ = true;
+    if (moving) movingBoxes_[at] = indexed;
+    else gridStale_ = true;
 }
 
 void ColliderIndex::Remove(Entry& entry) {
@@ -125,8 +128,10 @@ void ColliderIndex::Remove(Entry& entry) {
     if (at + 1 != group.size()) {
         group[at] = std::move(group.back());
         slotAt_[static_cast<std::size_t>(group[at].slot)] = static_cast<std::int32_t>(at);
+        if (entry.moving) movingBoxes_[at] = movingBoxes_.back();
     }
     group.pop_back();
+    if (entry.moving) movingBoxes_.pop_back();
     freeSlots_.push_back(entry.slot);
     entry.slot = -1;
     if (!entry.moving) gridStale_ = true;
@@ -268,8 +273,8 @@ void ColliderIndex::VisitFixed(const Bounds& box, Visit visit) {
 void ColliderIndex::CollectInBox(const Bounds& box) {
     found_.clear();
     Refresh();
-    for (const Item& item : moving_)
-        if (Overlap(item.box, box)) found_.push_back(item.user);
+    for (std::size_t i = 0; i < movingBoxes_.size(); ++i)
+        if (Overlap(movingBoxes_[i], box)) found_.push_back(moving_[i].user);
     VisitFixed(box, [&](const Item& item) {
         if (Overlap(item.box, box)) found_.push_back(item.user);
     });
@@ -293,8 +298,8 @@ const std::vector<void*>& ColliderIndex::AlongRay(Vec3 origin, Vec3 direction, f
     found_.clear();
     Refresh();
     const Ray ray(origin, direction, length, inflate + kRayPad);
-    for (const Item& item : moving_)
-        if (ray.Meets(item.box)) found_.push_back(item.user);
+    for (std::size_t i = 0; i < movingBoxes_.size(); ++i)
+        if (ray.Meets(movingBoxes_[i])) found_.push_back(moving_[i].user);
     auto take = [&](const Item& item) {
         if (ray.Meets(item.box)) found_.push_back(item.user);
     };

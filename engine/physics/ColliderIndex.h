@@ -87,6 +87,9 @@ private:
     void CollectInBox(const platform::Bounds& box);
 
     std::vector<Item> moving_, fixed_;
+    /// moving_[i].box, side by side: each query tests every moving entry, and their items would
+    /// take a cache line each.
+    std::vector<platform::Bounds> movingBoxes_;
     /// Slot → position in moving_ or fixed_ (the entry says which); free slots are listed.
     std::vector<std::int32_t> slotAt_;
     std::vector<std::int32_t> freeSlots_;

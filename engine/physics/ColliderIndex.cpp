@@ -144,6 +144,7 @@ void ColliderIndex::Refresh() {
     wide_.clear();
     cellStart_.clear();
     cellItems_.clear();
+    cellEntries_.clear();
     marks_.assign(fixed_.size(), 0);
     round_ = 0;
     cellsX_ = cellsZ_ = 0;
@@ -204,8 +205,13 @@ void ColliderIndex::Refresh() {
     }
     cellStart_[cells] = total;
     cellItems_.resize(total);
+    cellEntries_.resize(total);
     for (std::size_t i = 0; i < fixed_.size(); ++i)
-        forCells(ranges[i], [&](std::size_t c) { cellItems_[--cellStart_[c]] = static_cast<std::uint32_t>(i); });
+        forCells(ranges[i], [&](std::size_t c) {
+            const std::uint32_t k = --cellStart_[c];
+            cellItems_[k] = static_cast<std::uint32_t>(i);
+            cellEntries_[k] = {fixed_[i].box, fixed_[i].user};
+        });
 }
 
 // floor(x / side) - base, clamped to the grid, without a call to floor: past the tests, the
@@ -275,6 +281,17 @@ void ColliderIndex::CollectInBox(const Bounds& box) {
     Refresh();
     for (std::size_t i = 0; i < movingBoxes_.size(); ++i)
         if (Overlap(movingBoxes_[i], box)) found_.push_back(moving_[i].user);
+    const CellRange cells = CellsOf(box);
+    if (cells.x0 == cells.x1 && cells.z0 == cells.z1) {
+        // What VisitFixed would visit, in its order, from the cell's own copies.
+        const std::size_t c = static_cast<std::size_t>(cells.x0) +
+                              static_cast<std::size_t>(cells.z0) * static_cast<std::size_t>(cellsX_);
+        for (std::uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k)
+            if (Overlap(cellEntries_[k].box, box)) found_.push_back(cellEntries_[k].user);
+        for (std::uint32_t i : wide_)
+            if (Overlap(fixed_[i].box, box)) found_.push_back(fixed_[i].user);
+        return;
+    }
     VisitFixed(box, [&](const Item& item) {
         if (Overlap(item.box, box)) found_.push_back(item.user);
     });

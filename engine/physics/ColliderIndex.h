@@ -105,6 +105,13 @@ private:
     /// Cell x + z * cellsX_ holds cellItems_[cellStart_[cell] .. cellStart_[cell + 1]).
     std::vector<std::uint32_t> cellStart_;
     std::vector<std::uint32_t> cellItems_;
+    /// The box and user pointer of the entry cellItems_ names at the same place: a small query
+    /// reads one cell's entries in a row instead of an item each.
+    struct CellEntry {
+        platform::Bounds box;
+        void* user = nullptr;
+    };
+    std::vector<CellEntry> cellEntries_;
     /// Fixed entries covering too many cells to list in each (a floor), or too wide for the
     /// grid, or without finite bounds: every query tests them.
     std::vector<std::uint32_t> wide_;

@@ -65,6 +65,12 @@ struct ColliderRecord {
     geometry::Shape world;        ///< as of the last sync
     RigidBodyImpl* body = nullptr;  ///< the body moving it, as of the last sync
     bool bodyHere = false;          ///< `body` is on the collider's own object
+    /// The ancestors the last sync looked at for `body`, from the parent up to the body's object
+    /// or, without a body, to the root; -1: too many to keep. While no body joins or leaves and
+    /// the chain is the same, so is the body.
+    static constexpr int kKeptAncestors = 4;
+    const SceneNode* ancestors[kKeptAncestors] = {};
+    int ancestorCount = -1;
     std::unique_ptr<SimStatic> obstacle;  ///< a solid that is not part of its own object's body
     std::uint64_t obstacleRevision = 0;
     // What the last sync saw; while all three stay the same, syncing again would change nothing.
@@ -151,6 +157,8 @@ struct PhysicsSystem::World {
     void Sync();
     /// Brings one collider up to its object's pose, shape and body.
     void SyncCollider(ColliderRecord& rec);
+    /// The collider's node has the ancestors its last sync found its body through.
+    bool SameAncestors(const ColliderRecord& rec) const;
     void Report();
     void Dispatch(const std::vector<ContactEvent>& events);
     void Deliver(const ContactEvent& event, bool selfIsA);
@@ -235,6 +243,15 @@ RigidBodyImpl* PhysicsSystem::World::BodyMoving(const SceneObject& object) const
     return nullptr;
 }
 
+bool PhysicsSystem::World::SameAncestors(const ColliderRecord& rec) const {
+    if (rec.ancestorCount < 0) return false;
+    const SceneNode* p = rec.node->ParentNode();
+    for (int i = 0; i < rec.ancestorCount; ++i, p = p->ParentNode())
+        if (p != rec.ancestors[i]) return false;
+    // Past a body's object the chain does not matter; without a body it must still end there.
+    return rec.body || !p;
+}
+
 void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
     const SceneNode& node = *rec.node;
     const std::uint64_t transform = node.TransformVersion();
@@ -247,9 +264,7 @@ void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
         partsStale = true;
         rec.trigger = rec.link->Self().IsTrigger();
     }
-    // A body on the collider's own object moves it whatever the ancestors are, while no body
-    // joined or left; any other answer may change with the chain of ancestors.
-    const bool bodyKnown = rec.bodyHere && rec.syncedBodies == bodiesVersion;
+    const bool bodyKnown = rec.syncedBodies == bodiesVersion && SameAncestors(rec);
     rec.syncedTransform = transform;
     rec.syncedRevision = revision;
     rec.syncedBodies = bodiesVersion;
@@ -258,12 +273,28 @@ void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
         rec.local = rec.link->LocalShape();
         rec.localRevision = revision;
     }
-    rec.world = geometry::Placed(rec.local, node.Position(), node.Rotation());
+    rec.world = geometry::Placed(rec.local, node.SceneNode::Position(), node.SceneNode::Rotation());
     rec.placement = nextPlacement++;
     if (WorkRecorder* r = sim.Recorder()) r->PlaceCollider(rec.order, rec.world, node.Layer(), rec.trigger);
     if (!bodyKnown) {
-        rec.body = BodyMoving(node);
-        rec.bodyHere = rec.body && &rec.body->Object() == &node;
+        // BodyMoving, noting the ancestors it looks at.
+        RigidBodyImpl* body = nullptr;
+        int count = 0;
+        bool kept = true;
+        for (const SceneNode* n = &node; n; n = n->ParentNode()) {
+            if (n != &node) {
+                if (count < ColliderRecord::kKeptAncestors) rec.ancestors[count++] = n;
+                else kept = false;
+            }
+            if (const OnNode* on = onNodes.Find(n->Id()); on && on->body) {
+                body = on->body;
+                break;
+            }
+        }
+        assert(body == BodyMoving(node));
+        rec.body = body;
+        rec.bodyHere = body && &body->Object() == &node;
+        rec.ancestorCount = kept ? count : -1;
     }
     index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
     const bool solid = !rec.trigger;

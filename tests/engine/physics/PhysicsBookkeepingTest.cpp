@@ -86,6 +86,54 @@ TEST_F(PhysicsScene, ABallWhoseOwnBodyGoesIsCarriedByWhatIsLeftAboveIt) {
     EXPECT_EQ(rec.Count("holder:enter:Zone"), 1u) << "the holder's body carries it now";
 }
 
+// A collider moved from under one body to under another, to where no body is, or from there to
+// under a body, while no body joins or leaves: the body it is moved by now carries it in the next
+// step.
+TEST_F(PhysicsScene, AColliderMovedUnderAnotherBodyIsCarriedByIt) {
+    enum class Target { OtherBody, PlainChildOfOtherBody, Root };
+    struct Case {
+        const char* name;
+        bool fromRoot;  ///< the ball starts at the root, under no body, instead of under the first
+        Target target;
+    };
+    const Case cases[] = {{"to the other body's object", false, Target::OtherBody},
+                          {"to a plain child of the other body", false, Target::PlainChildOfOtherBody},
+                          {"to the root, under no body", false, Target::Root},
+                          {"from the root to a plain child of the other body", true, Target::PlainChildOfOtherBody}};
+    for (const auto& [name, fromRoot, target] : cases) {
+        SCOPED_TRACE(name);
+        physicstest::SceneKit kit;
+        auto& zone = kit.Box("Zone", {0, 0, 0}, {2, 2, 2});
+        zone.SetTrigger(true);
+        kit.Probe(zone.Object(), "zone");
+        auto& first = kit.Object("First", {0, 0, 0});
+        kit.Body(first).SetKinematic(true);
+        kit.Probe(first, "first");
+        auto& second = kit.Object("Second", {0, 0, 0});
+        kit.Body(second).SetKinematic(true);
+        kit.Probe(second, "second");
+        auto& plain = kit.Object("Plain", {0, 0, 0});
+        plain.SetParent(platform::Handle<platform::SceneObject>(&second), true);
+        auto& ball = kit.Ball("Ball", {0, 0, 0}, 0.5f);
+        if (!fromRoot) ball.Object().SetParent(platform::Handle<platform::SceneObject>(&first), true);
+        kit.RunFrames(3);
+        ASSERT_EQ(kit.rec.Count("first:enter:Zone"), fromRoot ? 0u : 1u);
+
+        kit.rec.Clear();
+        platform::SceneObject* parent = target == Target::OtherBody               ? &second
+                                        : target == Target::PlainChildOfOtherBody ? &plain
+                                                                                  : nullptr;
+        ball.Object().SetParent(platform::Handle<platform::SceneObject>(parent), true);
+        kit.RunFrames(3);
+        EXPECT_EQ(kit.rec.Count("first:stay:Zone"), 0u) << "the first body no longer carries the ball";
+        if (target == Target::Root) {
+            EXPECT_EQ(kit.rec.Count("zone:exit:Ball"), 1u) << "nothing moves the ball any more";
+        } else {
+            EXPECT_GE(kit.rec.Count(fromRoot ? "second:enter:Zone" : "second:stay:Zone"), 1u);
+        }
+    }
+}
+
 // A body whose object has no collider of its own still follows that object when gameplay moves
 // it, or moves what it hangs from.
 TEST_F(PhysicsScene, BodyMovedByGameplayCarriesOnFromThere) {

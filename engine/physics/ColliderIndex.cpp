@@ -262,7 +262,11 @@ void ColliderIndex::VisitCells(const CellRange& cells, Visit visit) {
 
 template <class Visit>
 void ColliderIndex::VisitFixed(const Bounds& box, Visit visit) {
-    const CellRange cells = CellsOf(box);
+    VisitFixedIn(CellsOf(box), visit);
+}
+
+template <class Visit>
+void ColliderIndex::VisitFixedIn(const CellRange& cells, Visit visit) {
     if (cells.x0 == cells.x1 && cells.z0 == cells.z1) {
         // A cell lists an entry once, so a box within one cell (most of the small ones) needs no
         // round of marks, whose reads and writes are spread over every fixed entry's mark.
@@ -292,7 +296,7 @@ void ColliderIndex::CollectInBox(const Bounds& box) {
             if (Overlap(fixed_[i].box, box)) found_.push_back(fixed_[i].user);
         return;
     }
-    VisitFixed(box, [&](const Item& item) {
+    VisitFixedIn(cells, [&](const Item& item) {
         if (Overlap(item.box, box)) found_.push_back(item.user);
     });
 }

@@ -83,6 +83,9 @@ private:
     /// A new round: calls `visit` with each fixed entry in the cells of `box` and each wide one.
     template <class Visit>
     void VisitFixed(const platform::Bounds& box, Visit visit);
+    /// The same for the cells of a box, found already.
+    template <class Visit>
+    void VisitFixedIn(const CellRange& cells, Visit visit);
     /// Entries whose indexed bounds overlap `box`, into found_.
     void CollectInBox(const platform::Bounds& box);
 

@@ -218,19 +218,19 @@ void ColliderIndex::Refresh() {
 // difference is at least 1 and below the cell count, so truncating it floors it. It is exact for
 // a float's coordinate (a box's); a ray's, in double, may land a cell off only within rounding of
 // a border, far inside the pad its cells are found with.
-int ColliderIndex::CellX(double x) const {
+inline int ColliderIndex::CellX(double x) const {
     const double v = x * perSide_;
     if (!(v >= baseX_ + 1)) return 0;  // NaN too
     return v >= lastX_ ? cellsX_ - 1 : static_cast<int>(v - baseX_);
 }
 
-int ColliderIndex::CellZ(double z) const {
+inline int ColliderIndex::CellZ(double z) const {
     const double v = z * perSide_;
     if (!(v >= baseZ_ + 1)) return 0;
     return v >= lastZ_ ? cellsZ_ - 1 : static_cast<int>(v - baseZ_);
 }
 
-ColliderIndex::CellRange ColliderIndex::CellsOf(const Bounds& box) const {
+inline ColliderIndex::CellRange ColliderIndex::CellsOf(const Bounds& box) const {
     // Every entry in the grid lies within area_, so a box reaching past it needs only the cells
     // at the grid's edge.
     if (cellsX_ == 0 || !Overlap(box, area_)) return {};

@@ -154,7 +154,10 @@ struct PhysicsSystem::World {
     explicit World(Engine& e) : engine(e), index() {}
     ~World();
 
-    void Sync();
+    /// Brings the world up to the scene. A query's sync (`query`: the layers it looks at) may
+    /// leave waiting, in `waiting`, moved colliders it cannot see and Bullet never meets:
+    /// triggers and parts of their own object's body, on other layers.
+    void Sync(std::optional<LayerMask> query = std::nullopt);
     /// Brings one collider up to its object's pose, shape and body.
     void SyncCollider(ColliderRecord& rec);
     /// The collider's node has the ancestors its last sync found its body through.
@@ -187,6 +190,9 @@ struct PhysicsSystem::World {
     NodeTable<OnNode> onNodes;
     std::vector<std::uint64_t> movedNodes;       ///< scratch for Sync
     std::vector<ColliderRecord*> movedColliders;  ///< scratch for Sync
+    /// Colliders a query's sync left behind, in joining order: their objects may have moved
+    /// since their last sync, and no further move of theirs need show in the scene's list.
+    std::vector<ColliderRecord*> waiting;
     std::vector<RigidBodyImpl*> movedBodies;      ///< scratch for Sync
     std::vector<RigidBodyImpl*> bodies;  ///< in joining order
     /// Both sides of an exit and their objects, held alive.
@@ -311,11 +317,11 @@ void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
     rec.obstacle->Place(rec.world);
 }
 
-void PhysicsSystem::World::Sync() {
+void PhysicsSystem::World::Sync(std::optional<LayerMask> query) {
     // Every node the last sync read was fresh after it, so any move since, of a collider's
     // object or of an ancestor, shows in the count; a scene standing still needs no work.
     const std::uint64_t moves = engine.Scenes().TransformChanges();
-    if (!changed && moves == syncedMoves) return;
+    if (!changed && moves == syncedMoves && waiting.empty()) return;
     // The scene lists the collider objects that moved; only a join, a leave or a change (or a
     // list too long to keep) makes every collider worth a look.
     const bool listed = engine.Scenes().TakeMoved(movedNodes);
@@ -327,11 +333,13 @@ void PhysicsSystem::World::Sync() {
     bool followAll = everything;
     movedBodies.clear();
     if (everything) {
+        waiting.clear();
         for (auto& [order, rec] : colliders) SyncCollider(rec);
     } else {
         // In joining order, as a look at every collider would take them: obstacles join the
         // simulation in that order.
         movedColliders.clear();
+        std::swap(movedColliders, waiting);
         for (std::uint64_t id : movedNodes) {
             const OnNode* on = onNodes.Find(id);
             if (!on) continue;
@@ -343,7 +351,17 @@ void PhysicsSystem::World::Sync() {
                       [](const ColliderRecord* x, const ColliderRecord* y) { return x->order < y->order; });
             movedColliders.erase(std::unique(movedColliders.begin(), movedColliders.end()), movedColliders.end());
         }
-        for (ColliderRecord* rec : movedColliders) SyncCollider(*rec);
+        for (ColliderRecord* rec : movedColliders) {
+            // The layer is read as the query's own test will read it. What waits keeps no
+            // obstacle in Bullet, and a body that joins or leaves, or a change of its shape or
+            // trigger flag, makes the next sync look at everything.
+            if (query && rec->syncedTransform != 0 && (rec->trigger || rec->bodyHere) &&
+                !InMask(rec->node->SceneNode::Layer(), *query)) {
+                waiting.push_back(rec);
+                continue;
+            }
+            SyncCollider(*rec);
+        }
     }
     if (partsStale) {
         partsStale = false;
@@ -531,6 +549,7 @@ void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {
             if (on->colliders.empty() && !on->body) onNodes.Erase(it->second.nodeId);
         }
         index.Remove(it->second.entry);
+        std::erase(waiting, &it->second);
         colliders.erase(it);
         partsStale = true;
         changed = true;
@@ -558,7 +577,7 @@ std::optional<RaycastHit> PhysicsSystem::World::Cast(Vec3 origin, float radius, 
         return std::nullopt;
     const Vec3 dir = direction / length;
     const float reach = std::min(maxDistance, kFarthestQuery);
-    Sync();
+    Sync(mask);
     if (WorkRecorder* r = sim.Recorder()) r->Cast(origin, radius, dir, reach, static_cast<std::uint32_t>(mask), triggers == TriggerQuery::Include);
     // The index may offer moving colliders a little off the path; what the sweep can touch lies
     // within its box (padded against rounding).

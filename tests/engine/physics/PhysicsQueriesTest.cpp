@@ -196,6 +196,57 @@ TEST_F(PhysicsScene, QueriesSeeAMovingBodyExactlyWhereItIsAfterSmallAndLargeMove
     }
 }
 
+// A cast that looks at one layer only may leave the moves of colliders on other layers (a body's
+// own ball, a trigger) for later; any query after it that looks at them sees them where they
+// now are, also with no move in between, after a change of layer, or after one left the world.
+TEST_F(PhysicsScene, MovesACastDidNotLookAtAreSeenByTheNextQueryThatDoes) {
+    const auto ground = platform::LayerMask{1} << 0;
+    const auto players = platform::LayerMask{1} << Layer("Player");
+    Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+    auto& ball = Ball("Ball", {0, 1, 0}, 0.5f);
+    Body(ball.Object()).SetKinematic(true);
+    ball.Object().SetLayer(Layer("Player"));
+    auto& ring = Ball("Ring", {0, 1, 5}, 0.5f);
+    ring.SetTrigger(true);
+    ring.Object().SetLayer(Layer("Interactable"));
+    RunFrames(2);
+    auto lookDown = [&] { return Physics().SphereCast({0, 0.6f, 30}, 0.5f, {0, -1, 0}, 0.3f, ground, TriggerQuery::Ignore); };
+    auto alongZ = [&](platform::LayerMask mask) {
+        return Physics().Raycast({0, 1, -5}, {0, 0, 1}, 100, mask, TriggerQuery::Include);
+    };
+    auto found = [&](Vec3 at, const char* name) {
+        for (const auto& c : Physics().OverlapSphere(at, 0.1f, AllLayers, TriggerQuery::Include))
+            if (c->Object().Name() == name) return true;
+        return false;
+    };
+
+    ball.Object().SetPosition({0, 1, 10});
+    ring.Object().SetPosition({0, 1, 20});
+    ASSERT_TRUE(lookDown()) << "the ground is there";
+    auto hit = alongZ(players);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 14.5f, kTol) << "the ball where it went, no move since the last cast";
+    EXPECT_TRUE(found({0, 1, 20}, "Ring"));
+    EXPECT_FALSE(found({0, 1, 5}, "Ring"));
+
+    ball.Object().SetPosition({0, 1, 15});
+    ASSERT_TRUE(lookDown());
+    ball.Object().SetLayer(0);
+    hit = Physics().Raycast({0, 1, -5}, {0, 0, 1}, 100, ground, TriggerQuery::Ignore);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 19.5f, kTol) << "the ball, now on the cast's layer, where it went";
+
+    ball.Object().SetPosition({0, 1, 25});
+    ring.Object().SetPosition({0, 1, 40});
+    ball.Object().SetLayer(Layer("Player"));
+    ASSERT_TRUE(lookDown());
+    ball.SetEnabled(false);
+    EXPECT_FALSE(found({0, 1, 25}, "Ball")) << "left the world while its move waited";
+    EXPECT_TRUE(found({0, 1, 40}, "Ring"));
+    RunFrames(2);
+    EXPECT_TRUE(found({0, 1, 40}, "Ring"));
+}
+
 TEST_F(PhysicsScene, ClosestPointOfRotatedBoxAndOffsetSphere) {
     auto& diamond = Box("Diamond", {0, 0, 0}, {2, 2, 2}, Quat::AngleAxis(45, Vec3::Up()));
     const float r2 = std::sqrt(2.0f);

@@ -210,8 +210,16 @@ struct PhysicsSystem::World {
         ColliderRecord* a;
         ColliderRecord* b;
     };
+    /// `found` sorted by key. The index hands out its pairs in an order that seldom changes
+    /// from one step to the next: while the same keys come in the same order, the last sort's
+    /// order is taken again.
+    const std::vector<Candidate>& InKeyOrder(const std::vector<Candidate>& found);
     // Scratch of Report, kept so that a step allocates nothing for them.
+    std::vector<Candidate> foundScratch;
     std::vector<Candidate> candidatesScratch;
+    /// The orders of the pairs the last sort was given, in the order given, and where each went.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> sortedFrom;
+    std::vector<std::uint32_t> sortOrder;
     std::vector<ContactEvent> touchesScratch;
     std::vector<ContactEvent> eventsScratch;
     std::vector<HeldExit> heldScratch;  ///< the exits of a step, held through its dispatch
@@ -332,8 +340,8 @@ void PhysicsSystem::World::Sync() {
 void PhysicsSystem::World::Report() {
     reportMoves = engine.Scenes().TransformChanges();
     reportBodies = bodiesVersion;
-    std::vector<Candidate>& candidates = candidatesScratch;
-    candidates.clear();
+    std::vector<Candidate>& found = foundScratch;
+    found.clear();
     for (auto [ua, ub] : index.Pairs()) {
         auto* a = static_cast<ColliderRecord*>(ua);
         auto* b = static_cast<ColliderRecord*>(ub);
@@ -343,10 +351,9 @@ void PhysicsSystem::World::Report() {
         // its frame: its pairs part now.
         if (a->node->IsDestroyed() || b->node->IsDestroyed()) continue;
         if (a->body == b->body) continue;    // parts of one body do not touch each other
-        candidates.push_back({{a->order, b->order, a->trigger || b->trigger}, a, b});
+        found.push_back({{a->order, b->order, a->trigger || b->trigger}, a, b});
     }
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
+    const std::vector<Candidate>& candidates = InKeyOrder(found);
 
     std::vector<ContactEvent>& touches = touchesScratch;
     touches.clear();
@@ -354,8 +361,9 @@ void PhysicsSystem::World::Report() {
     std::vector<ContactAnswer>& next = answersScratch;
     next.clear();
     auto previous = answers.begin();
+    contacts.BeginStep();
     for (const Candidate& c : candidates) {
-        const bool was = contacts.Touching(c.key);
+        const bool was = contacts.Touched(c.key);
         const float gap = c.key.trigger ? (was ? kTriggerKeepGap : kTriggerEnterGap)
                                         : (was ? kCollisionKeepGap : kCollisionEnterGap);
         const bool wantPoint = !c.key.trigger && !was;  // only an entering collision tells where
@@ -421,6 +429,34 @@ void PhysicsSystem::World::Report() {
     Dispatch(events);
     events.clear();
     held.clear();
+}
+
+const std::vector<PhysicsSystem::World::Candidate>& PhysicsSystem::World::InKeyOrder(
+    const std::vector<Candidate>& found) {
+    std::vector<Candidate>& sorted = candidatesScratch;
+    sorted.clear();
+    bool same = found.size() == sortedFrom.size();
+    for (std::size_t i = 0; same && i < found.size(); ++i)
+        same = found[i].key.a == sortedFrom[i].first && found[i].key.b == sortedFrom[i].second;
+    if (!same) {
+        sortedFrom.clear();
+        sortOrder.clear();
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            sortedFrom.emplace_back(found[i].key.a, found[i].key.b);
+            sortOrder.push_back(static_cast<std::uint32_t>(i));
+        }
+        // No two pairs share both orders, so the trigger flag never decides.
+        std::sort(sortOrder.begin(), sortOrder.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return sortedFrom[x] < sortedFrom[y];
+        });
+    }
+    for (std::uint32_t i : sortOrder) sorted.push_back(found[i]);
+    assert(std::is_sorted(sorted.begin(), sorted.end(),
+                          [](const Candidate& x, const Candidate& y) { return x.key < y.key; }));
+    assert(std::adjacent_find(sorted.begin(), sorted.end(), [](const Candidate& x, const Candidate& y) {
+               return x.key.a == y.key.a && x.key.b == y.key.b;
+           }) == sorted.end());
+    return sorted;
 }
 
 void PhysicsSystem::World::Dispatch(const std::vector<ContactEvent>& events) {

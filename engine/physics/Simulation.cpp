@@ -31,8 +31,7 @@ public:
     }
 
     void internalSingleStepSimulation(btScalar timeStep) override {
-        if (m_nonStaticRigidBodies.size() > 0 || m_constraints.size() > 0 || m_actions.size() > 0 ||
-            m_predictiveManifolds.size() > 0 || m_internalPreTickCallback || m_internalTickCallback) {
+        if (!NothingCanMove()) {
             btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
             return;
         }
@@ -46,6 +45,33 @@ public:
         dispatchInfo.m_debugDraw = getDebugDrawer();
         performDiscreteCollisionDetection();
         getSolverInfo().m_timeStep = timeStep;
+    }
+
+    /// Whether no body, constraint or action in the world could move anything.
+    bool NothingCanMove() const {
+        return m_nonStaticRigidBodies.size() == 0 && m_constraints.size() == 0 && m_actions.size() == 0 &&
+               m_predictiveManifolds.size() == 0 && !m_internalPreTickCallback && !m_internalTickCallback;
+    }
+
+    /// A step of `timeStep` with no sub-steps, as stepSimulation(timeStep, 0, timeStep) makes it,
+    /// where nothing can move, no pair overlaps and nothing draws; false, doing nothing, where
+    /// that does not hold. Of Bullet's step, whose walks over the bodies find none, what remains
+    /// is the broadphase's upkeep (the trees the sweeps walk) and the times it keeps.
+    bool StepWhereNothingMoves(btScalar timeStep) {
+        if (!NothingCanMove() || getDebugDrawer() || m_synchronizeAllMotionStates ||
+            m_broadphasePairCache->getOverlappingPairCache()->getNumOverlappingPairs() != 0)
+            return false;
+        m_localTime = m_latencyMotionStateInterpolation ? 0 : timeStep;
+        m_fixedTimeStep = 0;
+        if (btFuzzyZero(timeStep)) return true;
+        btDispatcherInfo& dispatchInfo = getDispatchInfo();
+        dispatchInfo.m_timeStep = timeStep;
+        dispatchInfo.m_stepCount = 0;
+        dispatchInfo.m_debugDraw = getDebugDrawer();
+        updateAabbs();
+        computeOverlappingPairs();
+        getSolverInfo().m_timeStep = timeStep;
+        return true;
     }
 
     void saveKinematicState(btScalar timeStep) override {
@@ -190,6 +216,7 @@ void Simulation::Step(float seconds) {
             if (w.body->getActivationState() != ISLAND_SLEEPING) MeasureVelocity(w, seconds);
     if (recorder_) recorder_->Step(*world_, seconds);
     // No sub-steps and no interpolation: the engine already runs physics at its fixed step.
+    if (static_cast<BodiesFirstWorld&>(*world_).StepWhereNothingMoves(seconds)) return;
     world_->stepSimulation(seconds, 0, seconds);
 }
 

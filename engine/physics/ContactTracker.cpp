@@ -1,6 +1,5 @@
 #include "engine/physics/ContactTracker.h"
 
-#include <cassert>
 #include <utility>
 
 namespace engine {
@@ -14,25 +13,9 @@ void ContactTracker::BeginStep() {
     added_.clear();
 }
 
-bool ContactTracker::Touched(const Key& key) {
-    assert(open_);
-    while (cursor_ < pairs_.size() && pairs_[cursor_].pair.key < key) ++cursor_;
-    return cursor_ < pairs_.size() && pairs_[cursor_].pair.key == key;
-}
-
-bool ContactTracker::Touch(const Key& key, platform::Component& a, platform::Component& b) {
-    assert(open_);
+void ContactTracker::Begin(const Key& key, platform::Component& a, platform::Component& b) {
     assert(added_.empty() || added_.back().pair.key < key);
-    if (cursor_ < pairs_.size() && pairs_[cursor_].pair.key == key) {
-        Entry& entry = pairs_[cursor_];
-        if (entry.seenStep != step_) {
-            entry.seenStep = step_;
-            ++seen_;
-        }
-        return false;
-    }
     added_.push_back({Pair{key, a.weak_from_this(), b.weak_from_this()}, step_});
-    return true;
 }
 
 std::vector<ContactTracker::Pair> ContactTracker::EndStep() {

@@ -7,6 +7,7 @@
 // touch: the pairs are a list in key order that a step walks along once, marking those touched
 // again, and it is rebuilt only when a pair begins or ends.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,10 +38,26 @@ public:
     /// key order, each at most once, until EndStep.
     void BeginStep();
     /// Whether the pair touched in the last step.
-    bool Touched(const Key& key);
+    bool Touched(const Key& key) {
+        assert(open_);
+        while (cursor_ < pairs_.size() && pairs_[cursor_].pair.key < key) ++cursor_;
+        return cursor_ < pairs_.size() && pairs_[cursor_].pair.key == key;
+    }
     /// Records that the pair touches in this step; true when it did not in the last one. Called
     /// right after Touched with the same key. `a` and `b` are shared from the scene.
-    bool Touch(const Key& key, platform::Component& a, platform::Component& b);
+    bool Touch(const Key& key, platform::Component& a, platform::Component& b) {
+        assert(open_);
+        if (cursor_ < pairs_.size() && pairs_[cursor_].pair.key == key) {
+            Entry& entry = pairs_[cursor_];
+            if (entry.seenStep != step_) {
+                entry.seenStep = step_;
+                ++seen_;
+            }
+            return false;
+        }
+        Begin(key, a, b);
+        return true;
+    }
     /// Ends the step: the pairs that touched before and were not touched in it, now forgotten,
     /// in key order.
     std::vector<Pair> EndStep();
@@ -51,6 +68,9 @@ public:
     std::size_t Size() const { return pairs_.size(); }
 
 private:
+    /// Touch of a pair that did not touch in the last step.
+    void Begin(const Key& key, platform::Component& a, platform::Component& b);
+
     struct Entry {
         Pair pair;
         std::uint64_t seenStep = 0;  ///< the last step that touched it

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <typeindex>
 #include <unordered_map>
 
@@ -368,11 +369,13 @@ void PhysicsSystem::World::Report() {
                                         : (was ? kCollisionKeepGap : kCollisionEnterGap);
         const bool wantPoint = !c.key.trigger && !was;  // only an entering collision tells where
         while (previous != answers.end() && previous->key < c.key) ++previous;
-        ContactAnswer& answer = next.emplace_back();
-        if (previous != answers.end() && previous->key == c.key) answer = *previous;
-        if (answer.key != c.key || answer.placementA != c.a->placement || answer.placementB != c.b->placement ||
-            answer.gap != gap || (wantPoint && answer.touching && !answer.pointKnown)) {
-            answer = {c.key, c.a->placement, c.b->placement, gap, false, false, {}};
+        const bool known = previous != answers.end() && previous->key == c.key &&
+                           previous->placementA == c.a->placement && previous->placementB == c.b->placement &&
+                           previous->gap == gap && !(wantPoint && previous->touching && !previous->pointKnown);
+        ContactAnswer& answer = known ? next.emplace_back(*previous)
+                                      : next.emplace_back(ContactAnswer{c.key, c.a->placement, c.b->placement, gap,
+                                                                        false, false, {}});
+        if (!known) {
             if (!SurelyApart(c.a->world, c.a->entry.bounds, c.b->world, c.b->entry.bounds, gap)) {
                 if (WorkRecorder* r = sim.Recorder()) r->ContactTest(c.key.a, c.key.b, gap);
                 if (wantPoint) {
@@ -482,8 +485,10 @@ void PhysicsSystem::World::Deliver(const ContactEvent& event, bool selfIsA) {
     if (body && &body->Object() != &object && !body->Object().IsDestroyed())
         carrier = static_cast<SceneNode*>(&body->Object());
 
-    platform::Collision collision;
+    // Only a collision hook is handed one (a trigger stays touched step after step).
+    std::optional<platform::Collision> hit;
     if (kind == HookKind::CollisionEnter) {
+        platform::Collision& collision = hit.emplace();
         collision.collider = Handle<Collider>(&other);
         collision.object = Handle<SceneObject>(&other.Object());
         collision.point = event.point;
@@ -509,7 +514,7 @@ void PhysicsSystem::World::Deliver(const ContactEvent& event, bool selfIsA) {
                     case HookKind::TriggerEnter: platform::ComponentHooks::TriggerEnter(c, other); break;
                     case HookKind::TriggerStay: platform::ComponentHooks::TriggerStay(c, other); break;
                     case HookKind::TriggerExit: platform::ComponentHooks::TriggerExit(c, other); break;
-                    case HookKind::CollisionEnter: platform::ComponentHooks::CollisionEnter(c, collision); break;
+                    case HookKind::CollisionEnter: platform::ComponentHooks::CollisionEnter(c, *hit); break;
                 }
             });
         }

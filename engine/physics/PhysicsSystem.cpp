@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 
@@ -132,9 +133,15 @@ struct ContactHookProbe : platform::Component {
 
 /// Whether the component's class overrides the hook: most components on a character (its
 /// animator, sounds, labels) hear no contact at all, and a trigger stays touched step after step.
-bool HasHook(platform::Component& c, HookKind kind) {
-    if (kind == HookKind::CollisionEnter) return OverridesHook<ContactHookProbe>(c, ContactHookProbe::kCollision);
-    return OverridesHook<ContactHookProbe>(c, ContactHookProbe::kTrigger[static_cast<int>(kind)]);
+/// The hook is named at compile time, so that the base's address is a constant of the scan
+/// over an object's components rather than looked up for each of them.
+template <HookKind kind>
+bool HasHook(platform::Component& c) {
+    if constexpr (kind == HookKind::CollisionEnter) {
+        return OverridesHook<ContactHookProbe>(c, ContactHookProbe::kCollision);
+    } else {
+        return OverridesHook<ContactHookProbe>(c, ContactHookProbe::kTrigger[static_cast<int>(kind)]);
+    }
 }
 
 std::shared_ptr<Collider> AsCollider(const std::weak_ptr<platform::Component>& weak) {
@@ -499,7 +506,8 @@ void PhysicsSystem::World::Deliver(const ContactEvent& event, bool selfIsA) {
                                                  "OnCollisionEnter"};
     const char* hookName = kHookNames[static_cast<int>(kind)];
     auto& lifecycle = engine.Lifecycle();
-    auto callHooks = [&](SceneNode& node) {
+    auto callHooks = [&](SceneNode& node, auto hook) {
+        constexpr HookKind known = decltype(hook)::value;
         // Hooks may add components, which wait for their start anyway; nodes and components are
         // released only when the scene flushes what was destroyed, after the frame's passes. So
         // the components present now are visited by index, without copying the list.
@@ -507,20 +515,26 @@ void PhysicsSystem::World::Deliver(const ContactEvent& event, bool selfIsA) {
         const std::size_t count = components.size();
         for (std::size_t i = 0; i < count; ++i) {
             platform::Component& c = *components[i];
-            if (!HasHook(c, kind)) continue;  // the base's hook does nothing
+            if (!HasHook<known>(c)) continue;  // the base's hook does nothing
             if (!ComponentLifecycle::IsRunning(c) || !platform::ComponentHooks::Started(c)) continue;
             lifecycle.Guard(c, hookName, [&] {
-                switch (kind) {
-                    case HookKind::TriggerEnter: platform::ComponentHooks::TriggerEnter(c, other); break;
-                    case HookKind::TriggerStay: platform::ComponentHooks::TriggerStay(c, other); break;
-                    case HookKind::TriggerExit: platform::ComponentHooks::TriggerExit(c, other); break;
-                    case HookKind::CollisionEnter: platform::ComponentHooks::CollisionEnter(c, *hit); break;
-                }
+                if constexpr (known == HookKind::TriggerEnter) platform::ComponentHooks::TriggerEnter(c, other);
+                if constexpr (known == HookKind::TriggerStay) platform::ComponentHooks::TriggerStay(c, other);
+                if constexpr (known == HookKind::TriggerExit) platform::ComponentHooks::TriggerExit(c, other);
+                if constexpr (known == HookKind::CollisionEnter) platform::ComponentHooks::CollisionEnter(c, *hit);
             });
         }
     };
-    callHooks(object);
-    if (carrier) callHooks(*carrier);
+    auto callBoth = [&](auto hook) {
+        callHooks(object, hook);
+        if (carrier) callHooks(*carrier, hook);
+    };
+    switch (kind) {
+        case HookKind::TriggerEnter: callBoth(std::integral_constant<HookKind, HookKind::TriggerEnter>{}); break;
+        case HookKind::TriggerStay: callBoth(std::integral_constant<HookKind, HookKind::TriggerStay>{}); break;
+        case HookKind::TriggerExit: callBoth(std::integral_constant<HookKind, HookKind::TriggerExit>{}); break;
+        case HookKind::CollisionEnter: callBoth(std::integral_constant<HookKind, HookKind::CollisionEnter>{}); break;
+    }
 }
 
 void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {

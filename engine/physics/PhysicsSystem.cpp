@@ -218,13 +218,12 @@ struct PhysicsSystem::World {
         ColliderRecord* a;
         ColliderRecord* b;
     };
-    /// `found` sorted by key. The index hands out its pairs in an order that seldom changes
-    /// from one step to the next: while the same keys come in the same order, the last sort's
-    /// order is taken again.
-    const std::vector<Candidate>& InKeyOrder(const std::vector<Candidate>& found);
+    /// The positions in `found` in key order. The index hands out its pairs in an order that
+    /// seldom changes from one step to the next: while the same keys come in the same order,
+    /// the last sort's order is taken again.
+    const std::vector<std::uint32_t>& InKeyOrder(const std::vector<Candidate>& found);
     // Scratch of Report, kept so that a step allocates nothing for them.
     std::vector<Candidate> foundScratch;
-    std::vector<Candidate> candidatesScratch;
     /// The orders of the pairs the last sort was given, in the order given, and where each went.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> sortedFrom;
     std::vector<std::uint32_t> sortOrder;
@@ -355,13 +354,13 @@ void PhysicsSystem::World::Report() {
         auto* b = static_cast<ColliderRecord*>(ub);
         if (a->order > b->order) std::swap(a, b);
         if (!a->body && !b->body) continue;  // nothing moves either: they never report
+        if (a->body == b->body) continue;    // parts of one body do not touch each other
         // A destroyed object is absent from the moment it is destroyed, not from the end of
         // its frame: its pairs part now.
         if (a->node->IsDestroyed() || b->node->IsDestroyed()) continue;
-        if (a->body == b->body) continue;    // parts of one body do not touch each other
         found.push_back({{a->order, b->order, a->trigger || b->trigger}, a, b});
     }
-    const std::vector<Candidate>& candidates = InKeyOrder(found);
+    const std::vector<std::uint32_t>& inKeyOrder = InKeyOrder(found);
 
     std::vector<ContactEvent>& touches = touchesScratch;
     touches.clear();
@@ -370,7 +369,8 @@ void PhysicsSystem::World::Report() {
     next.clear();
     auto previous = answers.begin();
     contacts.BeginStep();
-    for (const Candidate& c : candidates) {
+    for (const std::uint32_t k : inKeyOrder) {
+        const Candidate& c = found[k];
         const bool was = contacts.Touched(c.key);
         const float gap = c.key.trigger ? (was ? kTriggerKeepGap : kTriggerEnterGap)
                                         : (was ? kCollisionKeepGap : kCollisionEnterGap);
@@ -441,10 +441,7 @@ void PhysicsSystem::World::Report() {
     held.clear();
 }
 
-const std::vector<PhysicsSystem::World::Candidate>& PhysicsSystem::World::InKeyOrder(
-    const std::vector<Candidate>& found) {
-    std::vector<Candidate>& sorted = candidatesScratch;
-    sorted.clear();
+const std::vector<std::uint32_t>& PhysicsSystem::World::InKeyOrder(const std::vector<Candidate>& found) {
     bool same = found.size() == sortedFrom.size();
     for (std::size_t i = 0; same && i < found.size(); ++i)
         same = found[i].key.a == sortedFrom[i].first && found[i].key.b == sortedFrom[i].second;
@@ -460,13 +457,12 @@ const std::vector<PhysicsSystem::World::Candidate>& PhysicsSystem::World::InKeyO
             return sortedFrom[x] < sortedFrom[y];
         });
     }
-    for (std::uint32_t i : sortOrder) sorted.push_back(found[i]);
-    assert(std::is_sorted(sorted.begin(), sorted.end(),
-                          [](const Candidate& x, const Candidate& y) { return x.key < y.key; }));
-    assert(std::adjacent_find(sorted.begin(), sorted.end(), [](const Candidate& x, const Candidate& y) {
-               return x.key.a == y.key.a && x.key.b == y.key.b;
-           }) == sorted.end());
-    return sorted;
+    // In increasing key order, and no two alike in both orders.
+    assert(std::adjacent_find(sortOrder.begin(), sortOrder.end(), [&](std::uint32_t x, std::uint32_t y) {
+               const ContactTracker::Key &kx = found[x].key, &ky = found[y].key;
+               return !(kx < ky) || (kx.a == ky.a && kx.b == ky.b);
+           }) == sortOrder.end());
+    return sortOrder;
 }
 
 void PhysicsSystem::World::Dispatch(const std::vector<ContactEvent>& events) {

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 
@@ -139,9 +141,15 @@ struct ContactHookProbe : platform::Component {
 
 /// Whether the component's class overrides the hook: most components on a character (its
 /// animator, sounds, labels) hear no contact at all, and a trigger stays touched step after step.
-bool HasHook(platform::Component& c, HookKind kind) {
-    if (kind == HookKind::CollisionEnter) return OverridesHook<ContactHookProbe>(c, ContactHookProbe::kCollision);
-    return OverridesHook<ContactHookProbe>(c, ContactHookProbe::kTrigger[static_cast<int>(kind)]);
+/// The hook is named at compile time, so that the base's address is a constant of the scan
+/// over an object's components rather than looked up for each of them.
+template <HookKind kind>
+bool HasHook(platform::Component& c) {
+    if constexpr (kind == HookKind::CollisionEnter) {
+        return OverridesHook<ContactHookProbe>(c, ContactHookProbe::kCollision);
+    } else {
+        return OverridesHook<ContactHookProbe>(c, ContactHookProbe::kTrigger[static_cast<int>(kind)]);
+    }
 }
 
 std::shared_ptr<Collider> AsCollider(const std::weak_ptr<platform::Component>& weak) {
@@ -225,8 +233,15 @@ struct PhysicsSystem::World {
         ColliderRecord* a;
         ColliderRecord* b;
     };
+    /// The positions in `found` in key order. The index hands out its pairs in an order that
+    /// seldom changes from one step to the next: while the same keys come in the same order,
+    /// the last sort's order is taken again.
+    const std::vector<std::uint32_t>& InKeyOrder(const std::vector<Candidate>& found);
     // Scratch of Report, kept so that a step allocates nothing for them.
-    std::vector<Candidate> candidatesScratch;
+    std::vector<Candidate> foundScratch;
+    /// The orders of the pairs the last sort was given, in the order given, and where each went.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> sortedFrom;
+    std::vector<std::uint32_t> sortOrder;
     std::vector<ContactEvent> touchesScratch;
     std::vector<ContactEvent> eventsScratch;
     std::vector<HeldExit> heldScratch;  ///< the exits of a step, held through its dispatch
@@ -391,21 +406,20 @@ void PhysicsSystem::World::Sync(std::optional<LayerMask> query) {
 void PhysicsSystem::World::Report() {
     reportMoves = engine.Scenes().TransformChanges();
     reportBodies = bodiesVersion;
-    std::vector<Candidate>& candidates = candidatesScratch;
-    candidates.clear();
+    std::vector<Candidate>& found = foundScratch;
+    found.clear();
     for (auto [ua, ub] : index.Pairs()) {
         auto* a = static_cast<ColliderRecord*>(ua);
         auto* b = static_cast<ColliderRecord*>(ub);
         if (a->order > b->order) std::swap(a, b);
         if (!a->body && !b->body) continue;  // nothing moves either: they never report
+        if (a->body == b->body) continue;    // parts of one body do not touch each other
         // A destroyed object is absent from the moment it is destroyed, not from the end of
         // its frame: its pairs part now.
         if (a->node->IsDestroyed() || b->node->IsDestroyed()) continue;
-        if (a->body == b->body) continue;    // parts of one body do not touch each other
-        candidates.push_back({{a->order, b->order, a->trigger || b->trigger}, a, b});
+        found.push_back({{a->order, b->order, a->trigger || b->trigger}, a, b});
     }
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
+    const std::vector<std::uint32_t>& inKeyOrder = InKeyOrder(found);
 
     std::vector<ContactEvent>& touches = touchesScratch;
     touches.clear();
@@ -413,17 +427,21 @@ void PhysicsSystem::World::Report() {
     std::vector<ContactAnswer>& next = answersScratch;
     next.clear();
     auto previous = answers.begin();
-    for (const Candidate& c : candidates) {
-        const bool was = contacts.Touching(c.key);
+    contacts.BeginStep();
+    for (const std::uint32_t k : inKeyOrder) {
+        const Candidate& c = found[k];
+        const bool was = contacts.Touched(c.key);
         const float gap = c.key.trigger ? (was ? kTriggerKeepGap : kTriggerEnterGap)
                                         : (was ? kCollisionKeepGap : kCollisionEnterGap);
         const bool wantPoint = !c.key.trigger && !was;  // only an entering collision tells where
         while (previous != answers.end() && previous->key < c.key) ++previous;
-        ContactAnswer& answer = next.emplace_back();
-        if (previous != answers.end() && previous->key == c.key) answer = *previous;
-        if (answer.key != c.key || answer.placementA != c.a->placement || answer.placementB != c.b->placement ||
-            answer.gap != gap || (wantPoint && answer.touching && !answer.pointKnown)) {
-            answer = {c.key, c.a->placement, c.b->placement, gap, false, false, {}};
+        const bool known = previous != answers.end() && previous->key == c.key &&
+                           previous->placementA == c.a->placement && previous->placementB == c.b->placement &&
+                           previous->gap == gap && !(wantPoint && previous->touching && !previous->pointKnown);
+        ContactAnswer& answer = known ? next.emplace_back(*previous)
+                                      : next.emplace_back(ContactAnswer{c.key, c.a->placement, c.b->placement, gap,
+                                                                        false, false, {}});
+        if (!known) {
             if (!SurelyApart(c.a->world, c.a->entry.bounds, c.b->world, c.b->entry.bounds, gap)) {
                 if (WorkRecorder* r = sim.Recorder()) r->ContactTest(c.key.a, c.key.b, gap);
                 if (wantPoint) {
@@ -482,6 +500,30 @@ void PhysicsSystem::World::Report() {
     held.clear();
 }
 
+const std::vector<std::uint32_t>& PhysicsSystem::World::InKeyOrder(const std::vector<Candidate>& found) {
+    bool same = found.size() == sortedFrom.size();
+    for (std::size_t i = 0; same && i < found.size(); ++i)
+        same = found[i].key.a == sortedFrom[i].first && found[i].key.b == sortedFrom[i].second;
+    if (!same) {
+        sortedFrom.clear();
+        sortOrder.clear();
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            sortedFrom.emplace_back(found[i].key.a, found[i].key.b);
+            sortOrder.push_back(static_cast<std::uint32_t>(i));
+        }
+        // No two pairs share both orders, so the trigger flag never decides.
+        std::sort(sortOrder.begin(), sortOrder.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return sortedFrom[x] < sortedFrom[y];
+        });
+    }
+    // In increasing key order, and no two alike in both orders.
+    assert(std::adjacent_find(sortOrder.begin(), sortOrder.end(), [&](std::uint32_t x, std::uint32_t y) {
+               const ContactTracker::Key &kx = found[x].key, &ky = found[y].key;
+               return !(kx < ky) || (kx.a == ky.a && kx.b == ky.b);
+           }) == sortOrder.end());
+    return sortOrder;
+}
+
 void PhysicsSystem::World::Dispatch(const std::vector<ContactEvent>& events) {
     for (const ContactEvent& e : events) {
         Deliver(e, true);
@@ -505,8 +547,10 @@ void PhysicsSystem::World::Deliver(const ContactEvent& event, bool selfIsA) {
     if (body && &body->Object() != &object && !body->Object().IsDestroyed())
         carrier = static_cast<SceneNode*>(&body->Object());
 
-    platform::Collision collision;
+    // Only a collision hook is handed one (a trigger stays touched step after step).
+    std::optional<platform::Collision> hit;
     if (kind == HookKind::CollisionEnter) {
+        platform::Collision& collision = hit.emplace();
         collision.collider = Handle<Collider>(&other);
         collision.object = Handle<SceneObject>(&other.Object());
         collision.point = event.point;
@@ -517,7 +561,8 @@ void PhysicsSystem::World::Deliver(const ContactEvent& event, bool selfIsA) {
                                                  "OnCollisionEnter"};
     const char* hookName = kHookNames[static_cast<int>(kind)];
     auto& lifecycle = engine.Lifecycle();
-    auto callHooks = [&](SceneNode& node) {
+    auto callHooks = [&](SceneNode& node, auto hook) {
+        constexpr HookKind known = decltype(hook)::value;
         // Hooks may add components, which wait for their start anyway; nodes and components are
         // released only when the scene flushes what was destroyed, after the frame's passes. So
         // the components present now are visited by index, without copying the list.
@@ -525,20 +570,26 @@ void PhysicsSystem::World::Deliver(const ContactEvent& event, bool selfIsA) {
         const std::size_t count = components.size();
         for (std::size_t i = 0; i < count; ++i) {
             platform::Component& c = *components[i];
-            if (!HasHook(c, kind)) continue;  // the base's hook does nothing
+            if (!HasHook<known>(c)) continue;  // the base's hook does nothing
             if (!ComponentLifecycle::IsRunning(c) || !platform::ComponentHooks::Started(c)) continue;
             lifecycle.Guard(c, hookName, [&] {
-                switch (kind) {
-                    case HookKind::TriggerEnter: platform::ComponentHooks::TriggerEnter(c, other); break;
-                    case HookKind::TriggerStay: platform::ComponentHooks::TriggerStay(c, other); break;
-                    case HookKind::TriggerExit: platform::ComponentHooks::TriggerExit(c, other); break;
-                    case HookKind::CollisionEnter: platform::ComponentHooks::CollisionEnter(c, collision); break;
-                }
+                if constexpr (known == HookKind::TriggerEnter) platform::ComponentHooks::TriggerEnter(c, other);
+                if constexpr (known == HookKind::TriggerStay) platform::ComponentHooks::TriggerStay(c, other);
+                if constexpr (known == HookKind::TriggerExit) platform::ComponentHooks::TriggerExit(c, other);
+                if constexpr (known == HookKind::CollisionEnter) platform::ComponentHooks::CollisionEnter(c, *hit);
             });
         }
     };
-    callHooks(object);
-    if (carrier) callHooks(*carrier);
+    auto callBoth = [&](auto hook) {
+        callHooks(object, hook);
+        if (carrier) callHooks(*carrier, hook);
+    };
+    switch (kind) {
+        case HookKind::TriggerEnter: callBoth(std::integral_constant<HookKind, HookKind::TriggerEnter>{}); break;
+        case HookKind::TriggerStay: callBoth(std::integral_constant<HookKind, HookKind::TriggerStay>{}); break;
+        case HookKind::TriggerExit: callBoth(std::integral_constant<HookKind, HookKind::TriggerExit>{}); break;
+        case HookKind::CollisionEnter: callBoth(std::integral_constant<HookKind, HookKind::CollisionEnter>{}); break;
+    }
 }
 
 void PhysicsSystem::World::Leave(ColliderLink& link, bool reportExits) {

@@ -382,6 +382,22 @@ inline Segment LocalSegment(const Shape& box, const Shape& rounded) {
     return {ToLocal(box, world.a), ToLocal(box, world.b)};
 }
 
+/// LocalSegment for answers that read only distances and comparisons of its coordinates. Most
+/// boxes of a map are not turned: turning a finite offset by the identity adds products of
+/// zeros to it, which leaves every coordinate as it was but perhaps for the sign of a zero,
+/// and no such answer tells the two zeros apart.
+inline Segment LocalSegmentForDistances(const Shape& box, const Shape& rounded) {
+    const Quat& q = box.rotation;
+    if (q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1) {
+        const Segment world = SegmentOf(rounded);
+        const Vec3 a = world.a - box.centre, b = world.b - box.centre;
+        if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z) && std::isfinite(b.x) &&
+            std::isfinite(b.y) && std::isfinite(b.z))
+            return {a, b};
+    }
+    return LocalSegment(box, rounded);
+}
+
 std::optional<Vec3> BoxRoundedContact(const Shape& box, const Shape& rounded, float slop) {
     const Segment local = LocalSegment(box, rounded);
     const Vec3 d = local.b - local.a;
@@ -594,7 +610,7 @@ bool Touch(const Shape& a, const Shape& b, float slop) {
     if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Box) return BoxesTouch(a, b, slop);
     const Shape& box = a.kind == ShapeKind::Box ? a : b;
     const Shape& rounded = a.kind == ShapeKind::Box ? b : a;
-    const Segment local = LocalSegment(box, rounded);
+    const Segment local = LocalSegmentForDistances(box, rounded);
     // Most pairs asked about rest on each other, so an end within reach is tried first. It
     // cannot contradict the bounds: they say apart only where both ends are further off by more
     // than the rounding of the far end.

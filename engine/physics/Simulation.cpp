@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "engine/physics/BulletConversions.h"
 #include "engine/replay/WorkRecorder.h"
@@ -30,8 +31,7 @@ public:
     }
 
     void internalSingleStepSimulation(btScalar timeStep) override {
-        if (m_nonStaticRigidBodies.size() > 0 || m_constraints.size() > 0 || m_actions.size() > 0 ||
-            m_predictiveManifolds.size() > 0 || m_internalPreTickCallback || m_internalTickCallback) {
+        if (!NothingCanMove()) {
             btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
             return;
         }
@@ -45,6 +45,33 @@ public:
         dispatchInfo.m_debugDraw = getDebugDrawer();
         performDiscreteCollisionDetection();
         getSolverInfo().m_timeStep = timeStep;
+    }
+
+    /// Whether no body, constraint or action in the world could move anything.
+    bool NothingCanMove() const {
+        return m_nonStaticRigidBodies.size() == 0 && m_constraints.size() == 0 && m_actions.size() == 0 &&
+               m_predictiveManifolds.size() == 0 && !m_internalPreTickCallback && !m_internalTickCallback;
+    }
+
+    /// A step of `timeStep` with no sub-steps, as stepSimulation(timeStep, 0, timeStep) makes it,
+    /// where nothing can move, no pair overlaps and nothing draws; false, doing nothing, where
+    /// that does not hold. Of Bullet's step, whose walks over the bodies find none, what remains
+    /// is the broadphase's upkeep (the trees the sweeps walk) and the times it keeps.
+    bool StepWhereNothingMoves(btScalar timeStep) {
+        if (!NothingCanMove() || getDebugDrawer() || m_synchronizeAllMotionStates ||
+            m_broadphasePairCache->getOverlappingPairCache()->getNumOverlappingPairs() != 0)
+            return false;
+        m_localTime = m_latencyMotionStateInterpolation ? 0 : timeStep;
+        m_fixedTimeStep = 0;
+        if (btFuzzyZero(timeStep)) return true;
+        btDispatcherInfo& dispatchInfo = getDispatchInfo();
+        dispatchInfo.m_timeStep = timeStep;
+        dispatchInfo.m_stepCount = 0;
+        dispatchInfo.m_debugDraw = getDebugDrawer();
+        updateAabbs();
+        computeOverlappingPairs();
+        getSolverInfo().m_timeStep = timeStep;
+        return true;
     }
 
     void saveKinematicState(btScalar timeStep) override {
@@ -67,6 +94,12 @@ btDefaultCollisionConstructionInfo PoolsForScene() {
     info.m_defaultMaxPersistentManifoldPoolSize = 128;  // manifolds (touching solid pairs)
     info.m_defaultMaxCollisionAlgorithmPoolSize = 256;  // pair algorithms (overlapping pairs)
     return info;
+}
+
+/// Whether two values hold the same bytes (a -0 is not a 0, and a NaN is itself).
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 }  // namespace
@@ -179,11 +212,36 @@ void Simulation::RemoveBody(btRigidBody& body) {
 void Simulation::Step(float seconds) {
     // What Bullet's step does for a kinematic body in its world (with no sub-steps).
     if (!btFuzzyZero(seconds))
-        for (const WaitingBody& w : waiting_)
-            if (w.body->getActivationState() != ISLAND_SLEEPING) w.body->saveKinematicState(seconds);
+        for (WaitingBody& w : waiting_)
+            if (w.body->getActivationState() != ISLAND_SLEEPING) MeasureVelocity(w, seconds);
     if (recorder_) recorder_->Step(*world_, seconds);
     // No sub-steps and no interpolation: the engine already runs physics at its fixed step.
+    if (static_cast<BodiesFirstWorld&>(*world_).StepWhereNothingMoves(seconds)) return;
     world_->stepSimulation(seconds, 0, seconds);
+}
+
+void Simulation::MeasureVelocity(WaitingBody& w, float seconds) {
+    // Bullet measures a kinematic body's velocities from its last measured pose to its pose now
+    // and keeps the pose now for the next measure: nothing else. A body standing still was
+    // measured from that very pose to itself last time too, and the answer depends on those
+    // alone, so while its velocities are still that answer, measuring writes what is there.
+    btRigidBody& body = *w.body;
+    const btTransform& pose = body.getWorldTransform();
+    const bool still = !body.getMotionState() && SameBits(pose, body.getInterpolationWorldTransform());
+    WaitingBody::StillMeasure& m = w.still;
+    if (still && m.known && SameBits(seconds, m.seconds) && SameBits(pose, m.pose) &&
+        SameBits(body.getLinearVelocity(), m.linear) && SameBits(body.getAngularVelocity(), m.angular) &&
+        SameBits(body.getInterpolationLinearVelocity(), m.linear) &&
+        SameBits(body.getInterpolationAngularVelocity(), m.angular))
+        return;
+    body.saveKinematicState(seconds);
+    m.known = still;
+    if (still) {
+        m.seconds = seconds;
+        m.pose = pose;
+        m.linear = body.getLinearVelocity();
+        m.angular = body.getAngularVelocity();
+    }
 }
 
 void Simulation::WakeBodiesIn(const btVector3& min, const btVector3& max) {

@@ -21,6 +21,15 @@ class WorkRecorder;
 struct WaitingBody {
     btRigidBody* body;
     int group, mask;
+    /// The body's state after its last velocity measure of a step in which it stood still:
+    /// while its pose, its velocities and the step's length stay exactly so, measuring again
+    /// would write the same values (Simulation::Step).
+    struct StillMeasure {
+        bool known = false;
+        float seconds = 0;
+        btTransform pose = btTransform::getIdentity();
+        btVector3 linear{0, 0, 0}, angular{0, 0, 0};
+    } still;
 };
 
 /// Collision groups in the simulation: immovable and kinematic things never meet each other.
@@ -67,6 +76,9 @@ public:
     WorkRecorder* Recorder() const { return recorder_; }
 
 private:
+    /// Bullet's velocity measure of a waiting kinematic body, skipped where it would change nothing.
+    static void MeasureVelocity(WaitingBody& w, float seconds);
+
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     class PairsWhenPossibleBroadphase;

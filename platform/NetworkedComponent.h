@@ -4,6 +4,7 @@
 // service's callbacks. Callbacks arrive between frames; each is guarded like any hook, so a
 // handler that throws is logged and the other components still get theirs.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ protected:
 
 private:
     friend struct NetworkCallbacks;
+
+    /// The view View found last; looked up again only once it is gone or destroyed. `view_` is
+    /// read only while `viewLink_` holds: the scene releases a component only between hooks.
+    mutable std::weak_ptr<NetworkView> viewLink_;
+    mutable NetworkView* view_ = nullptr;
 };
 
 /// The networking service's door into a NetworkedComponent. Not for gameplay.

@@ -5,11 +5,7 @@
 
 namespace platform {
 
-NetworkView& NetworkedComponent::View() const {
-    // Asked several times a frame by the owner checks of every copy. Components are appended and
-    // never reordered, so the first view stays the first one until it is destroyed; a missing
-    // view is not remembered, so one added later is found.
-    if (view_ && !viewLink_.expired() && !ComponentHooks::Destroyed(*view_)) return *view_;
+NetworkView& NetworkedComponent::FindView() const {
     const Handle<NetworkView> found = Object().GetComponent<NetworkView>();
     viewLink_ = found.Weak();
     view_ = found.Get();

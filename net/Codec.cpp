@@ -524,13 +524,20 @@ private:
         b = *at_++;
         return true;
     }
-    /// `size` bytes, most significant first (a constant, so the loop unrolls).
+    /// `size` bytes (1, 2 or 4), most significant first, spelled out for each size.
     template <std::size_t size>
     bool BigEndian(std::uint32_t& v) {
         if (static_cast<std::size_t>(end_ - at_) < size) return false;
-        v = 0;
-        for (std::size_t i = 0; i < size; ++i) v = (v << 8) | at_[i];
-        at_ += size;
+        const std::uint8_t* p = at_;
+        if constexpr (size == 1) {
+            v = p[0];
+        } else if constexpr (size == 2) {
+            v = (std::uint32_t{p[0]} << 8) | p[1];
+        } else {
+            static_assert(size == 4);
+            v = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+        }
+        at_ = p + size;
         return true;
     }
     bool Header(std::uint8_t elements) {

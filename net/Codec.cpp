@@ -374,50 +374,58 @@ msgpack::object_handle UnpackChecked(std::span<const std::uint8_t> bytes) {
 /// what is encoded. Integers take the packer's shortest form, so the bytes are the same.
 template <class Sync>
 Bytes EncodeTransformUpdate(const Sync& m, int kind) {
-    Bytes out;
-    out.reserve(48);  // the longest: header, kind, five-byte view, seven five-byte numbers, flag
-    const auto big = [&out](std::uint32_t v, int size) {
-        for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    // Put together on the stack and copied out once: one allocation, no capacity check per byte.
+    // The longest: three headers, five-byte kind and view, seven five-byte numbers, the flag.
+    std::array<std::uint8_t, 49> out;
+    std::size_t n = 0;
+    const auto byte = [&](std::uint8_t b) { out[n++] = b; };
+    const auto big = [&](std::uint32_t v, int size) {
+        for (int i = size - 1; i >= 0; --i) out[n++] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     const auto integer = [&](std::int32_t d) {
         const auto raw = static_cast<std::uint32_t>(d);
         if (d < -(1 << 5)) {
             if (d < -(1 << 15)) {
-                out.push_back(0xd2);
+                byte(0xd2);
                 big(raw, 4);
             } else if (d < -(1 << 7)) {
-                out.push_back(0xd1);
+                byte(0xd1);
                 big(raw, 2);
             } else {
-                out.push_back(0xd0);
+                byte(0xd0);
                 big(raw, 1);
             }
         } else if (d < (1 << 7)) {
             big(raw, 1);
         } else if (d < (1 << 8)) {
-            out.push_back(0xcc);
+            byte(0xcc);
             big(raw, 1);
         } else if (d < (1 << 16)) {
-            out.push_back(0xcd);
+            byte(0xcd);
             big(raw, 2);
         } else {
-            out.push_back(0xce);
+            byte(0xce);
             big(raw, 4);
         }
     };
     const auto number = [&](float f) {
-        out.push_back(0xca);
+        byte(0xca);
         big(std::bit_cast<std::uint32_t>(f), 4);
     };
-    out.push_back(0x95);
+    byte(0x95);
     integer(kind);
     integer(m.view);
-    out.push_back(0x93);
-    for (float f : {m.position.x, m.position.y, m.position.z}) number(f);
-    out.push_back(0x94);
-    for (float f : {m.rotation.x, m.rotation.y, m.rotation.z, m.rotation.w}) number(f);
-    out.push_back(m.teleport ? 0xc3 : 0xc2);
-    return out;
+    byte(0x93);
+    number(m.position.x);
+    number(m.position.y);
+    number(m.position.z);
+    byte(0x94);
+    number(m.rotation.x);
+    number(m.rotation.y);
+    number(m.rotation.z);
+    number(m.rotation.w);
+    byte(m.teleport ? 0xc3 : 0xc2);
+    return Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 template <class Variant>
@@ -516,11 +524,20 @@ private:
         b = *at_++;
         return true;
     }
-    /// `size` bytes, most significant first.
-    bool BigEndian(std::size_t size, std::uint32_t& v) {
+    /// `size` bytes (1, 2 or 4), most significant first, spelled out for each size.
+    template <std::size_t size>
+    bool BigEndian(std::uint32_t& v) {
         if (static_cast<std::size_t>(end_ - at_) < size) return false;
-        v = 0;
-        for (std::size_t i = 0; i < size; ++i) v = (v << 8) | *at_++;
+        const std::uint8_t* p = at_;
+        if constexpr (size == 1) {
+            v = p[0];
+        } else if constexpr (size == 2) {
+            v = (std::uint32_t{p[0]} << 8) | p[1];
+        } else {
+            static_assert(size == 4);
+            v = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+        }
+        at_ = p + size;
         return true;
     }
     bool Header(std::uint8_t elements) {
@@ -536,12 +553,12 @@ private:
             return true;
         }
         switch (b) {
-            case 0xcc: if (!BigEndian(1, raw)) return false; v = raw; return true;
-            case 0xcd: if (!BigEndian(2, raw)) return false; v = raw; return true;
-            case 0xce: if (!BigEndian(4, raw)) return false; v = raw; return true;
-            case 0xd0: if (!BigEndian(1, raw)) return false; v = static_cast<std::int8_t>(raw); return true;
-            case 0xd1: if (!BigEndian(2, raw)) return false; v = static_cast<std::int16_t>(raw); return true;
-            case 0xd2: if (!BigEndian(4, raw)) return false; v = static_cast<std::int32_t>(raw); return true;
+            case 0xcc: if (!BigEndian<1>(raw)) return false; v = raw; return true;
+            case 0xcd: if (!BigEndian<2>(raw)) return false; v = raw; return true;
+            case 0xce: if (!BigEndian<4>(raw)) return false; v = raw; return true;
+            case 0xd0: if (!BigEndian<1>(raw)) return false; v = static_cast<std::int8_t>(raw); return true;
+            case 0xd1: if (!BigEndian<2>(raw)) return false; v = static_cast<std::int16_t>(raw); return true;
+            case 0xd2: if (!BigEndian<4>(raw)) return false; v = static_cast<std::int32_t>(raw); return true;
             default: return false;
         }
     }
@@ -550,7 +567,7 @@ private:
     bool Float(float& v) {
         std::uint8_t b = 0;
         std::uint32_t bits = 0;
-        if (!Byte(b) || b != 0xca || !BigEndian(4, bits)) return false;
+        if (!Byte(b) || b != 0xca || !BigEndian<4>(bits)) return false;
         const std::uint32_t exponent = (bits >> 23) & 0xff;
         if (exponent == 0xff || (exponent == 0 && (bits & 0x7fffff) != 0)) return false;
         v = std::bit_cast<float>(bits);

@@ -24,7 +24,13 @@ PeerService::PeerService(engine::Engine& engine, std::unique_ptr<ClientTransport
       teams_(settings_.teams, room_, [this] { return InRoom(); }, [this](UpMessage m) { Queue(std::move(m)); },
              [this](const std::string& e) { Error(e); }) {}
 
-PeerService::~PeerService() = default;
+PeerService::~PeerService() { role_->serviceAlive = false; }
+
+void PeerService::UpdateRole() {
+    role_->inRoom = InRoom();
+    role_->masterClient = IsMasterClient();
+    role_->localActor = LocalActorNumber();
+}
 
 engine::NetworkPump PeerService::Pump() {
     return engine::NetworkPump{[this] { DeliverDue(); }, [this] { SendQueued(); }};
@@ -120,6 +126,7 @@ void PeerService::SetState(State next, std::string_view why) {
     engine_.Log().Info("network: connection " + std::string(ToString(state_)) + " -> " + std::string(ToString(next)) +
                        " (" + std::string(why) + ")");
     state_ = next;
+    UpdateRole();
     if (next == State::Disconnected) {
         // What a connection knew, and what it still had to send, go with it: sent later, it
         // would reach the host on the next connection before its hello.
@@ -271,6 +278,7 @@ void PeerService::Handle(const down::RoomFailed& m) {
 void PeerService::Handle(const down::JoinedRoom& m) {
     if (state_ != State::Joining) return;
     room_.Enter(m);
+    UpdateRole();
     views_.ResetInstanceIds();
     SetState(State::InRoom, m.created ? "created and joined" : "joined");
     inLobby_ = false;
@@ -300,6 +308,7 @@ void PeerService::Handle(const down::LeftRoom&) {
 void PeerService::LeaveRoomState() {
     for (NetworkView* view : views_.InstantiatedViews()) engine_.Scenes().Destroy(view->Object());
     room_.Clear();
+    UpdateRole();
     views_.ResetInstanceIds();
 }
 
@@ -355,6 +364,7 @@ void PeerService::Handle(const down::PlayerLeft& m) {
 
 void PeerService::Handle(const down::MasterChanged& m) {
     room_.SetMaster(m.actor);
+    UpdateRole();
     NetworkPlayer master = ResolvePlayer(m.actor);
     Notify("OnMasterClientSwitched", [&](auto& c) { platform::NetworkCallbacks::MasterClientSwitched(c, master); });
 }
@@ -426,6 +436,7 @@ void PeerService::Handle(const down::Event& m) {
 // Networked objects.
 
 void PeerService::RegisterView(NetworkView& view) {
+    platform::NetworkViewHooks::SetPeerRole(view, role_);
     if (auto error = views_.Register(view)) Error("view on " + view.Object().Name() + " not registered: " + *error);
 }
 

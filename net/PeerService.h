@@ -153,6 +153,9 @@ private:
     /// News about the room, which only counts while this peer is in it.
     static bool IsRoomNews(const DownMessage& message);
 
+    /// Brings the role the views read for IsMine in line with the state; called right after
+    /// every change of the connection's state, the local actor or the master client.
+    void UpdateRole();
     /// The host let this peer go (refused it, or the connection was lost): out of any room
     /// (OnLeftRoom), then OnDisconnected with the cause.
     void Drop(platform::DisconnectCause cause);
@@ -195,6 +198,8 @@ private:
     ClientRoom room_;
     ClientTeams teams_;
     ViewRegistry views_;
+    /// Shared with every view registered here, which reads it for IsMine.
+    std::shared_ptr<platform::NetworkPeerRole> role_ = std::make_shared<platform::NetworkPeerRole>();
     std::unordered_map<int, SyncTarget> syncTargets_;
     std::vector<Subscription> subscriptions_;
     std::uint64_t nextSubscription_ = 1;

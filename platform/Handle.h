@@ -22,17 +22,22 @@ class Handle {
 public:
     Handle() = default;
     Handle(std::nullptr_t) {}
-    explicit Handle(std::weak_ptr<T> target) : target_(std::move(target)) {}
-    Handle(const std::shared_ptr<T>& target) : target_(target) {}
+    explicit Handle(std::weak_ptr<T> target) : target_(std::move(target)), raw_(target_.lock().get()) {}
+    Handle(const std::shared_ptr<T>& target) : target_(target), raw_(target.get()) {}
     /// From a live object or component the scene owns (anything shared from the scene).
     explicit Handle(T* target) {
-        if (target) target_ = std::static_pointer_cast<T>(target->shared_from_this());
+        if (!target) return;
+        auto shared = std::static_pointer_cast<T>(target->shared_from_this());
+        target_ = shared;
+        raw_ = shared.get();
     }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Handle(const Handle<U>& other) : target_(other.Weak()) {}
+    Handle(const Handle<U>& other) : target_(other.Weak()), raw_(other.Get()) {}
 
     /// The target, or nullptr once it has been destroyed. Valid until the end of the current hook.
-    T* Get() const { return target_.lock().get(); }
+    /// Read through the plain pointer while the weak link holds: no lock and release of a shared
+    /// count on each of the many calls a frame (a peer's objects are only ever used by its thread).
+    T* Get() const { return target_.expired() ? nullptr : raw_; }
     explicit operator bool() const { return !target_.expired(); }
     bool IsAbsent() const { return target_.expired(); }
 
@@ -41,7 +46,10 @@ public:
     T& operator*() const { return Checked(); }
 
     const std::weak_ptr<T>& Weak() const { return target_; }
-    void Reset() { target_.reset(); }
+    void Reset() {
+        target_.reset();
+        raw_ = nullptr;
+    }
 
     /// Two handles are equal when they name the same live target, or are both absent.
     template <class U>
@@ -57,6 +65,7 @@ private:
         return *p;
     }
     std::weak_ptr<T> target_;
+    T* raw_ = nullptr;  ///< the target's address; read only while `target_` holds
 };
 
 /// A handle of a derived type, absent when the target is not a `T`.

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-bool NetworkView::IsMine() const {
+bool NetworkView::AskIsMine() const {
     Engine& engine = GetEngine();
     if (!engine.HasNetwork()) return true;
     NetworkService& network = engine.Network();

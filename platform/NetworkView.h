@@ -30,6 +30,16 @@
 
 namespace platform {
 
+/// What decides IsMine on one peer, as its networking service last set it: the service updates
+/// it at once wherever the room, the local actor or the master client changes, and views read it
+/// instead of asking the service several times a frame each. Not for gameplay.
+struct NetworkPeerRole {
+    bool serviceAlive = true;  ///< cleared when the service goes; views then ask the engine
+    bool inRoom = false;
+    bool masterClient = false;
+    int localActor = 0;
+};
+
 class NetworkView : public Component {
 public:
     /// Views of instantiated objects are numbered owner actor × 1000 + n; scene views 1 to 999.
@@ -42,7 +52,13 @@ public:
     bool IsRoomOwned() const { return roomOwned_; }
     /// This peer drives the object: it owns it, or it is the master client and the object is
     /// room-owned. Without a networking service every object is the peer's own.
-    bool IsMine() const;
+    bool IsMine() const {
+        if (role_ && role_->serviceAlive) {
+            if (!role_->inRoom) return false;
+            return roomOwned_ ? role_->masterClient : ownerActor_ == role_->localActor;
+        }
+        return AskIsMine();
+    }
     /// The owning player; for a room-owned object the master client. None outside a room.
     std::optional<NetworkPlayer> Owner() const;
 
@@ -78,12 +94,16 @@ private:
                                     std::string_view origin) const;
     /// A networking service is there and some component accepts the call; else one error line.
     bool CanSend(std::string_view name, const std::vector<NetworkValue>& args) const;
+    /// IsMine worked out from the engine and its service.
+    bool AskIsMine() const;
 
     int viewId_ = 0;
     int ownerActor_ = 0;
     bool roomOwned_ = false;
     int requestedSceneId_ = 0;
     bool registered_ = false;
+    /// Set by the service this view registered with; none without one.
+    std::shared_ptr<const NetworkPeerRole> role_;
 };
 
 /// The networking service's door into a NetworkView. Not for gameplay.
@@ -94,6 +114,8 @@ struct NetworkViewHooks {
     static void AssignIdentity(NetworkView& v, int viewId, int ownerActor, bool roomOwned) {
         v.AssignIdentity(viewId, ownerActor, roomOwned);
     }
+    /// The role IsMine reads from now on; the service keeps it up to date while it lives.
+    static void SetPeerRole(NetworkView& v, std::shared_ptr<const NetworkPeerRole> role) { v.role_ = std::move(role); }
     /// The number SetSceneViewId asked for; 0 for none.
     static int RequestedSceneViewId(const NetworkView& v) { return v.requestedSceneId_; }
     /// The components of the object that accept `name` with these arguments. When there are

@@ -5,10 +5,12 @@
 
 namespace platform {
 
-NetworkView& NetworkedComponent::View() const {
-    NetworkView* view = Object().GetComponent<NetworkView>().Get();
-    if (!view) throw MissingObjectError("no network view on " + Object().Name());
-    return *view;
+NetworkView& NetworkedComponent::FindView() const {
+    const Handle<NetworkView> found = Object().GetComponent<NetworkView>();
+    viewLink_ = found.Weak();
+    view_ = found.Get();
+    if (!view_) throw MissingObjectError("no network view on " + Object().Name());
+    return *view_;
 }
 
 }  // namespace platform

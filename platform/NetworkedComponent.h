@@ -4,6 +4,7 @@
 // service's callbacks. Callbacks arrive between frames; each is guarded like any hook, so a
 // handler that throws is logged and the other components still get theirs.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,16 +14,20 @@
 #include "platform/NetworkService.h"
 #include "platform/NetworkTeams.h"
 #include "platform/NetworkValue.h"
+#include "platform/NetworkView.h"
 #include "platform/RemoteCall.h"
 
 namespace platform {
 
-class NetworkView;
-
 class NetworkedComponent : public Component {
 public:
     /// The network view on this object; throws MissingObjectError when there is none.
-    NetworkView& View() const;
+    NetworkView& View() const {
+        // Asked several times a frame by the owner checks of every copy. Components are appended
+        // and never reordered, so the first view stays the first one until it is destroyed.
+        if (view_ && !viewLink_.expired() && !ComponentHooks::Destroyed(*view_)) return *view_;
+        return FindView();
+    }
 
 protected:
     /// The remote calls this component accepts; see RemoteCall.h.
@@ -51,6 +56,14 @@ protected:
 
 private:
     friend struct NetworkCallbacks;
+    /// Looks the view up and remembers it; a missing view is not remembered, so one added later
+    /// is found.
+    NetworkView& FindView() const;
+
+    /// The view View found last; looked up again only once it is gone or destroyed. `view_` is
+    /// read only while `viewLink_` holds: the scene releases a component only between hooks.
+    mutable std::weak_ptr<NetworkView> viewLink_;
+    mutable NetworkView* view_ = nullptr;
 };
 
 /// The networking service's door into a NetworkedComponent. Not for gameplay.

@@ -16,14 +16,10 @@ constexpr float kMovedSquared = 1e-8f;
 constexpr float kTurnedDegrees = 0.01f;
 }  // namespace
 
-NetworkView* TransformSync::FindView() const {
-    // Components are appended and never reordered, so the first view stays the first one until it
-    // is destroyed; a view destroyed this frame is still held by its object until the frame ends.
-    if (!view_ || viewLink_.expired() || ComponentHooks::Destroyed(*view_)) {
-        const Handle<NetworkView> found = Object().GetComponent<NetworkView>();
-        viewLink_ = found.Weak();
-        view_ = found.Get();
-    }
+NetworkView* TransformSync::FindViewAgain() const {
+    const Handle<NetworkView> found = Object().GetComponent<NetworkView>();
+    viewLink_ = found.Weak();
+    view_ = found.Get();
     return view_;
 }
 

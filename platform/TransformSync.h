@@ -9,10 +9,9 @@
 
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/NetworkView.h"
 
 namespace platform {
-
-class NetworkView;
 
 class TransformSync : public Component {
 public:
@@ -29,8 +28,14 @@ protected:
 private:
     friend struct TransformSyncHooks;
     void ReceivePose(Vec3 position, Quat rotation, bool teleport);
-    /// The object's first NetworkView, or nullptr.
-    NetworkView* FindView() const;
+    /// The object's first NetworkView, or nullptr. Components are appended and never reordered,
+    /// so the first view stays the first one until it is destroyed; a view destroyed this frame
+    /// is still held by its object until the frame ends.
+    NetworkView* FindView() const {
+        if (view_ && !viewLink_.expired() && !ComponentHooks::Destroyed(*view_)) return view_;
+        return FindViewAgain();
+    }
+    NetworkView* FindViewAgain() const;
     void SendPose(NetworkView& view, bool teleport);
 
     /// The view FindView found last; looked up again only once it is gone or destroyed. `view_`

@@ -12,8 +12,8 @@ using platform::Vec3;
 
 TEST_F(PhysicsScene, MoreRestingBodiesThanThePoolsHoldAllComeToRestOnTheGround) {
     Box("Ground", {0, -0.5f, 0}, {40, 1, 40});
-    // Rows of balls that touch their neighbours: each ball rests on the ground and on up to four
-    // others, some 180 touching pairs in all.
+    // Rows of balls side by side: each rests on the ground and touches up to four others, 176
+    // touching pairs in all.
     constexpr int kSide = 8;
     constexpr float kRadius = 0.5f;
     std::vector<platform::SceneObject*> balls;

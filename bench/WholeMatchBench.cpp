@@ -14,12 +14,18 @@
 // (libraries, the game's catalog and map) does.
 //
 // BM_ParallelMatches plays J matches of the same seed at once, one thread each, as
-// `chase sim --jobs J` does; slowdown is the wall time of J over the wall time of one, measured
-// in the same run. cpu_slowdown is the same ratio of each thread's own CPU time
-// (CLOCK_THREAD_CPUTIME_ID), averaged over the threads: when it stays near 1 while slowdown
-// grows, the matches share nothing that costs and the difference is the machine's (clock boost
-// falling with the number of busy cores, shared caches, other load); when it grows, the threads
-// contend for something (a lock, a cache line written by all of them, the allocator).
+// `chase sim --jobs J` does; slowdown is the wall time of J over the wall time of one.
+// cpu_slowdown is the same ratio of each thread's own CPU time (CLOCK_THREAD_CPUTIME_ID),
+// averaged over the threads: when it stays near 1 while slowdown grows, the matches share
+// nothing that costs and the difference is the machine's (clock boost falling with the number
+// of busy cores, other load); when it grows, the threads contend for something (the shared
+// last-level cache, a lock, a cache line written by all of them, the allocator). The one match
+// they are measured against is played in the same row, on a thread of its own, before each
+// round of J and once after the last: on a shared machine a lone match's time drifts by a
+// fifth or more within minutes, so a lone match played a whole row earlier (or its average
+// over a few rounds far from these) measured the drift more than the matches.
+// lone_cpu_s is that lone match's CPU time; the jobs:1 row, one against one, shows how far
+// two lone matches minutes apart differ.
 // waits_per_match counts the times a thread gave up its core to wait (a lock, the disk: the
 // thread's voluntary context switches) and preempted_per_match the times the scheduler took the
 // core away for another thread or process (its involuntary ones): the first is ours to mend, the
@@ -33,12 +39,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -140,10 +146,6 @@ struct ParallelTimes {
     double waits = 0;        // a thread's voluntary context switches in its match, averaged
     double preempted = 0;    // and its involuntary ones
 };
-std::map<int, ParallelTimes>& ParallelRuns() {
-    static std::map<int, ParallelTimes> runs;
-    return runs;
-}
 
 // The calling thread's voluntary and involuntary context switches so far.
 std::pair<long, long> ThreadSwitches() {
@@ -158,54 +160,75 @@ double ThreadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// J matches at once, one thread each (J = 1: the lone match they are measured against; on a
+// thread too, since a thread's heap is not the main thread's).
+ParallelTimes PlayAtOnce(int jobs) {
+    std::vector<double> cpu(static_cast<std::size_t>(jobs), 0.0);
+    std::vector<std::pair<long, long>> switches(static_cast<std::size_t>(jobs));
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs; ++j)
+        threads.emplace_back([&cpu, &switches, j] {
+            const auto i = static_cast<std::size_t>(j);
+            const auto switchesBefore = ThreadSwitches();
+            const double before = ThreadCpuSeconds();
+            PlayMatch(1, 1, false);
+            cpu[i] = ThreadCpuSeconds() - before;
+            const auto switchesAfter = ThreadSwitches();
+            switches[i] = {switchesAfter.first - switchesBefore.first, switchesAfter.second - switchesBefore.second};
+        });
+    for (auto& thread : threads) thread.join();
+    ParallelTimes times;
+    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (double c : cpu) times.cpuPerMatch += c / jobs;
+    for (auto [waits, preempted] : switches) {
+        times.waits += static_cast<double>(waits) / jobs;
+        times.preempted += static_cast<double>(preempted) / jobs;
+    }
+    return times;
+}
+
 void BM_ParallelMatches(benchmark::State& state) {
     const int jobs = static_cast<int>(state.range(0));
     // The navigation mesh is built once a process and kept: a match played first, untimed, builds
-    // it, so that no row's time (above all the one-match row every slowdown is measured against)
-    // holds that build.
+    // it, so that no time (above all the lone match's, every slowdown is measured against) holds
+    // that build.
     static const bool warmed = (PlayMatch(1, 1, false), true);
     (void)warmed;
-    ParallelTimes times;
+    ParallelTimes times, lone;
+    int lones = 0;
+    auto playLone = [&] {
+        const ParallelTimes one = PlayAtOnce(1);
+        lone.wall += one.wall;
+        lone.cpuPerMatch += one.cpuPerMatch;
+        ++lones;
+    };
     for (auto _ : state) {
-        std::vector<double> cpu(static_cast<std::size_t>(jobs), 0.0);
-        std::vector<std::pair<long, long>> switches(static_cast<std::size_t>(jobs));
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<std::thread> threads;
-        for (int j = 0; j < jobs; ++j)
-            threads.emplace_back([&cpu, &switches, j] {
-                const auto i = static_cast<std::size_t>(j);
-                const auto switchesBefore = ThreadSwitches();
-                const double before = ThreadCpuSeconds();
-                PlayMatch(1, 1, false);
-                cpu[i] = ThreadCpuSeconds() - before;
-                const auto switchesAfter = ThreadSwitches();
-                switches[i] = {switchesAfter.first - switchesBefore.first, switchesAfter.second - switchesBefore.second};
-            });
-        for (auto& thread : threads) thread.join();
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(took);
-        times.wall += took;
-        for (double c : cpu) times.cpuPerMatch += c / jobs;
-        for (auto [waits, preempted] : switches) {
-            times.waits += static_cast<double>(waits) / jobs;
-            times.preempted += static_cast<double>(preempted) / jobs;
-        }
+        playLone();  // untimed: manual time counts only what SetIterationTime is given
+        const ParallelTimes round = PlayAtOnce(jobs);
+        state.SetIterationTime(round.wall);
+        times.wall += round.wall;
+        times.cpuPerMatch += round.cpuPerMatch;
+        times.waits += round.waits;
+        times.preempted += round.preempted;
     }
-    times.wall /= static_cast<double>(state.iterations());
-    times.cpuPerMatch /= static_cast<double>(state.iterations());
-    times.waits /= static_cast<double>(state.iterations());
-    times.preempted /= static_cast<double>(state.iterations());
-    ParallelRuns()[jobs] = times;
+    playLone();  // after the last round too, so that a drift either way is averaged out
+    const auto rounds = static_cast<double>(state.iterations());
+    times.wall /= rounds;
+    times.cpuPerMatch /= rounds;
+    times.waits /= rounds;
+    times.preempted /= rounds;
+    lone.wall /= lones;
+    lone.cpuPerMatch /= lones;
     state.counters["matches_per_s"] = jobs / times.wall;
     state.counters["cpu_per_match_s"] = times.cpuPerMatch;
+    state.counters["lone_cpu_s"] = lone.cpuPerMatch;
     state.counters["waits_per_match"] = times.waits;
     state.counters["preempted_per_match"] = times.preempted;
-    if (auto one = ParallelRuns().find(1); one != ParallelRuns().end()) {
-        state.counters["slowdown"] = times.wall / one->second.wall;
-        state.counters["cpu_slowdown"] = times.cpuPerMatch / one->second.cpuPerMatch;
-    }
+    state.counters["slowdown"] = times.wall / lone.wall;
+    state.counters["cpu_slowdown"] = times.cpuPerMatch / lone.cpuPerMatch;
 }
-// 1 first, for the slowdown of the others; up to the machine's cores.
+// From one (lone against lone) up to the machine's cores.
 void ParallelArgs(benchmark::internal::Benchmark* b) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int j = 1; j < cores; j *= 2) b->Arg(j);

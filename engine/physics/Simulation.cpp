@@ -87,12 +87,14 @@ public:
 };
 
 /// Bullet's default pools hold 4096 contact manifolds and as many pair algorithms, about 4 MiB
-/// written in full at start-up, for every peer. A scene here has a few dozen moving things; past
+/// written in full at start-up, for every peer; even 128 and 256 (880 and 192 bytes each) were
+/// 161 KiB a peer, every element written when the world is made. A match has no dynamic solid,
+/// so the only pairs Bullet makes are the character mover's contact tests, one at a time; past
 /// the pools Bullet allocates from the heap, so a small pool only costs a little speed in a crowd.
 btDefaultCollisionConstructionInfo PoolsForScene() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 128;  // manifolds (touching solid pairs)
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;  // pair algorithms (overlapping pairs)
+    info.m_defaultMaxPersistentManifoldPoolSize = 16;  // manifolds (touching solid pairs)
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 32;  // pair algorithms (overlapping pairs)
     return info;
 }
 

@@ -16,6 +16,7 @@
 namespace engine {
 
 class CapsuleMover;
+class ColliderLink;
 
 /// Distances in world units, angles in degrees, speeds per second.
 struct LocomotionSettings {
@@ -76,6 +77,9 @@ private:
     bool touchLook_ = false;
     bool started_ = false;
     platform::Handle<platform::CapsuleCollider> capsule_;
+    /// The engine's side of capsule_, found once: a cast on every step cost more than the rest
+    /// of the step's set-up.
+    const ColliderLink* capsuleLink_ = nullptr;
     platform::Handle<platform::RigidBody> body_;
     platform::Handle<platform::NetworkView> view_;
     platform::Handle<platform::LookInputSource> lookPad_;
@@ -91,6 +95,13 @@ private:
     /// The view's heading and pitch, in degrees (see LocomotionSettings).
     float viewYaw_ = 0;
     float viewPitch_ = 0;
+    /// The camera's turn for the view it was last worked out for (see OnLateFrame).
+    struct Look {
+        bool known = false;
+        float pitch = 0, yaw = 0;
+        platform::Quat turn;
+    };
+    Look look_;
 };
 
 }  // namespace engine

@@ -64,8 +64,7 @@ void LocomotionControllerImpl::SetTouchLook(bool on) {
 }
 
 bool LocomotionControllerImpl::Drives() const {
-    const platform::NetworkView* view = view_.Get();
-    return !view || view->IsMine();
+    return view_.IsAbsent() || viewTarget_->IsMine();
 }
 
 void LocomotionControllerImpl::MakeBodyKinematic() {
@@ -88,6 +87,7 @@ void LocomotionControllerImpl::OnStart() {
     if (!body_) body_ = platform::Handle<platform::RigidBody>(&Object().AddComponent<platform::RigidBody>());
     MakeBodyKinematic();
     view_ = Object().GetComponent<platform::NetworkView>();
+    viewTarget_ = view_.Get();
     viewYaw_ = Yaw(Object().Forward());
     viewPitch_ = settings.startPitch;
     started_ = true;
@@ -160,15 +160,13 @@ void LocomotionControllerImpl::OnFrame() {
 }
 
 void LocomotionControllerImpl::OnPhysicsStep() {
-    platform::CapsuleCollider* capsule = capsule_.Get();
-    if (!capsule || !Drives()) return;
+    if (capsule_.IsAbsent() || !Drives()) return;
     const float seconds = Clock().DeltaTime();
     auto& physics = static_cast<Engine&>(GetEngine()).PhysicsImpl();
     Simulation& sim = physics.SyncedSimulation();
     const btCollisionObject* self = nullptr;
     if (RigidBodyImpl* body = physics.BodyMoving(Object()); body && body->Sim()) self = &body->Sim()->Body();
 
-    // capsuleLink_ is the capsule's own: the handle is set with it and never pointed elsewhere.
     const geometry::Shape shape = capsuleLink_->LocalShape();
     mover_->Settings() = settings.mover;
     mover_->SetShape(shape.radius, shape.halfSegment);

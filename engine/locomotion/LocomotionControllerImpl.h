@@ -77,11 +77,14 @@ private:
     bool touchLook_ = false;
     bool started_ = false;
     platform::Handle<platform::CapsuleCollider> capsule_;
-    /// The engine's side of capsule_, found once: a cast on every step cost more than the rest
-    /// of the step's set-up.
+    /// The engine's side of capsule_, found once and read while capsule_ says it lives: a cast
+    /// on every step cost more than the rest of the step's set-up.
     const ColliderLink* capsuleLink_ = nullptr;
     platform::Handle<platform::RigidBody> body_;
     platform::Handle<platform::NetworkView> view_;
+    /// view_'s target, read while view_ says it lives: every copy asks who drives it three times
+    /// a frame, and reaching it through the handle takes a lock each time.
+    const platform::NetworkView* viewTarget_ = nullptr;
     platform::Handle<platform::LookInputSource> lookPad_;
     mutable platform::Handle<platform::Camera> camera_;
     mutable std::int64_t cameraFrame_ = -1;

@@ -138,7 +138,14 @@ std::optional<int> CapsuleMover::FewInTheWay(Vec3 from, Vec3 delta, int most) co
     }
     const platform::Bounds box{{lo[0] - kReach, lo[1] - kReach, lo[2] - kReach},
                                {hi[0] + kReach, hi[1] + kReach, hi[2] + kReach}};
-    (*nearby_)(box, found_);
+    if (!nearKnown_ || !nearBox_.Contains(box.min) || !nearBox_.Contains(box.max)) {
+        // Room for the ledge climb, the walk and the floor's follow that come after the first
+        // test of a step (units).
+        const float room = settings_.stepHeight + 2 * settings_.skin + 0.25f;
+        nearBox_ = {box.min - Vec3{room, room, room}, box.max + Vec3{room, room, room}};
+        (*nearby_)(nearBox_, found_);
+        nearKnown_ = true;
+    }
     inTheWay_.clear();
     for (const btCollisionObject* o : found_) {
         if (!InTheWay(o->getBroadphaseHandle(), self_, capsule)) continue;
@@ -310,6 +317,7 @@ Vec3 CapsuleMover::Step(Simulation& sim, const ObstacleFinder& nearby, const btC
     const Vec3 from = centre;
     world_ = &sim.World();
     nearby_ = &nearby;
+    nearKnown_ = false;
     self_ = self;
     recorder_ = sim.Recorder();
     centre = Depenetrate(centre);

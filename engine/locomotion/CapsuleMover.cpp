@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "engine/locomotion/SweptCapsule.h"
 #include "engine/physics/BulletConversions.h"
 #include "engine/physics/Simulation.h"
 #include "engine/replay/WorkRecorder.h"
@@ -26,73 +27,6 @@ constexpr float kEdgeProbe = 0.05f;
 constexpr float kOverlapTolerance = 1e-3f;
 /// Surfaces facing further down than this are above the capsule.
 constexpr float kCeilingNormalY = -0.3f;
-
-/// Bullet's sweeps report a contact only within this distance, and its overlap tests only
-/// where the shapes meet; an obstacle a little further than that from everything the capsule
-/// passes through cannot touch it. The margin covers rounding and Bullet's rounded box edges,
-/// which lie inside the box.
-constexpr float kClearance = 0.004f;
-
-/// The upright capsule over a straight move: centre `from` moved by `delta`.
-struct SweptCapsule {
-    btVector3 from;
-    btVector3 delta;
-    float radius;
-    float halfSegment;
-
-    /// Everything it passes through, projected on the unit `axis`.
-    void Span(const btVector3& axis, float& lo, float& hi) const {
-        const float centre = axis.dot(from);
-        const float move = axis.dot(delta);
-        const float reach = halfSegment * std::abs(axis.y()) + radius;
-        lo = centre + std::min(0.0f, move) - reach;
-        hi = centre + std::max(0.0f, move) + reach;
-    }
-};
-
-bool Apart(float lo, float hi, float otherLo, float otherHi) {
-    return otherLo - hi > kClearance || lo - otherHi > kClearance;
-}
-
-/// True when a gap wider than the clearance separates `object` from the swept capsule along one
-/// of the world's axes or a box's own: the exact query on it would find nothing. Cheaper than
-/// the query by far, and most obstacles near a walk (the floor under it, the wall it slides
-/// along) are ruled out this way.
-bool ClearOf(const btCollisionObject& object, const SweptCapsule& capsule) {
-    const btCollisionShape* shape = object.getCollisionShape();
-    const btTransform& pose = object.getWorldTransform();
-    float lo, hi;
-    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-        const btMatrix3x3& basis = pose.getBasis();
-        const btVector3& centre = pose.getOrigin();
-        for (int i = 0; i < 3; ++i) {
-            const btVector3 axis = basis.getColumn(i);
-            capsule.Span(axis, lo, hi);
-            const float c = axis.dot(centre);
-            if (Apart(lo, hi, c - half[i], c + half[i])) return true;
-        }
-        for (int i = 0; i < 3; ++i) {
-            // Along a world axis the box reaches as far as its rotated extents add up to.
-            const btVector3 row = basis.getRow(i);
-            const float reach = std::abs(row.x()) * half.x() + std::abs(row.y()) * half.y() + std::abs(row.z()) * half.z();
-            btVector3 axis(0, 0, 0);
-            axis[i] = 1;
-            capsule.Span(axis, lo, hi);
-            if (Apart(lo, hi, centre[i] - reach, centre[i] + reach)) return true;
-        }
-        return false;
-    }
-    btVector3 min, max;
-    shape->getAabb(pose, min, max);
-    for (int i = 0; i < 3; ++i) {
-        btVector3 axis(0, 0, 0);
-        axis[i] = 1;
-        capsule.Span(axis, lo, hi);
-        if (Apart(lo, hi, min[i], max[i])) return true;
-    }
-    return false;
-}
 
 /// Only the immovable obstacles are in the capsule's way, and of those not the ones its own
 /// body is exempt from (solid colliders on its own children), nor those clear of it.
@@ -195,7 +129,7 @@ std::optional<int> CapsuleMover::FewInTheWay(Vec3 from, Vec3 delta, int most) co
     const SweptCapsule capsule{ToBullet(from), ToBullet(delta), radius_, halfSegment_};
     // What is not clear of the capsule lies within the clearance of its span on every world
     // axis; Bullet's shapes may be a hair (its thinnest) larger than the colliders' bounds.
-    constexpr float kReach = kClearance + 2e-3f;
+    constexpr float kReach = kSweptClearance + 2e-3f;
     float lo[3], hi[3];
     for (int i = 0; i < 3; ++i) {
         btVector3 axis(0, 0, 0);
@@ -204,7 +138,14 @@ std::optional<int> CapsuleMover::FewInTheWay(Vec3 from, Vec3 delta, int most) co
     }
     const platform::Bounds box{{lo[0] - kReach, lo[1] - kReach, lo[2] - kReach},
                                {hi[0] + kReach, hi[1] + kReach, hi[2] + kReach}};
-    (*nearby_)(box, found_);
+    if (!nearKnown_ || !nearBox_.Contains(box.min) || !nearBox_.Contains(box.max)) {
+        // Room for the ledge climb, the walk and the floor's follow that come after the first
+        // test of a step (units).
+        const float room = settings_.stepHeight + 2 * settings_.skin + 0.25f;
+        nearBox_ = {box.min - Vec3{room, room, room}, box.max + Vec3{room, room, room}};
+        (*nearby_)(nearBox_, found_);
+        nearKnown_ = true;
+    }
     inTheWay_.clear();
     for (const btCollisionObject* o : found_) {
         if (!InTheWay(o->getBroadphaseHandle(), self_, capsule)) continue;
@@ -376,6 +317,7 @@ Vec3 CapsuleMover::Step(Simulation& sim, const ObstacleFinder& nearby, const btC
     const Vec3 from = centre;
     world_ = &sim.World();
     nearby_ = &nearby;
+    nearKnown_ = false;
     self_ = self;
     recorder_ = sim.Recorder();
     centre = Depenetrate(centre);

@@ -110,7 +110,12 @@ private:
     // Set for the duration of Step.
     btCollisionWorld* world_ = nullptr;
     const ObstacleFinder* nearby_ = nullptr;
-    mutable std::vector<const btCollisionObject*> found_;     ///< scratch of FewInTheWay
+    /// What the finder gave for nearBox_, a box grown around the step's first test: the step's
+    /// later tests lie within it mostly, and take their candidates from it instead of asking
+    /// again. Obstacles do not move during a step; the next step asks afresh.
+    mutable std::vector<const btCollisionObject*> found_;
+    mutable platform::Bounds nearBox_;
+    mutable bool nearKnown_ = false;
     mutable std::vector<const btCollisionObject*> inTheWay_;  ///< what FewInTheWay last found
     const btCollisionObject* self_ = nullptr;
     WorkRecorder* recorder_ = nullptr;

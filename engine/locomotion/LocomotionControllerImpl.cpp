@@ -1,7 +1,9 @@
 #include "engine/locomotion/LocomotionControllerImpl.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 
@@ -62,8 +64,7 @@ void LocomotionControllerImpl::SetTouchLook(bool on) {
 }
 
 bool LocomotionControllerImpl::Drives() const {
-    const platform::NetworkView* view = view_.Get();
-    return !view || view->IsMine();
+    return view_.IsAbsent() || viewTarget_->IsMine();
 }
 
 void LocomotionControllerImpl::MakeBodyKinematic() {
@@ -78,6 +79,7 @@ void LocomotionControllerImpl::OnCreate() {
 
 void LocomotionControllerImpl::OnStart() {
     capsule_ = Object().GetComponent<platform::CapsuleCollider>();
+    capsuleLink_ = capsule_ ? &dynamic_cast<const ColliderLink&>(*capsule_.Get()) : nullptr;
     if (!capsule_)
         Log().Error(Object().Name() + " has a locomotion controller but no capsule collider; it will not move");
     body_ = Object().GetComponent<platform::RigidBody>();
@@ -85,6 +87,7 @@ void LocomotionControllerImpl::OnStart() {
     if (!body_) body_ = platform::Handle<platform::RigidBody>(&Object().AddComponent<platform::RigidBody>());
     MakeBodyKinematic();
     view_ = Object().GetComponent<platform::NetworkView>();
+    viewTarget_ = view_.Get();
     viewYaw_ = Yaw(Object().Forward());
     viewPitch_ = settings.startPitch;
     started_ = true;
@@ -157,15 +160,14 @@ void LocomotionControllerImpl::OnFrame() {
 }
 
 void LocomotionControllerImpl::OnPhysicsStep() {
-    platform::CapsuleCollider* capsule = capsule_.Get();
-    if (!capsule || !Drives()) return;
+    if (capsule_.IsAbsent() || !Drives()) return;
     const float seconds = Clock().DeltaTime();
     auto& physics = static_cast<Engine&>(GetEngine()).PhysicsImpl();
     Simulation& sim = physics.SyncedSimulation();
     const btCollisionObject* self = nullptr;
     if (RigidBodyImpl* body = physics.BodyMoving(Object()); body && body->Sim()) self = &body->Sim()->Body();
 
-    const geometry::Shape shape = dynamic_cast<const ColliderLink&>(*capsule).LocalShape();
+    const geometry::Shape shape = capsuleLink_->LocalShape();
     mover_->Settings() = settings.mover;
     mover_->SetShape(shape.radius, shape.halfSegment);
 
@@ -199,7 +201,12 @@ void LocomotionControllerImpl::OnLateFrame() {
     seenOnce_ = false;
     platform::Camera* camera = MainCamera();
     if (!camera) return;
-    const Quat look = Quat::Euler(viewPitch_, viewYaw_, 0);
+    // The view turns only on look input, which a bot or an autopilot never gives: the turn is
+    // worked out again only for a view that differs in its bits (so -0 and 0 are two views).
+    if (!look_.known || std::bit_cast<std::uint32_t>(look_.pitch) != std::bit_cast<std::uint32_t>(viewPitch_) ||
+        std::bit_cast<std::uint32_t>(look_.yaw) != std::bit_cast<std::uint32_t>(viewYaw_))
+        look_ = {true, viewPitch_, viewYaw_, Quat::Euler(viewPitch_, viewYaw_, 0)};
+    const Quat& look = look_.turn;
     const Vec3 target = position + Vec3::Up() * settings.cameraHeight;
     camera->Object().SetRotation(look);
     camera->Object().SetPosition(target - look * Vec3::Forward() * settings.cameraDistance);

@@ -16,6 +16,7 @@
 namespace engine {
 
 class CapsuleMover;
+class ColliderLink;
 
 /// Distances in world units, angles in degrees, speeds per second.
 struct LocomotionSettings {
@@ -76,8 +77,14 @@ private:
     bool touchLook_ = false;
     bool started_ = false;
     platform::Handle<platform::CapsuleCollider> capsule_;
+    /// The engine's side of capsule_, found once and read while capsule_ says it lives: a cast
+    /// on every step cost more than the rest of the step's set-up.
+    const ColliderLink* capsuleLink_ = nullptr;
     platform::Handle<platform::RigidBody> body_;
     platform::Handle<platform::NetworkView> view_;
+    /// view_'s target, read while view_ says it lives: every copy asks who drives it three times
+    /// a frame, and reaching it through the handle takes a lock each time.
+    const platform::NetworkView* viewTarget_ = nullptr;
     platform::Handle<platform::LookInputSource> lookPad_;
     mutable platform::Handle<platform::Camera> camera_;
     mutable std::int64_t cameraFrame_ = -1;
@@ -91,6 +98,13 @@ private:
     /// The view's heading and pitch, in degrees (see LocomotionSettings).
     float viewYaw_ = 0;
     float viewPitch_ = 0;
+    /// The camera's turn for the view it was last worked out for (see OnLateFrame).
+    struct Look {
+        bool known = false;
+        float pitch = 0, yaw = 0;
+        platform::Quat turn;
+    };
+    Look look_;
 };
 
 }  // namespace engine

@@ -38,6 +38,9 @@ public:
     void DontDestroyOnLoad(platform::SceneObject& object) override;
 
     std::vector<platform::Handle<platform::SceneObject>> FindWithTag(std::string_view tag) const override;
+    /// The same objects as plain pointers, put into `out` (emptied first, its room kept): valid
+    /// while Removals() stays the same, for a reader that looks again every frame.
+    void FindWithTag(std::string_view tag, std::vector<platform::SceneObject*>& out) const;
     platform::Handle<platform::SceneObject> FindByName(std::string_view name) const override;
     std::vector<platform::Handle<platform::SceneObject>> RootObjects() const override;
 

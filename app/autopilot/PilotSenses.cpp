@@ -61,14 +61,24 @@ PilotSenses::PilotSenses(engine::Engine& engine, std::shared_ptr<const content::
 }
 
 SceneObject* PilotSenses::Me() {
-    if (SceneObject* me = me_.Get(); me && !me->IsDestroyed()) return me;
+    // Asked for many times a frame: the plain pointer stands for the handle until a removal.
+    const std::uint64_t removals = engine_.Scenes().Removals();
+    SceneObject* me = mine_ && mineRemovals_ == removals ? mine_ : me_.Get();
+    if (me && !me->IsDestroyed()) {
+        mine_ = me;
+        mineRemovals_ = removals;
+        return me;
+    }
+    mine_ = nullptr;
     me_.Reset();
     for (const auto& view : engine_.Scenes().FindComponentsOfType<platform::NetworkView>()) {
         const platform::NetworkView* v = view.Get();
         if (!v || v->IsRoomOwned() || !v->IsMine() || v->Object().IsDestroyed()) continue;
         if (v->Object().CompareTag("Player") || v->Object().CompareTag("Enemy")) {
             me_ = platform::Handle<SceneObject>(&v->Object());
-            return me_.Get();
+            mine_ = me_.Get();
+            mineRemovals_ = removals;
+            return mine_;
         }
     }
     return nullptr;
@@ -108,16 +118,21 @@ bool PilotSenses::Sees(const SceneObject& viewer, const SceneObject& other) {
 }
 
 PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag, const SceneObject* viewer) {
-    auto found = looks_.find(tag);
-    if (found == looks_.end()) found = looks_.emplace(std::string(tag), TagLook{}).first;
-    TagLook& look = found->second;
+    TagLook* found = nullptr;
+    for (const auto& [name, entry] : looks_)
+        if (name == tag) {
+            found = entry.get();
+            break;
+        }
+    if (!found) found = looks_.emplace_back(std::string(tag), std::make_unique<TagLook>()).second.get();
+    TagLook& look = *found;
     const std::int64_t frame = engine_.Clock().FrameCount();
     const std::uint64_t removals = engine_.Scenes().Removals();
     if (look.frame != frame || look.forgotten != forgotten_ || look.removals != removals) {
         look.frame = frame;
         look.forgotten = forgotten_;
         look.removals = removals;
-        look.tagged = engine_.Scenes().FindWithTag(tag);
+        engine_.Scenes().FindWithTag(tag, look.tagged);
         look.viewer = nullptr;
     }
     if (viewer && look.viewer != viewer) {
@@ -139,15 +154,19 @@ bool PilotSenses::Judged(TagLook& look, const SceneObject& viewer, const SceneOb
 }
 
 void PilotSenses::Order(TagLook& look, const SceneObject& viewer) {
+    // Each distance worked out once, as the comparison would work it out: the sort sees the same
+    // answers to the same questions, and so leaves the same order (ties and all).
+    const Vec3 at = viewer.Position();
+    look.keyed.clear();
+    for (SceneObject* other : look.tagged)
+        if (other != &viewer) look.keyed.emplace_back(FlatDistance(at, other->Position()), other);
+    std::sort(look.keyed.begin(), look.keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     look.byDistance.clear();
-    for (const auto& o : look.tagged)
-        if (SceneObject* other = o.Get(); other && other != &viewer) look.byDistance.push_back(other);
-    std::sort(look.byDistance.begin(), look.byDistance.end(), [&](SceneObject* a, SceneObject* b) {
-        return FlatDistance(viewer.Position(), a->Position()) < FlatDistance(viewer.Position(), b->Position());
-    });
-    look.unordered = std::any_of(look.byDistance.begin(), look.byDistance.end(), [&](const SceneObject* o) {
-        return std::isnan(FlatDistance(viewer.Position(), o->Position()));
-    });
+    look.unordered = false;
+    for (const auto& [distance, other] : look.keyed) {
+        look.byDistance.push_back(other);
+        look.unordered = look.unordered || std::isnan(distance);
+    }
     look.ordered = true;
 }
 
@@ -158,8 +177,8 @@ std::vector<SceneObject*> PilotSenses::CharactersInSight(const char* tag) {
     if (look.sightTaken) return look.inSight;
     std::vector<SceneObject*>& out = look.inSight;
     out.clear();
-    for (const auto& o : look.tagged)
-        if (SceneObject* other = o.Get(); other && other != me && Judged(look, *me, *other)) out.push_back(other);
+    for (SceneObject* other : look.tagged)
+        if (other != me && Judged(look, *me, *other)) out.push_back(other);
     std::sort(out.begin(), out.end(), [&](SceneObject* a, SceneObject* b) {
         return FlatDistance(me->Position(), a->Position()) < FlatDistance(me->Position(), b->Position());
     });
@@ -197,9 +216,8 @@ bool PilotSenses::AnyInSight(const char* tag, const std::function<bool(const Sce
     SceneObject* me = Me();
     if (!me) return false;
     TagLook& look = LookAt(tag, me);
-    for (const auto& o : look.tagged)
-        if (SceneObject* other = o.Get(); other && other != me && wanted(*other) && Judged(look, *me, *other))
-            return true;
+    for (SceneObject* other : look.tagged)
+        if (other != me && wanted(*other) && Judged(look, *me, *other)) return true;
     return false;
 }
 
@@ -207,9 +225,8 @@ std::vector<SceneObject*> PilotSenses::ObjectsInSight(const char* tag, const std
     std::vector<SceneObject*> out;
     SceneObject* me = Me();
     if (!me) return out;
-    for (const auto& o : LookAt(tag).tagged) {
-        SceneObject* thing = o.Get();
-        if (!thing || thing->IsDestroyed()) continue;
+    for (SceneObject* thing : LookAt(tag).tagged) {
+        if (thing->IsDestroyed()) continue;
         if (FlatDistance(me->Position(), thing->Position()) > sight.range) continue;
         if (skip && skip(*thing)) continue;
         if (ClearLine(me->Position() + Vec3{0, sight.eyeHeight, 0}, thing->Position() + Vec3{0, 0.3f, 0}))
@@ -265,8 +282,8 @@ bool PilotSenses::MatchOver() const {
 
 SceneObject* PilotSenses::Door(int colour) {
     if (colour < 1 || colour > 3) return nullptr;
-    for (const auto& o : LookAt("Door").tagged)
-        if (SceneObject* door = o.Get(); door && door->Name() == kDoorNames[colour]) return door;
+    for (SceneObject* door : LookAt("Door").tagged)
+        if (door->Name() == kDoorNames[colour]) return door;
     return nullptr;
 }
 
@@ -277,7 +294,7 @@ bool PilotSenses::DoorOpen(const SceneObject& door) {
 
 SceneObject* PilotSenses::Tagged(const char* tag) {
     const auto& found = LookAt(tag).tagged;
-    return found.empty() ? nullptr : found.front().Get();
+    return found.empty() ? nullptr : found.front();
 }
 
 engine::NavPath PilotSenses::Path(Vec3 from, Vec3 to) {
@@ -314,11 +331,13 @@ engine::NavPath PilotSenses::Path(Vec3 from, Vec3 to) {
 }
 
 void PilotControls::Walk(Vec3 direction) {
+    // Set four times a frame: the names are made once.
+    static const std::string kHorizontal = "Horizontal", kVertical = "Vertical";
     auto& input = engine_.Input();
     direction = Flat(direction);
     if (direction.Length() < 1e-4f) {
-        input.SetAxis("Horizontal", 0);
-        input.SetAxis("Vertical", 0);
+        input.SetAxis(kHorizontal, 0);
+        input.SetAxis(kVertical, 0);
         return;
     }
     direction = direction.Normalized();
@@ -329,8 +348,8 @@ void PilotControls::Walk(Vec3 direction) {
         forward = f.Length() > 1e-3f ? f.Normalized() : Flat(camera->Object().Up()).Normalized();
     }
     const Vec3 right = Cross(Vec3::Up(), forward);
-    input.SetAxis("Horizontal", Dot(direction, right));
-    input.SetAxis("Vertical", Dot(direction, forward));
+    input.SetAxis(kHorizontal, Dot(direction, right));
+    input.SetAxis(kVertical, Dot(direction, forward));
 }
 
 void PilotControls::Press(platform::KeyCode key) { engine_.Input().Press(key); }

@@ -42,7 +42,15 @@ struct TagIndex : ::testing::Test, testsupport::BareEngine {
     }
     Names Tagged(std::string_view tag) const {
         Names out;
-        for (const auto& o : eng->Scenes().FindWithTag(tag)) out.push_back(o ? o->Name() : "<absent>");
+        std::vector<const SceneObject*> found;
+        for (const auto& o : eng->Scenes().FindWithTag(tag)) {
+            out.push_back(o ? o->Name() : "<absent>");
+            found.push_back(o.Get());
+        }
+        // The form that fills a caller's list finds the very same objects, and only them.
+        std::vector<SceneObject*> filled(2, nullptr);
+        eng->Scenes().FindWithTag(tag, filled);
+        EXPECT_EQ(std::vector<const SceneObject*>(filled.begin(), filled.end()), found) << "tag " << tag;
         return out;
     }
 };

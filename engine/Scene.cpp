@@ -149,10 +149,17 @@ std::vector<Handle<SceneObject>> Scene::FindWithTag(std::string_view tag) const 
 }
 
 void Scene::FindWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
-    out.clear();
     const auto found = tagged_.find(tag);
-    if (found == tagged_.end()) return;
-    for (SceneNode* n : found->second)
+    if (found == tagged_.end()) {
+        out.clear();
+        return;
+    }
+    FindWithTag(&found->second, out);
+}
+
+void Scene::FindWithTag(TagListing listing, std::vector<SceneObject*>& out) const {
+    out.clear();
+    for (SceneNode* n : *listing)
         if (!n->IsDestroyed() && n->ActiveInHierarchy()) out.push_back(n);
 }
 

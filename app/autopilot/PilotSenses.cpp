@@ -41,6 +41,18 @@ bool AnyInTree(const SceneObject& object, ComponentKind<T>& kind, const Test& te
     return false;
 }
 
+/// The first live T on an active object of the tree, depth first, as GetComponentInChildren
+/// finds it, read in place.
+template <class T>
+T* FirstInTree(const engine::SceneNode& node, ComponentKind<T>& kind) {
+    if (!node.ActiveInHierarchy()) return nullptr;
+    for (const auto& c : node.AttachedComponents())
+        if (!platform::ComponentHooks::Destroyed(*c) && kind.Is(*c)) return static_cast<T*>(c.get());
+    for (const engine::SceneNode* child : node.ChildNodes())
+        if (T* found = FirstInTree(*child, kind)) return found;
+    return nullptr;
+}
+
 /// The map's own checks promise a jail with walls; its inside is what they enclose.
 platform::Bounds Enclosing(const std::vector<content::MapBox>& boxes) {
     platform::Bounds out{{1e9f, -1e9f, 1e9f}, {-1e9f, 1e9f, -1e9f}};
@@ -61,24 +73,14 @@ PilotSenses::PilotSenses(engine::Engine& engine, std::shared_ptr<const content::
 }
 
 SceneObject* PilotSenses::Me() {
-    // Asked for many times a frame: the plain pointer stands for the handle until a removal.
-    const std::uint64_t removals = engine_.Scenes().Removals();
-    SceneObject* me = mine_ && mineRemovals_ == removals ? mine_ : me_.Get();
-    if (me && !me->IsDestroyed()) {
-        mine_ = me;
-        mineRemovals_ = removals;
-        return me;
-    }
-    mine_ = nullptr;
+    if (SceneObject* me = me_.Get(); me && !me->IsDestroyed()) return me;
     me_.Reset();
     for (const auto& view : engine_.Scenes().FindComponentsOfType<platform::NetworkView>()) {
         const platform::NetworkView* v = view.Get();
         if (!v || v->IsRoomOwned() || !v->IsMine() || v->Object().IsDestroyed()) continue;
         if (v->Object().CompareTag("Player") || v->Object().CompareTag("Enemy")) {
             me_ = platform::Handle<SceneObject>(&v->Object());
-            mine_ = me_.Get();
-            mineRemovals_ = removals;
-            return mine_;
+            return me_.Get();
         }
     }
     return nullptr;
@@ -124,7 +126,10 @@ PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag, const SceneObjec
             found = entry.get();
             break;
         }
-    if (!found) found = looks_.emplace_back(std::string(tag), std::make_unique<TagLook>()).second.get();
+    if (!found) {
+        found = looks_.emplace_back(std::string(tag), std::make_unique<TagLook>()).second.get();
+        found->listing = engine_.Scenes().ListingOf(tag);
+    }
     TagLook& look = *found;
     const std::int64_t frame = engine_.Clock().FrameCount();
     const std::uint64_t removals = engine_.Scenes().Removals();
@@ -132,7 +137,7 @@ PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag, const SceneObjec
         look.frame = frame;
         look.forgotten = forgotten_;
         look.removals = removals;
-        engine_.Scenes().FindWithTag(tag, look.tagged);
+        engine_.Scenes().FindWithTag(look.listing, look.tagged);
         look.viewer = nullptr;
     }
     if (viewer && look.viewer != viewer) {
@@ -247,15 +252,16 @@ bool PilotSenses::InJail(Vec3 p) const {
 }
 
 const std::string* PilotSenses::LabelText(const char* name) {
-    auto cached = labels_.find(std::string_view(name));
-    if (cached != labels_.end()) {
+    for (auto cached = labels_.begin(); cached != labels_.end(); ++cached) {
+        if (cached->first != name) continue;
         const platform::TextLabel* l = cached->second.Get();
-        if (l && !l->Object().IsDestroyed() && l->Object().Name() == name) return &l->Text();
+        if (l && !l->Object().IsDestroyed() && l->Object().Name() == cached->first) return &l->Text();
         labels_.erase(cached);
+        break;
     }
     for (const auto& label : engine_.Scenes().FindComponentsOfType<platform::TextLabel>())
         if (const platform::TextLabel* l = label.Get(); l && l->Object().Name() == name) {
-            labels_.emplace(name, label);
+            labels_.emplace_back(name, label);
             return &l->Text();
         }
     return nullptr;
@@ -285,6 +291,11 @@ SceneObject* PilotSenses::Door(int colour) {
     for (SceneObject* door : LookAt("Door").tagged)
         if (door->Name() == kDoorNames[colour]) return door;
     return nullptr;
+}
+
+platform::Collider* PilotSenses::ColliderOf(const SceneObject& object) {
+    if (const auto* node = dynamic_cast<const engine::SceneNode*>(&object)) return FirstInTree(*node, colliders_);
+    return object.GetComponentInChildren<platform::Collider>().Get();
 }
 
 bool PilotSenses::DoorOpen(const SceneObject& door) {

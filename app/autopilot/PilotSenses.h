@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "content/MapData.h"
 #include "engine/Engine.h"
+#include "engine/Scene.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "platform/Collider.h"
 #include "platform/Component.h"
@@ -133,6 +133,9 @@ public:
     /// The door of a colour (1 Blue, 2 Red, 3 Green), as the map places it, or nullptr.
     platform::SceneObject* Door(int colour);
     bool DoorOpen(const platform::SceneObject& door);
+    /// The first collider on `object` or below it, as GetComponentInChildren finds it (depth
+    /// first, on active objects), or nullptr.
+    platform::Collider* ColliderOf(const platform::SceneObject& object);
     platform::SceneObject* Tagged(const char* tag);
 
     /// A walk round walls and closed doors from `from` to `to`.
@@ -158,6 +161,7 @@ private:
         std::int64_t frame = -1;
         unsigned forgotten = 0;
         std::uint64_t removals = 0;  ///< the scene's count then: inSight's objects are still there
+        engine::Scene::TagListing listing = nullptr;  ///< where the scene lists the tag, found once
         /// Plain pointers, good while the scene's count of removals stays at `removals`.
         std::vector<platform::SceneObject*> tagged;
         /// The one whose sight `judged`, `byDistance` and `inSight` tell of; taken afresh for another.
@@ -183,11 +187,9 @@ private:
     std::shared_ptr<const content::MapData> map_;
     platform::Bounds jail_;
     /// Screen labels by name, found once: a search of every label in the scene each frame
-    /// costs more than the rest of the autopilot.
-    std::map<std::string, platform::Handle<platform::TextLabel>, std::less<>> labels_;
+    /// costs more than the rest of the autopilot. Only a few are read, so the list is walked.
+    std::vector<std::pair<std::string, platform::Handle<platform::TextLabel>>> labels_;
     platform::Handle<platform::SceneObject> me_;
-    platform::SceneObject* mine_ = nullptr;  ///< me_'s object while the scene's removals stay at mineRemovals_
-    std::uint64_t mineRemovals_ = 0;
     platform::LayerMask sightMask_ = 0;
     platform::LayerMask lookMask_ = 0;
     /// By tag; entries stay (a handful of tags), their contents are retaken each frame. Each

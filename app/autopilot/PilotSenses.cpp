@@ -230,11 +230,12 @@ std::vector<SceneObject*> PilotSenses::ObjectsInSight(const char* tag, const std
     std::vector<SceneObject*> out;
     SceneObject* me = Me();
     if (!me) return out;
+    const Vec3 at = me->Position();
     for (SceneObject* thing : LookAt(tag).tagged) {
         if (thing->IsDestroyed()) continue;
-        if (FlatDistance(me->Position(), thing->Position()) > sight.range) continue;
+        if (FlatDistance(at, thing->Position()) > sight.range) continue;
         if (skip && skip(*thing)) continue;
-        if (ClearLine(me->Position() + Vec3{0, sight.eyeHeight, 0}, thing->Position() + Vec3{0, 0.3f, 0}))
+        if (ClearLine(at + Vec3{0, sight.eyeHeight, 0}, thing->Position() + Vec3{0, 0.3f, 0}))
             out.push_back(thing);
     }
     return out;

@@ -18,14 +18,15 @@ HunterPilot::HunterPilot(PilotSenses& senses, PilotControls& controls, HunterTun
 
 SceneObject* HunterPilot::Quarry(SceneObject& me, double now) {
     const Vec3 facing = FlatDirection({}, me.Forward());
+    const Vec3 at = me.Position();
+    const float aheadWithin = std::cos(tuning_.fieldOfView * 0.5f * kDegToRad);  // asked of every survivor
     std::erase_if(leftAlone_, [&](const auto& entry) { return !entry.first.Get() || entry.second <= now; });
     return senses_.NearestInSight("Player", [&](const SceneObject& s) {
         if (senses_.InJail(s.Position())) return false;
         if (std::any_of(leftAlone_.begin(), leftAlone_.end(), [&](const auto& entry) { return entry.first.Get() == &s; }))
             return false;
-        const float distance = FlatDistance(me.Position(), s.Position());
-        const bool ahead = Dot(facing, FlatDirection(me.Position(), s.Position())) >=
-                           std::cos(tuning_.fieldOfView * 0.5f * kDegToRad);
+        const float distance = FlatDistance(at, s.Position());
+        const bool ahead = Dot(facing, FlatDirection(at, s.Position())) >= aheadWithin;
         return (ahead && distance <= tuning_.sightRange) || distance <= tuning_.hearWithin;
     });
 }

@@ -41,6 +41,18 @@ bool AnyInTree(const SceneObject& object, ComponentKind<T>& kind, const Test& te
     return false;
 }
 
+/// The first live T on an active object of the tree, depth first, as GetComponentInChildren
+/// finds it, read in place.
+template <class T>
+T* FirstInTree(const engine::SceneNode& node, ComponentKind<T>& kind) {
+    if (!node.ActiveInHierarchy()) return nullptr;
+    for (const auto& c : node.AttachedComponents())
+        if (!platform::ComponentHooks::Destroyed(*c) && kind.Is(*c)) return static_cast<T*>(c.get());
+    for (const engine::SceneNode* child : node.ChildNodes())
+        if (T* found = FirstInTree(*child, kind)) return found;
+    return nullptr;
+}
+
 /// The map's own checks promise a jail with walls; its inside is what they enclose.
 platform::Bounds Enclosing(const std::vector<content::MapBox>& boxes) {
     platform::Bounds out{{1e9f, -1e9f, 1e9f}, {-1e9f, 1e9f, -1e9f}};
@@ -108,16 +120,24 @@ bool PilotSenses::Sees(const SceneObject& viewer, const SceneObject& other) {
 }
 
 PilotSenses::TagLook& PilotSenses::LookAt(std::string_view tag, const SceneObject* viewer) {
-    auto found = looks_.find(tag);
-    if (found == looks_.end()) found = looks_.emplace(std::string(tag), TagLook{}).first;
-    TagLook& look = found->second;
+    TagLook* found = nullptr;
+    for (const auto& [name, entry] : looks_)
+        if (name == tag) {
+            found = entry.get();
+            break;
+        }
+    if (!found) {
+        found = looks_.emplace_back(std::string(tag), std::make_unique<TagLook>()).second.get();
+        found->listing = engine_.Scenes().ListingOf(tag);
+    }
+    TagLook& look = *found;
     const std::int64_t frame = engine_.Clock().FrameCount();
     const std::uint64_t removals = engine_.Scenes().Removals();
     if (look.frame != frame || look.forgotten != forgotten_ || look.removals != removals) {
         look.frame = frame;
         look.forgotten = forgotten_;
         look.removals = removals;
-        look.tagged = engine_.Scenes().FindWithTag(tag);
+        engine_.Scenes().FindWithTag(look.listing, look.tagged);
         look.viewer = nullptr;
     }
     if (viewer && look.viewer != viewer) {
@@ -139,15 +159,19 @@ bool PilotSenses::Judged(TagLook& look, const SceneObject& viewer, const SceneOb
 }
 
 void PilotSenses::Order(TagLook& look, const SceneObject& viewer) {
+    // Each distance worked out once, as the comparison would work it out: the sort sees the same
+    // answers to the same questions, and so leaves the same order (ties and all).
+    const Vec3 at = viewer.Position();
+    look.keyed.clear();
+    for (SceneObject* other : look.tagged)
+        if (other != &viewer) look.keyed.emplace_back(FlatDistance(at, other->Position()), other);
+    std::sort(look.keyed.begin(), look.keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     look.byDistance.clear();
-    for (const auto& o : look.tagged)
-        if (SceneObject* other = o.Get(); other && other != &viewer) look.byDistance.push_back(other);
-    std::sort(look.byDistance.begin(), look.byDistance.end(), [&](SceneObject* a, SceneObject* b) {
-        return FlatDistance(viewer.Position(), a->Position()) < FlatDistance(viewer.Position(), b->Position());
-    });
-    look.unordered = std::any_of(look.byDistance.begin(), look.byDistance.end(), [&](const SceneObject* o) {
-        return std::isnan(FlatDistance(viewer.Position(), o->Position()));
-    });
+    look.unordered = false;
+    for (const auto& [distance, other] : look.keyed) {
+        look.byDistance.push_back(other);
+        look.unordered = look.unordered || std::isnan(distance);
+    }
     look.ordered = true;
 }
 
@@ -158,8 +182,8 @@ std::vector<SceneObject*> PilotSenses::CharactersInSight(const char* tag) {
     if (look.sightTaken) return look.inSight;
     std::vector<SceneObject*>& out = look.inSight;
     out.clear();
-    for (const auto& o : look.tagged)
-        if (SceneObject* other = o.Get(); other && other != me && Judged(look, *me, *other)) out.push_back(other);
+    for (SceneObject* other : look.tagged)
+        if (other != me && Judged(look, *me, *other)) out.push_back(other);
     std::sort(out.begin(), out.end(), [&](SceneObject* a, SceneObject* b) {
         return FlatDistance(me->Position(), a->Position()) < FlatDistance(me->Position(), b->Position());
     });
@@ -197,9 +221,8 @@ bool PilotSenses::AnyInSight(const char* tag, const std::function<bool(const Sce
     SceneObject* me = Me();
     if (!me) return false;
     TagLook& look = LookAt(tag, me);
-    for (const auto& o : look.tagged)
-        if (SceneObject* other = o.Get(); other && other != me && wanted(*other) && Judged(look, *me, *other))
-            return true;
+    for (SceneObject* other : look.tagged)
+        if (other != me && wanted(*other) && Judged(look, *me, *other)) return true;
     return false;
 }
 
@@ -207,12 +230,12 @@ std::vector<SceneObject*> PilotSenses::ObjectsInSight(const char* tag, const std
     std::vector<SceneObject*> out;
     SceneObject* me = Me();
     if (!me) return out;
-    for (const auto& o : LookAt(tag).tagged) {
-        SceneObject* thing = o.Get();
-        if (!thing || thing->IsDestroyed()) continue;
-        if (FlatDistance(me->Position(), thing->Position()) > sight.range) continue;
+    const Vec3 at = me->Position();
+    for (SceneObject* thing : LookAt(tag).tagged) {
+        if (thing->IsDestroyed()) continue;
+        if (FlatDistance(at, thing->Position()) > sight.range) continue;
         if (skip && skip(*thing)) continue;
-        if (ClearLine(me->Position() + Vec3{0, sight.eyeHeight, 0}, thing->Position() + Vec3{0, 0.3f, 0}))
+        if (ClearLine(at + Vec3{0, sight.eyeHeight, 0}, thing->Position() + Vec3{0, 0.3f, 0}))
             out.push_back(thing);
     }
     return out;
@@ -230,15 +253,16 @@ bool PilotSenses::InJail(Vec3 p) const {
 }
 
 const std::string* PilotSenses::LabelText(const char* name) {
-    auto cached = labels_.find(std::string_view(name));
-    if (cached != labels_.end()) {
+    for (auto cached = labels_.begin(); cached != labels_.end(); ++cached) {
+        if (cached->first != name) continue;
         const platform::TextLabel* l = cached->second.Get();
-        if (l && !l->Object().IsDestroyed() && l->Object().Name() == name) return &l->Text();
+        if (l && !l->Object().IsDestroyed() && l->Object().Name() == cached->first) return &l->Text();
         labels_.erase(cached);
+        break;
     }
     for (const auto& label : engine_.Scenes().FindComponentsOfType<platform::TextLabel>())
         if (const platform::TextLabel* l = label.Get(); l && l->Object().Name() == name) {
-            labels_.emplace(name, label);
+            labels_.emplace_back(name, label);
             return &l->Text();
         }
     return nullptr;
@@ -265,9 +289,14 @@ bool PilotSenses::MatchOver() const {
 
 SceneObject* PilotSenses::Door(int colour) {
     if (colour < 1 || colour > 3) return nullptr;
-    for (const auto& o : LookAt("Door").tagged)
-        if (SceneObject* door = o.Get(); door && door->Name() == kDoorNames[colour]) return door;
+    for (SceneObject* door : LookAt("Door").tagged)
+        if (door->Name() == kDoorNames[colour]) return door;
     return nullptr;
+}
+
+platform::Collider* PilotSenses::ColliderOf(const SceneObject& object) {
+    if (const auto* node = dynamic_cast<const engine::SceneNode*>(&object)) return FirstInTree(*node, colliders_);
+    return object.GetComponentInChildren<platform::Collider>().Get();
 }
 
 bool PilotSenses::DoorOpen(const SceneObject& door) {
@@ -277,7 +306,7 @@ bool PilotSenses::DoorOpen(const SceneObject& door) {
 
 SceneObject* PilotSenses::Tagged(const char* tag) {
     const auto& found = LookAt(tag).tagged;
-    return found.empty() ? nullptr : found.front().Get();
+    return found.empty() ? nullptr : found.front();
 }
 
 engine::NavPath PilotSenses::Path(Vec3 from, Vec3 to) {
@@ -314,11 +343,13 @@ engine::NavPath PilotSenses::Path(Vec3 from, Vec3 to) {
 }
 
 void PilotControls::Walk(Vec3 direction) {
+    // Set four times a frame: the names are made once.
+    static const std::string kHorizontal = "Horizontal", kVertical = "Vertical";
     auto& input = engine_.Input();
     direction = Flat(direction);
     if (direction.Length() < 1e-4f) {
-        input.SetAxis("Horizontal", 0);
-        input.SetAxis("Vertical", 0);
+        input.SetAxis(kHorizontal, 0);
+        input.SetAxis(kVertical, 0);
         return;
     }
     direction = direction.Normalized();
@@ -329,8 +360,8 @@ void PilotControls::Walk(Vec3 direction) {
         forward = f.Length() > 1e-3f ? f.Normalized() : Flat(camera->Object().Up()).Normalized();
     }
     const Vec3 right = Cross(Vec3::Up(), forward);
-    input.SetAxis("Horizontal", Dot(direction, right));
-    input.SetAxis("Vertical", Dot(direction, forward));
+    input.SetAxis(kHorizontal, Dot(direction, right));
+    input.SetAxis(kVertical, Dot(direction, forward));
 }
 
 void PilotControls::Press(platform::KeyCode key) { engine_.Input().Press(key); }

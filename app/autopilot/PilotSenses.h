@@ -7,9 +7,9 @@
 // Which copies act: the peer the autopilot sits on; it sees that peer's copies and drives only
 // that peer's input.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +20,7 @@
 
 #include "content/MapData.h"
 #include "engine/Engine.h"
+#include "engine/Scene.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "platform/Collider.h"
 #include "platform/Component.h"
@@ -33,22 +34,53 @@
 namespace app {
 
 /// Tells whether a component is a T (its class or a base of it) by its class, working each class
-/// out once: the senses look at every component of a character's tree several times a frame.
+/// out once: the senses look at every component of a character's tree several times a frame,
+/// and a character's tree holds dozens of classes, so the answers are kept in a small table
+/// found by the type record's address rather than in a list walked from the start.
 template <class T>
 class ComponentKind {
 public:
     bool Is(const platform::Component& c) {
         const std::type_info* type = &typeid(c);
-        for (const auto& [known, is] : known_)
-            if (known == type) return is;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = SlotOf(type, mask);; i = (i + 1) & mask) {
+            if (slots_[i].type == type) return slots_[i].is;
+            if (!slots_[i].type) break;
+        }
         const bool is = dynamic_cast<const T*>(&c) != nullptr;
-        known_.emplace_back(type, is);
+        Keep(type, is);
         return is;
     }
 
 private:
-    /// By type record: a class with two records (one per shared library) is merely listed twice.
-    std::vector<std::pair<const std::type_info*, bool>> known_;
+    struct Slot {
+        const std::type_info* type = nullptr;
+        bool is = false;
+    };
+    static std::size_t SlotOf(const std::type_info* type, std::size_t mask) {
+        // Type records are a few words apart: the low bits say nothing, the next ones spread them.
+        return (reinterpret_cast<std::uintptr_t>(type) >> 4) & mask;
+    }
+    void Keep(const std::type_info* type, bool is) {
+        if (2 * (++count_) > slots_.size()) {
+            // At most half full, so that a search meets an empty slot soon.
+            std::vector<Slot> old(slots_.size() * 2);
+            old.swap(slots_);
+            for (const Slot& slot : old)
+                if (slot.type) Put(slot.type, slot.is);
+        }
+        Put(type, is);
+    }
+    void Put(const std::type_info* type, bool is) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = SlotOf(type, mask);
+        while (slots_[i].type) i = (i + 1) & mask;
+        slots_[i] = {type, is};
+    }
+    /// By type record: a class with two records (one per shared library) is merely kept twice.
+    /// A power of two long.
+    std::vector<Slot> slots_ = std::vector<Slot>(64);
+    std::size_t count_ = 0;
 };
 
 /// Distances in world units, angles in degrees.
@@ -101,6 +133,9 @@ public:
     /// The door of a colour (1 Blue, 2 Red, 3 Green), as the map places it, or nullptr.
     platform::SceneObject* Door(int colour);
     bool DoorOpen(const platform::SceneObject& door);
+    /// The first collider on `object` or below it, as GetComponentInChildren finds it (depth
+    /// first, on active objects), or nullptr.
+    platform::Collider* ColliderOf(const platform::SceneObject& object);
     platform::SceneObject* Tagged(const char* tag);
 
     /// A walk round walls and closed doors from `from` to `to`.
@@ -126,7 +161,9 @@ private:
         std::int64_t frame = -1;
         unsigned forgotten = 0;
         std::uint64_t removals = 0;  ///< the scene's count then: inSight's objects are still there
-        std::vector<platform::Handle<platform::SceneObject>> tagged;
+        engine::Scene::TagListing listing = nullptr;  ///< where the scene lists the tag, found once
+        /// Plain pointers, good while the scene's count of removals stays at `removals`.
+        std::vector<platform::SceneObject*> tagged;
         /// The one whose sight `judged`, `byDistance` and `inSight` tell of; taken afresh for another.
         const platform::SceneObject* viewer = nullptr;
         /// Whether each character the viewer looked at was in sight: each sight line once a frame.
@@ -134,6 +171,7 @@ private:
         bool ordered = false;
         bool unordered = false;  ///< a distance that is no number: byDistance is no order at all
         std::vector<platform::SceneObject*> byDistance;  ///< the tagged characters but the viewer, nearest first
+        std::vector<std::pair<float, platform::SceneObject*>> keyed;  ///< Order's sort: each distance worked out once
         bool sightTaken = false;
         std::vector<platform::SceneObject*> inSight;  ///< CharactersInSight's answer, nearest first
     };
@@ -149,13 +187,14 @@ private:
     std::shared_ptr<const content::MapData> map_;
     platform::Bounds jail_;
     /// Screen labels by name, found once: a search of every label in the scene each frame
-    /// costs more than the rest of the autopilot.
-    std::map<std::string, platform::Handle<platform::TextLabel>, std::less<>> labels_;
+    /// costs more than the rest of the autopilot. Only a few are read, so the list is walked.
+    std::vector<std::pair<std::string, platform::Handle<platform::TextLabel>>> labels_;
     platform::Handle<platform::SceneObject> me_;
     platform::LayerMask sightMask_ = 0;
     platform::LayerMask lookMask_ = 0;
-    /// By tag; entries stay (a handful of tags), their contents are retaken each frame.
-    std::map<std::string, TagLook, std::less<>> looks_;
+    /// By tag; entries stay (a handful of tags), their contents are retaken each frame. Each
+    /// look is held by pointer: a caller keeps its look while it asks about another tag.
+    std::vector<std::pair<std::string, std::unique_ptr<TagLook>>> looks_;
     /// This frame's sight lines and whether each was clear: a character and a part of it that
     /// carries its tag stand on one spot, and are seen along one line.
     struct Line {

@@ -204,7 +204,7 @@ bool SurvivorPilot::Interacting(SceneObject& me, double now) {
     };
     // The object's middle at floor level: doors and the exit stand on their hinge or centre.
     Vec3 target = object->Position();
-    if (auto collider = object->GetComponentInChildren<platform::Collider>()) target = collider->WorldBounds().Center();
+    if (const platform::Collider* collider = senses_.ColliderOf(*object)) target = collider->WorldBounds().Center();
     target.y = me.Position().y;
     const bool fixedWay = act.approach.Length() > 0.5f;
     switch (act.stage) {
@@ -254,18 +254,26 @@ bool SurvivorPilot::GoForKey(SceneObject& me, double now) {
 
 void SurvivorPilot::Explore(SceneObject& me, double now) {
     const content::MapData& map = senses_.Map();
-    std::erase_if(explore_, [&](const Vec3& p) { return FlatDistance(p, me.Position()) < 1.5f; });
+    const Vec3 at = me.Position();
+    // Places reached are struck off. Each distance is worked out once, for both this and the
+    // order below, not at every comparison.
+    byDistance_.clear();
+    for (const Vec3& p : explore_)
+        if (const float distance = FlatDistance(p, at); !(distance < 1.5f)) byDistance_.emplace_back(distance, p);
+    if (byDistance_.size() != explore_.size()) {
+        explore_.clear();
+        for (const auto& [distance, p] : byDistance_) explore_.push_back(p);
+    }
     if (explore_.empty()) {
         explore_ = map.wayPoints;
         for (const content::MapDoor& d : map.doors)
             if (SceneObject* door = senses_.Door(d.colour); door && senses_.DoorOpen(*door))
                 for (const Vec3& p : map.ItemPlaces(d.colour)) explore_.push_back(p);
+        for (const Vec3& p : explore_) byDistance_.emplace_back(FlatDistance(p, at), p);
     }
     // The nearest places first, with a draw between the two nearest so no two runs walk alike.
-    // Each distance is worked out once, not at every comparison; places already nearest first,
-    // each strictly nearer than the next, are in the one order a sort gives them.
-    byDistance_.clear();
-    for (const Vec3& p : explore_) byDistance_.emplace_back(FlatDistance(p, me.Position()), p);
+    // Places already nearest first, each strictly nearer than the next, are in the one order a
+    // sort gives them.
     const auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
     const bool ordered = std::adjacent_find(byDistance_.begin(), byDistance_.end(), [&](const auto& a, const auto& b) {
                              return !nearer(a, b);
@@ -274,7 +282,7 @@ void SurvivorPilot::Explore(SceneObject& me, double now) {
         std::sort(byDistance_.begin(), byDistance_.end(), nearer);
         for (std::size_t i = 0; i < explore_.size(); ++i) explore_[i] = byDistance_[i].second;
     }
-    if (exploreGoalAt_ < 0 || now - exploreGoalAt_ > 20 || FlatDistance(exploreGoal_, me.Position()) < 1.5f ||
+    if (exploreGoalAt_ < 0 || now - exploreGoalAt_ > 20 || FlatDistance(exploreGoal_, at) < 1.5f ||
         std::find(explore_.begin(), explore_.end(), exploreGoal_) == explore_.end()) {
         const int pick = explore_.size() > 1 ? senses_.Engine().Random().Range(0, 2) : 0;
         if (now - exploreGoalAt_ > 20 && exploreGoalAt_ >= 0)
@@ -283,7 +291,7 @@ void SurvivorPilot::Explore(SceneObject& me, double now) {
         exploreGoal_ = explore_[static_cast<std::size_t>(std::min<int>(pick, int(explore_.size()) - 1))];
         exploreGoalAt_ = now;
     }
-    controls_.Walk(route_.Steer(senses_, me.Position(), exploreGoal_, now, 1.0f));
+    controls_.Walk(route_.Steer(senses_, at, exploreGoal_, now, 1.0f));
 }
 
 }  // namespace app

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/autopilot/PilotSenses.h"
@@ -237,6 +239,61 @@ TEST_F(Look, ObjectsSkippedAreLeftOutAndTheRestSeen) {
     const auto seen = senses.ObjectsInSight("Marker", [&](const SceneObject& o) { return &o == known; });
     EXPECT_EQ(seen, std::vector<SceneObject*>{fresh});
     EXPECT_EQ(senses.ObjectsInSight("Marker").size(), 2u);
+}
+
+// The middle a survivor walks to is that of the collider a search of the object's tree finds
+// first: its own, else depth first through its children, never on an inactive part.
+TEST_F(Look, AnObjectsColliderIsTheOneASearchOfItsTreeFindsFirst) {
+    SceneObject* root = LayDown("root", "Untagged", {-10, 0, 22});
+    SceneObject *off = nullptr, *inner = nullptr, *deeper = nullptr;
+    w.On(1, [&] {
+        auto& scenes = w.P(1).engine->Scenes();
+        const auto part = [&](const char* name, SceneObject* parent) {
+            SceneObject* made = scenes.CreateObject(name).Get();
+            made->SetParent(platform::Handle<SceneObject>(parent));
+            return made;
+        };
+        off = part("off", root);
+        inner = part("inner", root);
+        deeper = part("deeper", inner);
+        off->AddComponent<platform::BoxCollider>();
+        deeper->AddComponent<platform::BoxCollider>();
+        off->SetActive(false);
+    });
+    const auto found = [&]() -> const SceneObject* {
+        const platform::Collider* collider = senses.ColliderOf(*root);
+        EXPECT_EQ(collider, root->GetComponentInChildren<platform::Collider>().Get());
+        return collider ? &collider->Object() : nullptr;
+    };
+    EXPECT_EQ(found(), deeper);
+    w.On(1, [&] { off->SetActive(true); });
+    EXPECT_EQ(found(), off);
+    w.On(1, [&] { root->AddComponent<platform::BoxCollider>(); });
+    EXPECT_EQ(found(), root);
+    w.On(1, [&] { root->SetActive(false); });
+    EXPECT_EQ(found(), nullptr);
+}
+
+// Parts by class: each class is told right the first time and again, however many classes have
+// been met (more than the senses first make room for).
+template <int N>
+struct Part : platform::Component {};
+template <int N>
+struct Body : platform::Renderer {};
+template <int N>
+struct Limb : Body<N> {};  // a renderer's own subclass is a renderer too
+
+TEST(ComponentKind, EveryClassIsToldRightFirstAndAgainHoweverManyThereAre) {
+    std::vector<std::pair<std::shared_ptr<platform::Component>, bool>> parts;
+    [&]<int... N>(std::integer_sequence<int, N...>) {
+        ((parts.emplace_back(std::make_shared<Part<N>>(), false), parts.emplace_back(std::make_shared<Body<N>>(), true),
+          parts.emplace_back(std::make_shared<Limb<N>>(), true)),
+         ...);
+    }(std::make_integer_sequence<int, 40>{});
+    app::ComponentKind<platform::Renderer> kind;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            EXPECT_EQ(kind.Is(*parts[i].first), parts[i].second) << "part " << i << ", round " << round;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -33,6 +34,7 @@ protected:
 };
 
 struct TagIndex : ::testing::Test, testsupport::BareEngine {
+    mutable std::vector<std::pair<std::string, engine::Scene::TagListing>> listings;
     Handle<SceneObject> Make(const std::string& name, const std::string& tag = "Untagged",
                              Handle<SceneObject> parent = {}) {
         auto object = eng->Scenes().CreateObject(name);
@@ -42,8 +44,27 @@ struct TagIndex : ::testing::Test, testsupport::BareEngine {
     }
     Names Tagged(std::string_view tag) const {
         Names out;
-        for (const auto& o : eng->Scenes().FindWithTag(tag)) out.push_back(o ? o->Name() : "<absent>");
+        std::vector<const SceneObject*> found;
+        for (const auto& o : eng->Scenes().FindWithTag(tag)) {
+            out.push_back(o ? o->Name() : "<absent>");
+            found.push_back(o.Get());
+        }
+        // The forms that fill a caller's list find the very same objects, and only them; a
+        // tag's listing, taken the first time the test asks for the tag, follows what happened since.
+        std::vector<SceneObject*> filled(2, nullptr);
+        eng->Scenes().FindWithTag(tag, filled);
+        EXPECT_EQ(std::vector<const SceneObject*>(filled.begin(), filled.end()), found) << "tag " << tag;
+        filled.assign(2, nullptr);
+        eng->Scenes().FindWithTag(Listing(tag), filled);
+        EXPECT_EQ(std::vector<const SceneObject*>(filled.begin(), filled.end()), found) << "tag " << tag;
         return out;
+    }
+    /// The scene's listing of `tag`, asked for once per tag and kept.
+    engine::Scene::TagListing Listing(std::string_view tag) const {
+        for (const auto& [name, listing] : listings)
+            if (name == tag) return listing;
+        listings.emplace_back(std::string(tag), eng->Scenes().ListingOf(tag));
+        return listings.back().second;
     }
 };
 

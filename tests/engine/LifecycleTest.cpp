@@ -446,7 +446,7 @@ TEST_F(Fixture, MainCameraIsFoundAgainAfterItsObjectsComponentsChange) {
     Boot();
     auto object = eng->Scenes().CreateObject("eye");
     object->SetTag("MainCamera");
-    auto& before = object->AddComponent<Probe>();
+    auto& before = object->AddComponent<ConfiguredAtBuild>();
     auto* first = &object->AddComponent<platform::Camera>();
     ASSERT_EQ(eng->Scenes().MainCamera().Get(), first);
     eng->Scenes().Destroy(before);

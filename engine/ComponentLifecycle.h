@@ -149,6 +149,7 @@ private:
         std::weak_ptr<platform::Component> weak;
         platform::Component* raw;  ///< used only while `weak` has not expired
         const SceneNode* node;     ///< its object (Object()), read only while `weak` has not expired
+        std::uint8_t frameHooks;   ///< FrameHook bits of the hooks its class overrides
     };
     /// Every attached component in attach order, the order hooks run in.
     std::vector<Entry> all_;

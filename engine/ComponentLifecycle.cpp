@@ -46,7 +46,8 @@ void ComponentLifecycle::ReportFailure(std::string_view where, const char* what)
 }
 
 void ComponentLifecycle::Attached(const std::shared_ptr<Component>& component) {
-    const Entry entry{component, component.get(), OverriddenFrameHooks(*component)};
+    const Entry entry{component, component.get(), &static_cast<const SceneNode&>(component->Object()),
+                      OverriddenFrameHooks(*component)};
     all_.push_back(entry);
     if (entry.frameHooks & static_cast<std::uint8_t>(FrameHook::Frame)) frame_.push_back(entry);
     if (entry.frameHooks & static_cast<std::uint8_t>(FrameHook::LateFrame)) lateFrame_.push_back(entry);

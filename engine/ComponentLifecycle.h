@@ -8,11 +8,13 @@
 // enabling, routines or callbacks) until the end of the frame, where they get OnDisable (if they
 // were running) and OnDestroy (if they were created).
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "engine/SceneNode.h"
 #include "platform/Component.h"
 #include "platform/SceneObject.h"
 
@@ -22,7 +24,6 @@ class Logger;
 
 namespace engine {
 
-class SceneNode;
 class RoutineScheduler;
 
 class ComponentLifecycle {
@@ -84,17 +85,25 @@ public:
         const std::vector<Entry>& entries = ListOf(frameHook);
         const std::size_t count = entries.size();
         for (std::size_t i = 0; i < count; ++i) {
-            // Eight peers' components do not fit the caches: the next ones are asked for while
-            // this one's hook runs. A prefetch never faults, whatever the address.
+            // Eight peers' components do not fit the caches: the next ones, and the objects they
+            // sit on, are asked for while this one's hook runs. A prefetch never faults, whatever
+            // the address.
             if (i + 2 < count) {
-                const auto next = reinterpret_cast<std::uintptr_t>(entries[i + 2].raw);
+                const Entry& ahead = entries[i + 2];
+                const auto next = reinterpret_cast<std::uintptr_t>(ahead.raw);
                 __builtin_prefetch(reinterpret_cast<const void*>(next));
                 __builtin_prefetch(reinterpret_cast<const void*>(next - 16));  // its shared count, made with it
+                // Its destroyed flag is the node's first field (SceneNode).
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead.node) + sizeof(platform::SceneObject));
             }
             const Entry& entry = entries[i];
             if (entry.weak.expired()) continue;
             platform::Component& component = *entry.raw;
-            if (!IsRunning(component) || !platform::ComponentHooks::Started(component)) continue;
+            // IsRunning with the object read through the entry: started implies created, and a
+            // component is told it runs only while it is neither destroyed nor on a destroyed object.
+            if (!platform::ComponentHooks::Started(component) || !platform::ComponentHooks::RunningEnabled(component) ||
+                entry.node->IsDestroyed())
+                continue;
             Guard(component, hookName, [&] { hook(component); });
         }
     }
@@ -105,8 +114,13 @@ public:
     /// contact and network callback. An object counts as gone from the moment Destroy is called
     /// on it, though it is removed only at the end of the frame.
     static bool IsRunning(platform::Component& component) {
-        return platform::ComponentHooks::Created(component) && !platform::ComponentHooks::Destroyed(component) &&
-               platform::ComponentHooks::RunningEnabled(component) && !component.Object().IsDestroyed();
+        // Running is set only on a created component that is not destroyed, and cleared before
+        // it is destroyed (Refresh, Destroy), so it stands for all three; every object of the
+        // engine is one of its scene nodes, asked without a virtual call.
+        assert(!platform::ComponentHooks::RunningEnabled(component) ||
+               (platform::ComponentHooks::Created(component) && !platform::ComponentHooks::Destroyed(component)));
+        return platform::ComponentHooks::RunningEnabled(component) &&
+               !static_cast<const SceneNode&>(component.Object()).IsDestroyed();
     }
     std::size_t Count() const { return all_.size(); }
     /// Components waiting for a start pass, the only ones it looks at (destroyed ones leave at
@@ -134,6 +148,7 @@ private:
     struct Entry {
         std::weak_ptr<platform::Component> weak;
         platform::Component* raw;  ///< used only while `weak` has not expired
+        const SceneNode* node;     ///< its object (Object()), read only while `weak` has not expired
         std::uint8_t frameHooks;   ///< FrameHook bits of the hooks its class overrides
     };
     /// Every attached component in attach order, the order hooks run in.

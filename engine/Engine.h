@@ -50,7 +50,7 @@ struct NetworkPump {
     std::function<void()> sendQueued;
 };
 
-class Engine : public platform::Engine {
+class Engine final : public platform::Engine {
 public:
     explicit Engine(EngineConfig config = {});
     ~Engine() override;

@@ -2,9 +2,10 @@
 // Input fed by a driver (a test, a bot harness, the browser view): a key pressed now counts as
 // "down" during the next frame.
 
-#include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/InputDevice.h"
 
@@ -36,7 +37,13 @@ public:
 
 private:
     std::set<platform::KeyCode> queued_, heldQueued_, down_, held_;
-    std::map<std::string, float, std::less<>> axes_;
+    struct Axis {
+        std::string name;
+        float value;
+    };
+    /// A handful of axes, asked for by every moving character each frame: a short list is
+    /// searched faster than a tree of names.
+    std::vector<Axis> axes_;
 };
 
 }  // namespace engine

@@ -110,6 +110,8 @@ private:
         std::size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
     };
     TagList& ListOf(std::string_view tag);
+    /// The node's first live camera (what GetComponent finds), remembered for the next call.
+    platform::Camera* FirstCamera(const SceneNode& node) const;
     void MarkTree(SceneNode& node);
     void RemoveNow(const std::vector<SceneNode*>& doomed);
 
@@ -136,6 +138,13 @@ private:
     /// The camera tag's list, asked for by every moving character each frame. Elements of the
     /// map stay where they are as it grows, so the reference holds.
     TagList& cameraTagged_;
+    /// The camera FirstCamera found last, and its node.
+    struct FoundCamera {
+        const SceneNode* node = nullptr;
+        platform::Camera* raw = nullptr;  ///< read only while `weak` holds
+        std::weak_ptr<platform::Camera> weak;
+    };
+    mutable FoundCamera camera_;
 };
 
 }  // namespace engine

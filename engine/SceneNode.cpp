@@ -41,8 +41,7 @@ void SceneNode::SetActive(bool active) {
     engine_.Lifecycle().RefreshTree(*this);
 }
 
-const SceneNode::WorldPose& SceneNode::World() const {
-    if (!worldStale_) return world_;
+const SceneNode::WorldPose& SceneNode::RefreshWorld() const {
     if (!parent_) {
         world_ = {localPosition_, localRotation_};
     } else {
@@ -53,17 +52,12 @@ const SceneNode::WorldPose& SceneNode::World() const {
     return world_;
 }
 
-void SceneNode::TransformChanged() {
-    if (worldStale_) return;  // so is everything below it
+void SceneNode::MarkStale() {
     worldStale_ = true;
     ++transformVersion_;
     engine_.Scenes().NoteTransformChange(*this);
     for (SceneNode* child : children_) child->TransformChanged();
 }
-
-Vec3 SceneNode::Position() const { return World().position; }
-
-Quat SceneNode::Rotation() const { return World().rotation; }
 
 void SceneNode::SetLocalPosition(Vec3 position) {
     if (SameBits(position, localPosition_)) return;
@@ -75,6 +69,7 @@ void SceneNode::SetLocalRotation(Quat rotation) {
     rotation = rotation.Normalized();
     if (SameBits(rotation, localRotation_)) return;
     localRotation_ = rotation;
+    rotationInputsHeld_ = false;
     TransformChanged();
 }
 
@@ -88,8 +83,18 @@ void SceneNode::SetPosition(Vec3 worldPosition) {
 }
 
 void SceneNode::SetRotation(Quat worldRotation) {
+    const Quat* parentRotation = parent_ ? &parent_->World().rotation : nullptr;
+    // The local rotation is a function of these inputs alone, and still holds what they gave.
+    if (rotationInputsHeld_ && SameBits(worldRotation, rotationInputWorld_) &&
+        rotationInputsParented_ == (parentRotation != nullptr) &&
+        (!parentRotation || SameBits(*parentRotation, rotationInputParent_)))
+        return;
+    rotationInputWorld_ = worldRotation;
+    rotationInputsParented_ = parentRotation != nullptr;
+    if (parentRotation) rotationInputParent_ = *parentRotation;
+    rotationInputsHeld_ = true;
     worldRotation = worldRotation.Normalized();
-    const Quat local = parent_ ? (parent_->World().rotation.Inverse() * worldRotation).Normalized() : worldRotation;
+    const Quat local = parentRotation ? (parentRotation->Inverse() * worldRotation).Normalized() : worldRotation;
     if (SameBits(local, localRotation_)) return;
     localRotation_ = local;
     TransformChanged();

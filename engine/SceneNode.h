@@ -19,7 +19,7 @@ namespace engine {
 
 class Engine;
 
-class SceneNode : public platform::SceneObject {
+class SceneNode final : public platform::SceneObject {
 public:
     SceneNode(Engine& engine, std::string name, std::uint64_t id);
 
@@ -34,9 +34,12 @@ public:
     void SetActive(bool active) override;
     bool IsDestroyed() const override { return destroyed_; }
 
-    platform::Vec3 Position() const override;
+    platform::Vec3 Position() const override { return World().position; }
     void SetPosition(platform::Vec3 worldPosition) override;
-    platform::Quat Rotation() const override;
+    platform::Quat Rotation() const override { return World().rotation; }
+    /// Name plates and arrived copies hand in the same world rotation frame after frame, which
+    /// becomes the same local one while the parent has not turned: the last call's inputs are
+    /// kept, and a repeat of them skips the normalisations.
     void SetRotation(platform::Quat worldRotation) override;
     platform::Vec3 LocalPosition() const override { return localPosition_; }
     void SetLocalPosition(platform::Vec3 position) override;
@@ -84,16 +87,35 @@ private:
         platform::Quat rotation;
     };
     /// The cached world pose, recomputed first when stale.
-    const WorldPose& World() const;
+    const WorldPose& World() const {
+        if (!worldStale_) return world_;
+        return RefreshWorld();
+    }
+    const WorldPose& RefreshWorld() const;
     /// The world pose of this node and all below it may have changed.
-    void TransformChanged();
+    void TransformChanged() {
+        if (worldStale_) return;  // so is everything below it
+        MarkStale();
+    }
+    void MarkStale();
 
+    // First, so that a pass over components finds the flag it asks for where it prefetched
+    // (ComponentLifecycle::ForEachRunning).
+    bool destroyed_ = false;
+    bool active_ = true;
+    mutable bool worldStale_ = true;
+    bool watched_ = false;
+    /// The last SetRotation's inputs, which together decide its local rotation: the world
+    /// rotation handed in and, for a child, its parent's world rotation then. The local rotation
+    /// still holds what they gave while `rotationInputsHeld_`; writing it another way clears it.
+    bool rotationInputsHeld_ = false;
+    bool rotationInputsParented_ = false;
+    platform::Quat rotationInputWorld_;
+    platform::Quat rotationInputParent_;
     Engine& engine_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
-    bool active_ = true;
-    bool destroyed_ = false;
     std::uint64_t id_;
     platform::Vec3 localPosition_;
     platform::Quat localRotation_;
@@ -101,8 +123,6 @@ private:
     std::vector<SceneNode*> children_;
     std::vector<std::shared_ptr<platform::Component>> components_;
     mutable WorldPose world_;
-    mutable bool worldStale_ = true;
-    bool watched_ = false;
     std::uint64_t transformVersion_ = 1;
 };
 

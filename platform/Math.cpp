@@ -12,8 +12,11 @@ constexpr float kRadToDeg = 180.0f / 3.14159265358979f;
 Quat Quat::AngleAxis(float degrees, Vec3 axis) {
     Vec3 a = axis.Normalized();
     float half = degrees * kDegToRad * 0.5f;
-    float s = std::sin(half);
-    return Quat{a.x * s, a.y * s, a.z * s, std::cos(half)}.Normalized();
+    // Euler turns about one or two axes mostly, the others by 0: the sine of +-0 is that zero and
+    // its cosine 1, exactly, without the library's calls.
+    const bool none = half == 0.0f;
+    float s = none ? half : std::sin(half);
+    return Quat{a.x * s, a.y * s, a.z * s, none ? 1.0f : std::cos(half)}.Normalized();
 }
 
 Quat Quat::Euler(float xDegrees, float yDegrees, float zDegrees) {
@@ -77,8 +80,9 @@ Quat Slerp(Quat a, Quat b, float t) {
             .Normalized();
     }
     float theta = std::acos(cosine);
-    float sa = std::sin((1 - t) * theta) / std::sin(theta);
-    float sb = std::sin(t * theta) / std::sin(theta);
+    const float sinTheta = std::sin(theta);  // once: the library's call is not merged for us
+    float sa = std::sin((1 - t) * theta) / sinTheta;
+    float sb = std::sin(t * theta) / sinTheta;
     return Quat{a.x * sa + b.x * sb, a.y * sa + b.y * sb, a.z * sa + b.z * sb, a.w * sa + b.w * sb}
         .Normalized();
 }

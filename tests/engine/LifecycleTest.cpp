@@ -440,6 +440,33 @@ TEST_F(Fixture, MainCameraFollowsCreationOrderWhateverOrderTheTagsCameIn) {
     EXPECT_EQ(&eng->Scenes().MainCamera()->Object(), third.Get());
 }
 
+// The camera found is remembered by its place among its object's components: that place must
+// not outlive the components around it.
+TEST_F(Fixture, MainCameraIsFoundAgainAfterItsObjectsComponentsChange) {
+    Boot();
+    auto object = eng->Scenes().CreateObject("eye");
+    object->SetTag("MainCamera");
+    auto& before = object->AddComponent<ConfiguredAtBuild>();
+    auto* first = &object->AddComponent<platform::Camera>();
+    ASSERT_EQ(eng->Scenes().MainCamera().Get(), first);
+    eng->Scenes().Destroy(before);
+    eng->Frame();
+    EXPECT_EQ(eng->Scenes().MainCamera().Get(), first) << "the camera moved up the list";
+    eng->Scenes().Destroy(*first);
+    eng->Frame();
+    EXPECT_FALSE(eng->Scenes().MainCamera());
+    // Made where the first one stood, perhaps at its very address.
+    auto* second = &object->AddComponent<platform::Camera>();
+    EXPECT_EQ(eng->Scenes().MainCamera().Get(), second);
+    auto* third = &object->AddComponent<platform::Camera>();
+    second->SetEnabled(false);
+    EXPECT_FALSE(eng->Scenes().MainCamera()) << "the first camera of the object decides";
+    eng->Scenes().Destroy(*second);
+    EXPECT_FALSE(eng->Scenes().MainCamera()) << "a camera destroyed in this frame is still its object's";
+    eng->Frame();
+    EXPECT_EQ(eng->Scenes().MainCamera().Get(), third);
+}
+
 TEST_F(Fixture, WorldAndLocalFramesFollowTheParent) {
     Boot();
     auto parent = eng->Scenes().CreateObject("parent");

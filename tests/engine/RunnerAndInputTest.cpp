@@ -35,6 +35,17 @@ TEST(HeadlessInput, APressIsDownForExactlyOneFrame) {
     EXPECT_EQ(platform::KeyCodeFromName("no such key"), platform::KeyCode::None);
 }
 
+TEST(HeadlessInput, EachAxisKeepsItsOwnLatestValue) {
+    engine::HeadlessInput input;
+    input.SetAxis("Horizontal", 0.5f);
+    input.SetAxis("Vertical", -0.25f);
+    input.SetAxis("Horizontal", -2.0f);
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), -1.0f) << "a second value replaces the first, clamped";
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), -0.25f);
+    EXPECT_FLOAT_EQ(input.GetAxis("Vert"), 0.0f) << "a name is matched whole";
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 0.0f) << "an axis never set reads 0";
+}
+
 TEST(VirtualRunner, EnginesRunAtTheirOwnRatesInTimeOrder) {
     engine::Engine fast, slow;
     fast.Clock().SetTargetFrameRate(60);

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/Math.h"
+
+namespace {
+
+using platform::Quat;
+using platform::Vec3;
+
+bool SameBits(Quat a, Quat b) {
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z) &&
+           std::bit_cast<std::uint32_t>(a.w) == std::bit_cast<std::uint32_t>(b.w);
+}
+
+constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+
+// The turns as the library's sine and cosine give them, whatever the angle: what a match was
+// played with before turns by no angle skipped the calls.
+Quat AngleAxisByTheLibrary(float degrees, Vec3 axis) {
+    const Vec3 a = axis.Normalized();
+    const float half = degrees * kDegToRad * 0.5f;
+    const float s = std::sin(half);
+    return Quat{a.x * s, a.y * s, a.z * s, std::cos(half)}.Normalized();
+}
+
+TEST(QuatAngleAxis, GivesTheBitsOfTheLibrarysSineAndCosine) {
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float angles[] = {0.0f, -0.0f, tiny, -tiny, 1e-30f, 1e-7f, 0.5f, 45, 90, -90, 180, 270, 360, -720, 1234.5f};
+    const Vec3 axes[] = {Vec3::Up(), Vec3::Right(), Vec3::Forward(), {-1, 0, 0}, {0, -2, 0}, {0.3f, -0.4f, 0.5f}};
+    for (float angle : angles) {
+        for (Vec3 axis : axes) {
+            EXPECT_TRUE(SameBits(Quat::AngleAxis(angle, axis), AngleAxisByTheLibrary(angle, axis)))
+                << angle << " degrees about " << axis << ": " << Quat::AngleAxis(angle, axis);
+        }
+    }
+}
+
+// Slerp as it was written first, the sine of the whole angle taken for each weight.
+Quat SlerpTakingEachSine(Quat a, Quat b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    float cosine = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (cosine < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        cosine = -cosine;
+    }
+    if (cosine > 0.9995f)
+        return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
+            .Normalized();
+    const float theta = std::acos(cosine);
+    const float sa = std::sin((1 - t) * theta) / std::sin(theta);
+    const float sb = std::sin(t * theta) / std::sin(theta);
+    return Quat{a.x * sa + b.x * sb, a.y * sa + b.y * sb, a.z * sa + b.z * sb, a.w * sa + b.w * sb}.Normalized();
+}
+
+TEST(QuatSlerp, GivesTheBitsOfTakingEachSine) {
+    const Quat from[] = {Quat::Identity(), Quat::Euler(10, 20, 30), Quat::AngleAxis(170, {0.2f, 1, 0})};
+    const Quat to[] = {Quat::Euler(0, 90, 0), Quat::Euler(-40, 200, 5), Quat::AngleAxis(0.01f, Vec3::Up()),
+                       Quat{-0.5f, -0.5f, -0.5f, -0.5f}};
+    const float weights[] = {-1, 0, 0.001f, 0.25f, 0.5f, 0.9f, 1, 2};
+    for (Quat a : from)
+        for (Quat b : to)
+            for (float t : weights)
+                EXPECT_TRUE(SameBits(platform::Slerp(a, b, t), SlerpTakingEachSine(a, b, t))) << a << " to " << b << " at " << t;
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "tests/support/BareEngine.h"
+#include "tests/support/SameBits.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using platform::SceneObject;
 
 struct SceneNodeTest : ::testing::Test, testsupport::BareEngine {};
 
-bool SameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
+using testsupport::SameBits;
 
 // A node handed the same world rotation twice keeps what the first call worked out only while
 // nothing it was worked out from changed in between; after each change the second call must give

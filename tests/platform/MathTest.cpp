@@ -7,18 +7,14 @@
 #include <limits>
 
 #include "platform/Math.h"
+#include "tests/support/SameBits.h"
 
 namespace {
 
 using platform::Quat;
 using platform::Vec3;
 
-bool SameBits(Quat a, Quat b) {
-    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
-           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
-           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z) &&
-           std::bit_cast<std::uint32_t>(a.w) == std::bit_cast<std::uint32_t>(b.w);
-}
+using testsupport::SameBits;
 
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 

@@ -18,6 +18,7 @@
 #include "platform/NavigationAgent.h"
 #include "tests/engine/navigation/NavScene.h"
 #include "tests/support/ErrorWatch.h"
+#include "tests/support/SameBits.h"
 
 namespace navtest {
 namespace {
@@ -67,8 +68,7 @@ struct World {
     std::vector<platform::NavigationAgent*> agents;
 };
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool SameBits(Vec3 a, Vec3 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
+using testsupport::SameBits;
 
 /// What happens to a world at a frame.
 struct Upset {

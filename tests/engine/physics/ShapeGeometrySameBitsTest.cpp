@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/physics/ShapeGeometry.h"
+#include "tests/support/SameBits.h"
 
 // The geometry's quicker forms must give the very bits their plain forms give: a float that
 // differs anywhere changes where a character stands, and with it the whole match.
@@ -17,8 +18,7 @@ using engine::geometry::Shape;
 using platform::Quat;
 using platform::Vec3;
 
-bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-bool SameBits(Vec3 a, Vec3 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
+using testsupport::SameBits;
 
 ::testing::AssertionResult SameHit(const std::optional<CastHit>& fast, const std::optional<CastHit>& plain) {
     if (fast.has_value() != plain.has_value())

@@ -8,13 +8,11 @@
 #include <cstring>
 
 #include "engine/physics/Simulation.h"
+#include "tests/support/SameBits.h"
 
 namespace {
 
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+using testsupport::SameBits;
 
 void MakeKinematic(btRigidBody& body) {
     body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);

@@ -31,6 +31,13 @@ using platform::NetworkPlayer;
 using platform::NetworkTable;
 using platform::NetworkValue;
 
+/// Room options that only name the room.
+inline platform::RoomOptions Named(const char* name) {
+    platform::RoomOptions options;
+    options.name = name;
+    return options;
+}
+
 /// The runner's time, as components of a peer read it.
 struct FixtureClock {
     std::function<double()> now;

@@ -14,12 +14,6 @@ using Level = engine::RecordingLog::Level;
 // One-way latency of the default link; a message to the host and back takes twice that.
 constexpr double kLatency = 0.03;
 
-platform::RoomOptions Named(const char* name) {
-    platform::RoomOptions options;
-    options.name = name;
-    return options;
-}
-
 class Messaging : public LoopbackTest {
 protected:
     explicit Messaging(net::LoopbackConfig config = {}) : LoopbackTest(config) {}

@@ -13,12 +13,6 @@ using namespace nettest;
 using platform::NetworkView;
 using platform::Vec3;
 
-platform::RoomOptions Named(const char* name) {
-    platform::RoomOptions options;
-    options.name = name;
-    return options;
-}
-
 int ViewIdOf(const platform::Handle<platform::SceneObject>& object) {
     return object->GetComponent<NetworkView>()->ViewId();
 }

@@ -8,12 +8,6 @@ namespace {
 using namespace nettest;
 using platform::NetworkView;
 
-platform::RoomOptions Named(const char* name) {
-    platform::RoomOptions options;
-    options.name = name;
-    return options;
-}
-
 // Notes what its object's view says of IsMine when the master client changes and when its peer
 // joins or leaves a room: gameplay asks right in those callbacks.
 class MineProbe : public platform::NetworkedComponent {

@@ -13,12 +13,6 @@ namespace {
 using namespace nettest;
 using platform::RemoteTarget;
 
-platform::RoomOptions Named(const char* name) {
-    platform::RoomOptions options;
-    options.name = name;
-    return options;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

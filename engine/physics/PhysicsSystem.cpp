@@ -183,6 +183,9 @@ struct PhysicsSystem::World {
     std::optional<RaycastHit> Cast(Vec3 origin, float radius, Vec3 direction, float maxDistance, LayerMask mask,
                                    TriggerQuery triggers);
     RigidBodyImpl* BodyMoving(const SceneObject& object) const;
+    /// BodyMoving, noting in `noted` (when given) the ancestors it looked at on the way
+    /// (ColliderRecord::ancestors).
+    RigidBodyImpl* BodyMoving(const SceneNode& node, ColliderRecord* noted) const;
 
     Engine& engine;
     Simulation sim;
@@ -259,9 +262,25 @@ PhysicsSystem::World::~World() {
 }
 
 RigidBodyImpl* PhysicsSystem::World::BodyMoving(const SceneObject& object) const {
-    for (const auto* node = static_cast<const SceneNode*>(&object); node; node = node->ParentNode())
-        if (const OnNode* on = onNodes.Find(node->Id()); on && on->body) return on->body;
-    return nullptr;
+    return BodyMoving(static_cast<const SceneNode&>(object), nullptr);
+}
+
+RigidBodyImpl* PhysicsSystem::World::BodyMoving(const SceneNode& node, ColliderRecord* noted) const {
+    RigidBodyImpl* body = nullptr;
+    int count = 0;
+    bool kept = true;
+    for (const SceneNode* n = &node; n; n = n->ParentNode()) {
+        if (noted && n != &node) {
+            if (count < ColliderRecord::kKeptAncestors) noted->ancestors[count++] = n;
+            else kept = false;
+        }
+        if (const OnNode* on = onNodes.Find(n->Id()); on && on->body) {
+            body = on->body;
+            break;
+        }
+    }
+    if (noted) noted->ancestorCount = kept ? count : -1;
+    return body;
 }
 
 bool PhysicsSystem::World::SameAncestors(const ColliderRecord& rec) const {
@@ -298,24 +317,8 @@ void PhysicsSystem::World::SyncCollider(ColliderRecord& rec) {
     rec.placement = nextPlacement++;
     if (WorkRecorder* r = sim.Recorder()) r->PlaceCollider(rec.order, rec.world, node.Layer(), rec.trigger);
     if (!bodyKnown) {
-        // BodyMoving, noting the ancestors it looks at.
-        RigidBodyImpl* body = nullptr;
-        int count = 0;
-        bool kept = true;
-        for (const SceneNode* n = &node; n; n = n->ParentNode()) {
-            if (n != &node) {
-                if (count < ColliderRecord::kKeptAncestors) rec.ancestors[count++] = n;
-                else kept = false;
-            }
-            if (const OnNode* on = onNodes.Find(n->Id()); on && on->body) {
-                body = on->body;
-                break;
-            }
-        }
-        assert(body == BodyMoving(node));
-        rec.body = body;
-        rec.bodyHere = body && &body->Object() == &node;
-        rec.ancestorCount = kept ? count : -1;
+        rec.body = BodyMoving(node, &rec);
+        rec.bodyHere = rec.body && &rec.body->Object() == &node;
     }
     index.Place(rec.entry, geometry::BoundsOf(rec.world), rec.body != nullptr, &rec);
     const bool solid = !rec.trigger;

@@ -211,7 +211,7 @@ Handle<platform::Camera> Scene::MainCamera() const {
     // Asked for by every moving character each frame: only the few nodes with the tag are looked at.
     for (SceneNode* n : cameraTagged_) {
         if (n->IsDestroyed() || !n->ActiveInHierarchy()) continue;
-        if (platform::Camera* camera = FirstCamera(*n); camera && camera->Enabled()) return Handle<platform::Camera>(camera_.weak);
+        if (platform::Camera* camera = FirstCamera(*n); camera && camera->Enabled()) return camera_.camera;
     }
     return {};
 }
@@ -219,13 +219,13 @@ Handle<platform::Camera> Scene::MainCamera() const {
 platform::Camera* Scene::FirstCamera(const SceneNode& node) const {
     // A node's list only grows at its end or loses destroyed components, and no component changes
     // its class or its object: while the camera found last lives, nothing can stand before it.
-    if (camera_.node == &node && !camera_.weak.expired() && !platform::ComponentHooks::Destroyed(*camera_.raw) &&
-        &camera_.raw->Object() == &node)
-        return camera_.raw;
+    if (platform::Camera* known = camera_.node == &node ? camera_.camera.Get() : nullptr;
+        known && !platform::ComponentHooks::Destroyed(*known) && &known->Object() == &node)
+        return known;
     for (const auto& c : node.AttachedComponents()) {
         if (platform::ComponentHooks::Destroyed(*c)) continue;
         if (auto* camera = dynamic_cast<platform::Camera*>(c.get())) {
-            camera_ = {&node, camera, std::shared_ptr<platform::Camera>(c, camera)};
+            camera_ = {&node, Handle<platform::Camera>(std::shared_ptr<platform::Camera>(c, camera))};
             return camera;
         }
     }

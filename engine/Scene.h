@@ -141,8 +141,7 @@ private:
     /// The camera FirstCamera found last, and its node.
     struct FoundCamera {
         const SceneNode* node = nullptr;
-        platform::Camera* raw = nullptr;  ///< read only while `weak` holds
-        std::weak_ptr<platform::Camera> weak;
+        platform::Handle<platform::Camera> camera;
     };
     mutable FoundCamera camera_;
 };

@@ -64,7 +64,8 @@ void LocomotionControllerImpl::SetTouchLook(bool on) {
 }
 
 bool LocomotionControllerImpl::Drives() const {
-    return view_.IsAbsent() || viewTarget_->IsMine();
+    const platform::NetworkView* view = view_.Get();
+    return !view || view->IsMine();
 }
 
 void LocomotionControllerImpl::MakeBodyKinematic() {
@@ -87,7 +88,6 @@ void LocomotionControllerImpl::OnStart() {
     if (!body_) body_ = platform::Handle<platform::RigidBody>(&Object().AddComponent<platform::RigidBody>());
     MakeBodyKinematic();
     view_ = Object().GetComponent<platform::NetworkView>();
-    viewTarget_ = view_.Get();
     viewYaw_ = Yaw(Object().Forward());
     viewPitch_ = settings.startPitch;
     started_ = true;

@@ -82,9 +82,6 @@ private:
     const ColliderLink* capsuleLink_ = nullptr;
     platform::Handle<platform::RigidBody> body_;
     platform::Handle<platform::NetworkView> view_;
-    /// view_'s target, read while view_ says it lives: every copy asks who drives it three times
-    /// a frame, and reaching it through the handle takes a lock each time.
-    const platform::NetworkView* viewTarget_ = nullptr;
     platform::Handle<platform::LookInputSource> lookPad_;
     mutable platform::Handle<platform::Camera> camera_;
     mutable std::int64_t cameraFrame_ = -1;

@@ -6,11 +6,10 @@
 namespace platform {
 
 NetworkView& NetworkedComponent::FindView() const {
-    const Handle<NetworkView> found = Object().GetComponent<NetworkView>();
-    viewLink_ = found.Weak();
-    view_ = found.Get();
-    if (!view_) throw MissingObjectError("no network view on " + Object().Name());
-    return *view_;
+    view_ = Object().GetComponent<NetworkView>();
+    NetworkView* view = view_.Get();
+    if (!view) throw MissingObjectError("no network view on " + Object().Name());
+    return *view;
 }
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 // service's callbacks. Callbacks arrive between frames; each is guarded like any hook, so a
 // handler that throws is logged and the other components still get theirs.
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,7 @@ public:
     NetworkView& View() const {
         // Asked several times a frame by the owner checks of every copy. Components are appended
         // and never reordered, so the first view stays the first one until it is destroyed.
-        if (view_ && !viewLink_.expired() && !ComponentHooks::Destroyed(*view_)) return *view_;
+        if (NetworkView* view = view_.Get(); view && !ComponentHooks::Destroyed(*view)) return *view;
         return FindView();
     }
 
@@ -60,10 +59,8 @@ private:
     /// is found.
     NetworkView& FindView() const;
 
-    /// The view View found last; looked up again only once it is gone or destroyed. `view_` is
-    /// read only while `viewLink_` holds: the scene releases a component only between hooks.
-    mutable std::weak_ptr<NetworkView> viewLink_;
-    mutable NetworkView* view_ = nullptr;
+    /// The view View found last; looked up again only once it is gone or destroyed.
+    mutable Handle<NetworkView> view_;
 };
 
 /// The networking service's door into a NetworkedComponent. Not for gameplay.

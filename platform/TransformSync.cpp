@@ -17,10 +17,8 @@ constexpr float kTurnedDegrees = 0.01f;
 }  // namespace
 
 NetworkView* TransformSync::FindViewAgain() const {
-    const Handle<NetworkView> found = Object().GetComponent<NetworkView>();
-    viewLink_ = found.Weak();
-    view_ = found.Get();
-    return view_;
+    view_ = Object().GetComponent<NetworkView>();
+    return view_.Get();
 }
 
 void TransformSync::Teleport() {

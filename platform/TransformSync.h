@@ -5,8 +5,6 @@
 // motion looks smooth between updates. Teleport() makes the other copies jump instead.
 // Needs a NetworkView on the same object.
 
-#include <memory>
-
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/NetworkView.h"
@@ -32,16 +30,14 @@ private:
     /// so the first view stays the first one until it is destroyed; a view destroyed this frame
     /// is still held by its object until the frame ends.
     NetworkView* FindView() const {
-        if (view_ && !viewLink_.expired() && !ComponentHooks::Destroyed(*view_)) return view_;
+        if (NetworkView* view = view_.Get(); view && !ComponentHooks::Destroyed(*view)) return view;
         return FindViewAgain();
     }
     NetworkView* FindViewAgain() const;
     void SendPose(NetworkView& view, bool teleport);
 
-    /// The view FindView found last; looked up again only once it is gone or destroyed. `view_`
-    /// is read only while `viewLink_` holds: the scene releases a component only between hooks.
-    mutable std::weak_ptr<NetworkView> viewLink_;
-    mutable NetworkView* view_ = nullptr;
+    /// The view FindView found last; looked up again only once it is gone or destroyed.
+    mutable Handle<NetworkView> view_;
 
     // Driving copy.
     float sinceSent_ = 0;

@@ -148,15 +148,6 @@ std::vector<Handle<SceneObject>> Scene::FindWithTag(std::string_view tag) const 
     return out;
 }
 
-void Scene::FindWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
-    const auto found = tagged_.find(tag);
-    if (found == tagged_.end()) {
-        out.clear();
-        return;
-    }
-    FindWithTag(&found->second, out);
-}
-
 void Scene::FindWithTag(TagListing listing, std::vector<SceneObject*>& out) const {
     out.clear();
     for (SceneNode* n : *listing)

@@ -38,15 +38,14 @@ public:
     void DontDestroyOnLoad(platform::SceneObject& object) override;
 
     std::vector<platform::Handle<platform::SceneObject>> FindWithTag(std::string_view tag) const override;
-    /// The same objects as plain pointers, put into `out` (emptied first, its room kept): valid
-    /// while Removals() stays the same, for a reader that looks again every frame.
-    void FindWithTag(std::string_view tag, std::vector<platform::SceneObject*>& out) const;
     /// Where the scene lists what carries one tag. Found once, it stays good for the scene's life
     /// and follows every change of tags, so that a reader asking each frame skips the search for
     /// the tag itself.
     using TagListing = const std::vector<SceneNode*>*;
     TagListing ListingOf(std::string_view tag) { return &ListOf(tag); }
-    /// FindWithTag(tag, out) for the tag `listing` lists.
+    /// The objects FindWithTag finds for the tag `listing` lists, as plain pointers put into `out`
+    /// (emptied first, its room kept): valid while Removals() stays the same, for a reader that
+    /// looks again every frame.
     void FindWithTag(TagListing listing, std::vector<platform::SceneObject*>& out) const;
     platform::Handle<platform::SceneObject> FindByName(std::string_view name) const override;
     std::vector<platform::Handle<platform::SceneObject>> RootObjects() const override;

@@ -49,12 +49,9 @@ struct TagIndex : ::testing::Test, testsupport::BareEngine {
             out.push_back(o ? o->Name() : "<absent>");
             found.push_back(o.Get());
         }
-        // The forms that fill a caller's list find the very same objects, and only them; a
+        // The form that fills a caller's list finds the very same objects, and only them; a
         // tag's listing, taken the first time the test asks for the tag, follows what happened since.
         std::vector<SceneObject*> filled(2, nullptr);
-        eng->Scenes().FindWithTag(tag, filled);
-        EXPECT_EQ(std::vector<const SceneObject*>(filled.begin(), filled.end()), found) << "tag " << tag;
-        filled.assign(2, nullptr);
         eng->Scenes().FindWithTag(Listing(tag), filled);
         EXPECT_EQ(std::vector<const SceneObject*>(filled.begin(), filled.end()), found) << "tag " << tag;
         return out;

@@ -14,22 +14,33 @@
 // (libraries, the game's catalog and map) does.
 //
 // BM_ParallelMatches plays J matches of the same seed at once, one thread each, as
-// `chase sim --jobs J` does; slowdown is the wall time of J over the wall time of one.
-// cpu_slowdown is the same ratio of each thread's own CPU time (CLOCK_THREAD_CPUTIME_ID),
-// averaged over the threads: when it stays near 1 while slowdown grows, the matches share
-// nothing that costs and the difference is the machine's (clock boost falling with the number
-// of busy cores, other load); when it grows, the threads contend for something (the shared
-// last-level cache, a lock, a cache line written by all of them, the allocator). The one match
-// they are measured against is played in the same row, on a thread of its own, before each
-// round of J and once after the last: on a shared machine a lone match's time drifts by a
-// fifth or more within minutes, so a lone match played a whole row earlier (or its average
-// over a few rounds far from these) measured the drift more than the matches.
-// lone_cpu_s is that lone match's CPU time; the jobs:1 row, one against one, shows how far
-// two lone matches minutes apart differ.
+// `chase sim --jobs J` does; slowdown is the wall time of J over the wall time of one, the
+// mean of J lone matches played one after another in the same row, on a thread each, half of
+// them just before each round of J and half just after it (on a shared machine a lone match's
+// time drifts by a fifth or more within minutes, so lone matches played a whole row earlier
+// measured the drift more than the matches).
+// The wall time of J at once is that of the slowest thread, and the same work does not take the
+// same time on every core at every moment: lone_spread is the slowest of the J lone matches
+// over their mean, what the machine's own spread alone makes of J matches played one after
+// another, and slowdown_vs_slowest_lone the wall time of J at once over that slowest lone one.
+// cpu_slowdown is the ratio of each thread's own CPU time (CLOCK_THREAD_CPUTIME_ID), averaged
+// over the threads, to the lone matches' mean: when it stays near 1 while slowdown grows, the
+// matches share nothing that costs and the difference is the machine's (clock boost falling with
+// the number of busy cores, other load, the spread above); when it grows, the threads contend
+// for something (the shared last-level cache, a lock, a cache line written by all of them, the
+// allocator). lone_cpu_s is a lone match's CPU time; the jobs:1 row, one against one, shows how
+// far two lone matches a moment apart differ.
 // waits_per_match counts the times a thread gave up its core to wait (a lock, the disk: the
 // thread's voluntary context switches) and preempted_per_match the times the scheduler took the
 // core away for another thread or process (its involuntary ones): the first is ours to mend, the
 // second says how loaded the machine was.
+//
+// BM_ArithmeticAtOnce and BM_PrivateCacheWalkAtOnce measure the machine, not the game, the same
+// way, with plain work about as long as a match, J at once against lone runs: a chain of integer
+// arithmetic that touches no memory, and random walks through a private buffer of 256 KiB and of
+// 1 MiB. Such threads share no data at all, so their slowdowns are what this machine makes of J
+// busy cores (clock boost, the host's other load, for the larger buffer the shared third-level
+// cache): where they miss the target too, no program of that kind can meet it here.
 
 #include <benchmark/benchmark.h>
 
@@ -160,19 +171,20 @@ double ThreadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// J matches at once, one thread each (J = 1: the lone match they are measured against; on a
-// thread too, since a thread's heap is not the main thread's).
-ParallelTimes PlayAtOnce(int jobs) {
+// J runs of the same work at once, one thread each (J = 1: a lone run they are measured
+// against; on a thread too, since a thread's heap is not the main thread's).
+template <typename Work>
+ParallelTimes RunAtOnce(int jobs, const Work& work) {
     std::vector<double> cpu(static_cast<std::size_t>(jobs), 0.0);
     std::vector<std::pair<long, long>> switches(static_cast<std::size_t>(jobs));
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (int j = 0; j < jobs; ++j)
-        threads.emplace_back([&cpu, &switches, j] {
+        threads.emplace_back([&cpu, &switches, &work, j] {
             const auto i = static_cast<std::size_t>(j);
             const auto switchesBefore = ThreadSwitches();
             const double before = ThreadCpuSeconds();
-            PlayMatch(1, 1, false);
+            work();
             cpu[i] = ThreadCpuSeconds() - before;
             const auto switchesAfter = ThreadSwitches();
             switches[i] = {switchesAfter.first - switchesBefore.first, switchesAfter.second - switchesBefore.second};
@@ -188,53 +200,124 @@ ParallelTimes PlayAtOnce(int jobs) {
     return times;
 }
 
-void BM_ParallelMatches(benchmark::State& state) {
+// Lone runs played one after another: their mean wall and CPU time and the slowest wall time.
+struct LoneTimes {
+    double wallSum = 0, cpuSum = 0, slowestWall = 0;
+    int count = 0;
+
+    template <typename Work>
+    void Run(int runs, const Work& work) {
+        for (int r = 0; r < runs; ++r) {
+            const ParallelTimes one = RunAtOnce(1, work);
+            wallSum += one.wall;
+            cpuSum += one.cpuPerMatch;
+            slowestWall = std::max(slowestWall, one.wall);
+            ++count;
+        }
+    }
+    double MeanWall() const { return wallSum / count; }
+    double MeanCpu() const { return cpuSum / count; }
+};
+
+// Rounds of J runs at once against lone runs of the same work, and the counters described at the
+// top of this file.
+template <typename Work>
+void MeasureAtOnce(benchmark::State& state, const Work& work) {
     const int jobs = static_cast<int>(state.range(0));
-    // The navigation mesh is built once a process and kept: a match played first, untimed, builds
-    // it, so that no time (above all the lone match's, every slowdown is measured against) holds
-    // that build.
-    static const bool warmed = (PlayMatch(1, 1, false), true);
-    (void)warmed;
-    ParallelTimes times, lone;
-    int lones = 0;
-    auto playLone = [&] {
-        const ParallelTimes one = PlayAtOnce(1);
-        lone.wall += one.wall;
-        lone.cpuPerMatch += one.cpuPerMatch;
-        ++lones;
-    };
+    // As many lone runs as the round has threads (two for one, so that one is played on each
+    // side of it), half on each side of the round.
+    const int lones = std::max(2, jobs);
+    ParallelTimes times;
+    double loneWall = 0, loneCpu = 0, slowestLoneWall = 0, spread = 0;
     for (auto _ : state) {
-        playLone();  // untimed: manual time counts only what SetIterationTime is given
-        const ParallelTimes round = PlayAtOnce(jobs);
+        LoneTimes lone;
+        lone.Run(lones / 2, work);  // untimed: manual time counts only what SetIterationTime is given
+        const ParallelTimes round = RunAtOnce(jobs, work);
+        lone.Run(lones - lones / 2, work);
         state.SetIterationTime(round.wall);
         times.wall += round.wall;
         times.cpuPerMatch += round.cpuPerMatch;
         times.waits += round.waits;
         times.preempted += round.preempted;
+        loneWall += lone.MeanWall();
+        loneCpu += lone.MeanCpu();
+        slowestLoneWall += lone.slowestWall;
+        spread += lone.slowestWall / lone.MeanWall();
     }
-    playLone();  // after the last round too, so that a drift either way is averaged out
     const auto rounds = static_cast<double>(state.iterations());
-    times.wall /= rounds;
-    times.cpuPerMatch /= rounds;
-    times.waits /= rounds;
-    times.preempted /= rounds;
-    lone.wall /= lones;
-    lone.cpuPerMatch /= lones;
-    state.counters["matches_per_s"] = jobs / times.wall;
-    state.counters["cpu_per_match_s"] = times.cpuPerMatch;
-    state.counters["lone_cpu_s"] = lone.cpuPerMatch;
-    state.counters["waits_per_match"] = times.waits;
-    state.counters["preempted_per_match"] = times.preempted;
-    state.counters["slowdown"] = times.wall / lone.wall;
-    state.counters["cpu_slowdown"] = times.cpuPerMatch / lone.cpuPerMatch;
+    state.counters["matches_per_s"] = jobs * rounds / times.wall;
+    state.counters["cpu_per_match_s"] = times.cpuPerMatch / rounds;
+    state.counters["lone_cpu_s"] = loneCpu / rounds;
+    state.counters["waits_per_match"] = times.waits / rounds;
+    state.counters["preempted_per_match"] = times.preempted / rounds;
+    state.counters["slowdown"] = times.wall / loneWall;
+    state.counters["cpu_slowdown"] = times.cpuPerMatch / loneCpu;
+    state.counters["lone_spread"] = spread / rounds;
+    state.counters["slowdown_vs_slowest_lone"] = times.wall / slowestLoneWall;
 }
+
+void BM_ParallelMatches(benchmark::State& state) {
+    // The navigation mesh is built once a process and kept: a match played first, untimed, builds
+    // it, so that no time (above all the lone matches', every slowdown is measured against) holds
+    // that build.
+    static const bool warmed = (PlayMatch(1, 1, false), true);
+    (void)warmed;
+    MeasureAtOnce(state, [] { PlayMatch(1, 1, false); });
+}
+
+// A chain of integer arithmetic that touches no memory, about as long as a match: each step needs
+// the one before, so its time is the core's clock and nothing else.
+void ArithmeticChain() {
+    std::uint64_t value = 1;
+    for (std::uint64_t i = 0; i < 300'000'000; ++i) value = value * 6364136223846793005ULL + (i ^ (value >> 29));
+    benchmark::DoNotOptimize(value);
+}
+
+// A random walk through a private buffer of `kib` KiB, about as long as a match. 256 KiB fits in
+// half of one core's second-level cache, so that walk shares no cache with the other threads: its
+// time is how much of its own core a thread keeps while the rest of the machine is busy (a
+// virtual core's caches are shared with whatever else its host runs on that core). 1 MiB, about
+// what a match keeps reusing, lives partly in the third level that all cores share, as a match's
+// data does.
+void PrivateCacheWalk(int kib) {
+    const auto slots = static_cast<std::uint32_t>(kib) * 1024 / sizeof(std::uint32_t);
+    std::vector<std::uint32_t> next(slots);
+    // One cycle through every slot (Sattolo's shuffle), so the walk visits them all in turn.
+    for (std::uint32_t i = 0; i < slots; ++i) next[i] = i;
+    std::uint64_t state = 88172645463325252ULL;
+    for (std::uint32_t i = slots - 1; i > 0; --i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        std::swap(next[i], next[state % i]);
+    }
+    // A step out of the second level costs several steps within it.
+    const int steps = kib <= 256 ? 60'000'000 : 25'000'000;
+    std::uint32_t at = 0;
+    for (int step = 0; step < steps; ++step) at = next[at];
+    benchmark::DoNotOptimize(at);
+}
+
+void BM_ArithmeticAtOnce(benchmark::State& state) { MeasureAtOnce(state, ArithmeticChain); }
+void BM_PrivateCacheWalkAtOnce(benchmark::State& state) {
+    const int kib = static_cast<int>(state.range(1));
+    MeasureAtOnce(state, [kib] { PrivateCacheWalk(kib); });
+}
+
 // From one (lone against lone) up to the machine's cores.
 void ParallelArgs(benchmark::internal::Benchmark* b) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int j = 1; j < cores; j *= 2) b->Arg(j);
     b->Arg(cores);
 }
+void WalkArgs(benchmark::internal::Benchmark* b) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int kib : {256, 1024}) {
+        for (int j = 1; j < cores; j *= 2) b->Args({j, kib});
+        b->Args({cores, kib});
+    }
+}
 BENCHMARK(BM_ParallelMatches)->ArgName("jobs")->Apply(ParallelArgs)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArithmeticAtOnce)->ArgName("jobs")->Apply(ParallelArgs)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrivateCacheWalkAtOnce)->ArgNames({"jobs", "kib"})->Apply(WalkArgs)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -76,8 +76,17 @@ for name in sorted((n for n in runs if n.startswith("BM_ParallelMatches/jobs:"))
     if jobs == 1:
         continue
     x = get(name, "slowdown")
-    row(f"`--jobs {jobs}`: {jobs} matches at once / one match (1 peer, seed 1)", x, f"{x:.2f}x" if x else "",
-        "≤ 1.25x", 1.25, False)
+    cpu = get(name, "cpu_slowdown")
+    walk = get(f"BM_PrivateCacheWalkAtOnce/jobs:{jobs}/kib:256", "slowdown")
+    bigWalk = get(f"BM_PrivateCacheWalkAtOnce/jobs:{jobs}/kib:1024", "slowdown")
+    chain = get(f"BM_ArithmeticAtOnce/jobs:{jobs}", "slowdown")
+    shown = f"{x:.2f}x" if x else ""
+    if x and cpu:
+        shown += f" (CPU {cpu:.2f}x"
+        if walk and bigWalk and chain:
+            shown += f"; plain work: {chain:.2f}x, {walk:.2f}x, {bigWalk:.2f}x"
+        shown += ")"
+    row(f"`--jobs {jobs}`: {jobs} matches at once / one match (1 peer, seed 1)", x, shown, "≤ 1.25x", 1.25, False)
 
 print(f"Measured on {cores} cores ({model}); load average {load_before} before the run, {load_after} after.")
 print()
@@ -85,6 +94,12 @@ print("| measure | target | measured | |")
 print("| --- | --- | --- | --- |")
 for what, target, shown, v in rows:
     print(f"| {what} | {target} | {shown} | {v} |")
+if any(n.startswith("BM_ArithmeticAtOnce/") for n in runs):
+    print()
+    print("In the `--jobs` rows, CPU is a match's own CPU time at once over alone; plain work is the same "
+          "measure of the machine itself, with threads that share no data at all: a chain of integer arithmetic, "
+          "and random walks in a private 256 KiB and 1 MiB buffer. Where plain work misses the target too, "
+          "the miss is the machine's.")
 c = runs.get("BM_BareReplayFrame/seed:1", {})
 if c:
     print()

@@ -99,7 +99,7 @@ if any(n.startswith("BM_ArithmeticAtOnce/") for n in runs):
     print("In the `--jobs` rows, CPU is a match's own CPU time at once over alone; plain work is the same "
           "measure of the machine itself, with threads that share no data at all: a chain of integer arithmetic, "
           "and random walks in a private 256 KiB and 1 MiB buffer. Where plain work misses the target too, "
-          "the miss is the machine's.")
+          "any program that runs J threads at once would miss it on this machine at that moment.")
 c = runs.get("BM_BareReplayFrame/seed:1", {})
 if c:
     print()

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Handle.h"
@@ -127,7 +129,14 @@ namespace detail {
 template <class T>
 std::shared_ptr<T> LiveAs(const std::shared_ptr<Component>& c) {
     if (ComponentHooks::Destroyed(*c)) return nullptr;
-    T* typed = dynamic_cast<T*>(c.get());
+    T* typed = nullptr;
+    if constexpr (std::is_final_v<T>) {
+        // Nothing derives from a final class: a component is one exactly when its own class is
+        // T, which the type's identity says without the general cast's walk through its bases.
+        if (typeid(*c) == typeid(T)) typed = static_cast<T*>(c.get());
+    } else {
+        typed = dynamic_cast<T*>(c.get());
+    }
     return typed ? std::shared_ptr<T>(c, typed) : nullptr;
 }
 }  // namespace detail

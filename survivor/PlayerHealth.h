@@ -39,7 +39,7 @@ namespace survivor {
 class PlayerManager;
 class PickUpManager;
 
-class PlayerHealth : public platform::NetworkedComponent, public ITakeDamage {
+class PlayerHealth final : public platform::NetworkedComponent, public ITakeDamage {
 public:
     /// Seconds in which further hits are ignored after the first.
     static constexpr double kHitGuardSeconds = 2.5;

@@ -59,6 +59,23 @@ protected:
     void OnFrame() override { throw std::runtime_error("broken frame hook"); }
 };
 
+// Components for lookups by type: a class with a subclass, and final classes, one of them with
+// another base before its component base (its component part does not start at its address).
+class Shape : public Component {};
+class Ball : public Shape {};
+class Marker final : public Component {
+public:
+    int mark = 0;
+};
+struct Tagged {
+    virtual ~Tagged() = default;
+    int tag = 0;
+};
+class TaggedMarker final : public Tagged, public Component {
+public:
+    int mark = 0;
+};
+
 struct Fixture : ::testing::Test, testsupport::BareEngine {
     Recorder rec;
     // The engine goes before `rec`: its shutdown still reports OnDestroy there.
@@ -389,6 +406,32 @@ TEST_F(Fixture, LookupsByTagTypeAndChildren) {
     EXPECT_EQ(eng->Scenes().FindActiveComponent<Probe>()->label, "child");
     child->GetComponent<Probe>()->SetEnabled(false);
     EXPECT_FALSE(eng->Scenes().FindActiveComponent<Probe>());
+}
+
+TEST_F(Fixture, LookupsByTypeFindTheFirstComponentOfThatClassOrASubclass) {
+    Boot();
+    auto o = eng->Scenes().CreateObject("o");
+    o->AddComponent<Ball>();
+    o->AddComponent<Marker>().mark = 1;
+    o->AddComponent<TaggedMarker>().mark = 2;
+    o->AddComponent<Marker>().mark = 3;
+
+    ASSERT_TRUE(o->GetComponent<Marker>());
+    EXPECT_EQ(o->GetComponent<Marker>()->mark, 1) << "the first Marker, not the first component";
+    ASSERT_TRUE(o->GetComponent<TaggedMarker>());
+    EXPECT_EQ(o->GetComponent<TaggedMarker>()->mark, 2);
+    EXPECT_EQ(o->GetComponent<TaggedMarker>()->tag, 0);
+    const auto markers = o->GetComponents<Marker>();
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[1]->mark, 3);
+    EXPECT_TRUE(o->GetComponent<Shape>()) << "a subclass answers for its base";
+    EXPECT_TRUE(o->GetComponent<Ball>());
+
+    auto bare = eng->Scenes().CreateObject("bare");
+    bare->AddComponent<Ball>();
+    EXPECT_FALSE(bare->GetComponent<Marker>());
+    EXPECT_FALSE(bare->GetComponent<TaggedMarker>());
+    EXPECT_TRUE(bare->GetComponentInParent<Shape>());
 }
 
 TEST_F(Fixture, MainCameraIsTheFirstEnabledCameraOnAnActiveLiveObjectTaggedForIt) {

@@ -40,7 +40,7 @@
 // arithmetic that touches no memory, and random walks through a private buffer of 256 KiB and of
 // 1 MiB. Such threads share no data at all, so their slowdowns are what this machine makes of J
 // busy cores (clock boost, the host's other load, for the larger buffer the shared third-level
-// cache): where they miss the target too, no program of that kind can meet it here.
+// cache): where they miss the target too, no program could have met it at that moment.
 
 #include <benchmark/benchmark.h>
 
@@ -302,18 +302,21 @@ void BM_PrivateCacheWalkAtOnce(benchmark::State& state) {
     MeasureAtOnce(state, [kib] { PrivateCacheWalk(kib); });
 }
 
-// From one (lone against lone) up to the machine's cores.
-void ParallelArgs(benchmark::internal::Benchmark* b) {
+// The numbers of threads at once: from one (lone against lone) by doubling up to the machine's
+// cores.
+std::vector<int> JobCounts() {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    for (int j = 1; j < cores; j *= 2) b->Arg(j);
-    b->Arg(cores);
+    std::vector<int> counts;
+    for (int j = 1; j < cores; j *= 2) counts.push_back(j);
+    counts.push_back(cores);
+    return counts;
+}
+void ParallelArgs(benchmark::internal::Benchmark* b) {
+    for (int jobs : JobCounts()) b->Arg(jobs);
 }
 void WalkArgs(benchmark::internal::Benchmark* b) {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    for (int kib : {256, 1024}) {
-        for (int j = 1; j < cores; j *= 2) b->Args({j, kib});
-        b->Args({cores, kib});
-    }
+    for (int kib : {256, 1024})
+        for (int jobs : JobCounts()) b->Args({jobs, kib});
 }
 BENCHMARK(BM_ParallelMatches)->ArgName("jobs")->Apply(ParallelArgs)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArithmeticAtOnce)->ArgName("jobs")->Apply(ParallelArgs)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

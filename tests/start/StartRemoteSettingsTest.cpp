@@ -30,6 +30,7 @@ struct RemoteCase {
     float remoteAppversion;
     bool notice;
     const char* logLine;  ///< one information line the run writes
+    float appVersionRead;  ///< the app's own version as the run read it; 0 when it was not read
 };
 
 void PrintTo(const RemoteCase& c, std::ostream* os) { *os << c.name; }
@@ -59,6 +60,7 @@ TEST_P(StartRemoteSettings, GateTheMatchSettingsAndTheUpdateNotice) {
     EXPECT_EQ(m.playerAiSpeed, c.settings.playerAiSpeed);
     EXPECT_EQ(m.TimeToStart, c.settings.timeToStart);
     EXPECT_EQ(m.remoteAppversion, c.remoteAppversion);
+    EXPECT_EQ(m.app_version, c.appVersionRead);
     EXPECT_EQ(StartWorld::Shown(m.updateUi), c.notice);
     EXPECT_EQ(peer.engine->Log().Count(engine::RecordingLog::Level::Info, c.logLine), 1u) << c.logLine;
 }
@@ -67,25 +69,31 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, StartRemoteSettings,
     ::testing::Values(
         RemoteCase{"NothingFetchedNothingKept", {}, {}, "1.2", kDefaults, 0, false,
-                   "No settings loaded this session; using default values."},
+                   "No settings loaded this session; using default values.", 1.2f},
         RemoteCase{"FreshNewerVersionShowsTheNotice", {}, Published("1.3"), "1.2", kPublished, 1.3f, true,
-                   "needs update1.37"},
+                   "needs update1.37", 1.2f},
         RemoteCase{"FreshSameVersionShowsNone", {}, Published("1.3"), "1.3", kPublished, 1.3f, false,
-                   "no need update1.3"},
+                   "no need update1.3", 1.3f},
         RemoteCase{"FreshWithAppVersion0ChangesNoSetting", {}, Published("0"), "1.2", kDefaults, 0, false,
-                   "New settings loaded this session; update values accordingly."},
+                   "New settings loaded this session; update values accordingly.", 0},
         RemoteCase{"FreshValuesAreGatedByTheAppVersionNotTheSpeed", {}, Published("1.2", "0"), "1.2",
-                   Settings{0, 3, 5, 2, 25}, 1.2f, false, "no need update1.2"},
+                   Settings{0, 3, 5, 2, 25}, 1.2f, false, "no need update1.2", 1.2f},
         RemoteCase{"KeptNewerVersionShowsTheNotice", Published("1.3"), {}, "1.2", kPublished, 1.3f, true,
-                   "needs update1.3"},
+                   "needs update1.3", 1.2f},
+        // Kept values compare the versions the same way as fresh ones: equal is no update.
+        RemoteCase{"KeptSameVersionShowsNone", Published("1.3"), {}, "1.3", kPublished, 1.3f, false,
+                   "no need update1.3", 1.3f},
         RemoteCase{"KeptWithEnemySpeed0ChangesNoSetting", Published("1.3", "0"), {}, "1.2", kDefaults, 1.3f, false,
-                   "No settings loaded this session; using cached values from a previous session."},
+                   "No settings loaded this session; using cached values from a previous session.", 0},
         RemoteCase{"KeptValuesAreGatedByTheSpeedNotTheAppVersion", Published("0"), {}, "1.2", kPublished, 0, false,
-                   "no need update0"},
+                   "no need update0", 1.2f},
         RemoteCase{"AnAppVersionThatIsNoNumberChecksNothing", {}, Published("9"), "0.0.1", kPublished, 9, false,
-                   "app version \"0.0.1\" is not a plain decimal number; no update check"},
+                   "app version \"0.0.1\" is not a plain decimal number; no update check", 0},
+        // An unreadable version must not read as 0 and so as older than any kept one.
+        RemoteCase{"KeptWithAnAppVersionThatIsNoNumberChecksNothing", Published("9"), {}, "0.0.1", kPublished, 9,
+                   false, "app version \"0.0.1\" is not a plain decimal number; no update check", 0},
         RemoteCase{"AVersionInAnotherNumberFormChecksNothing", {}, Published("9"), "1e-1", kPublished, 9, false,
-                   "app version \"1e-1\" is not a plain decimal number; no update check"}),
+                   "app version \"1e-1\" is not a plain decimal number; no update check", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -195,7 +195,9 @@ TEST(StartScreen, ASecondPressOfPlayJoinsAndLoadsTheMatchOnce) {
     Peer& ann = world.Boot("ann", device);
     const platform::Handle<StartManager> m(&StartWorld::M(ann));
     ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(m->UserScreen); }));
+    ASSERT_FALSE(StartWorld::Shown(m->Loading));
     ASSERT_TRUE(StartWorld::Press(m->UserScreen, "Play"));
+    EXPECT_TRUE(StartWorld::Shown(m->Loading)) << "the overlay covers the join";
     m->JoinRoom();
     world.errors.Expect("No room to join randomly. Creating");
     // The overlay covers the control while the room is made, but a press still gets through.

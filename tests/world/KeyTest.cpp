@@ -2,6 +2,8 @@
 // client, also for late joiners and when the master client changes; bad remote calls dropped.
 
 #include "match/MatchEvents.h"
+#include "tests/engine/physics/PhysicsScene.h"
+#include "tests/support/ErrorWatch.h"
 #include "tests/survivor/SurvivorWorld.h"
 #include "world/DoorManager.h"
 
@@ -56,6 +58,30 @@ TEST(Key, ADestroyThatReachedAPeerJustBeforeItBecameMasterIsCarriedOutByIt) {
     for (int on : {1, 2}) {
         EXPECT_EQ(w.PickUp(on, "Item", 2), nullptr) << w.P(on).name;
         EXPECT_NE(w.PickUp(on, "Item", 1), nullptr);
+    }
+}
+
+// A key with a body of its own falls until it meets something: untagged ground holds it still
+// for good, anything tagged leaves it to physics.
+TEST(Key, ComesToRestForGoodOnUntaggedGroundOnly) {
+    struct Case {
+        const char* ground;
+        bool kinematic;
+    };
+    for (const Case& c : {Case{"Untagged", true}, Case{"Player", false}}) {
+        SCOPED_TRACE(c.ground);
+        physicstest::SceneKit kit;
+        testsupport::ErrorWatch errors;
+        errors.Watch(kit.eng->Log(), "peer");
+        auto& ground = kit.Box("Ground", {0, -0.5f, 0}, {10, 1, 10});
+        ground.Object().SetTag(c.ground);
+        auto& key = kit.Box("Key", {0, 1, 0}, {0.5f, 0.5f, 0.5f});
+        auto& body = kit.Body(key.Object());
+        key.Object().AddComponent<world::KeyType>();
+        kit.RunSeconds(2);
+        EXPECT_EQ(body.IsKinematic(), c.kinematic);
+        EXPECT_LT(key.Object().Position().y, 0.5f) << "it fell onto the ground";
+        errors.Check();
     }
 }
 

@@ -82,6 +82,19 @@ TEST(PlayerPingTest, KeepsTheLastSixAndAveragesThemInWholeMilliseconds) {
     }
 }
 
+// Every peer reports its ping to all, itself included, once it is in a room and then every 5 s
+// of real time.
+TEST_F(MasterClientMonitorTest, EachPeerReportsItsPingToAllEveryFiveSeconds) {
+    Peer& master = Enter("m", 0.01);
+    Peer& other = Enter("o", 0.01);
+    Advance(0.5);
+    for (Peer* on : {&master, &other}) EXPECT_EQ(PingsOf(*on, other), 1u) << on->name;
+    Advance(4);
+    EXPECT_EQ(PingsOf(other, other), 1u);
+    Advance(1);
+    for (Peer* on : {&master, &other}) EXPECT_EQ(PingsOf(*on, other), 2u) << on->name;
+}
+
 // Frames of 1 ms, and latencies that put every round trip half a millisecond before a frame, so
 // the pings are exact: the fast peer 11 ms, the master 62 ms (51 slower) or 61 ms (50 slower).
 TEST_F(MasterClientMonitorTest, FiftyOneMillisecondsCountStrikesFiftyResetThemThreeTakeTheRole) {
@@ -101,7 +114,7 @@ TEST_F(MasterClientMonitorTest, FiftyOneMillisecondsCountStrikesFiftyResetThemTh
             return monitor.ConsequtiveHighPingCount() == 0;
         },
         15));
-    EXPECT_LT(highest, MasterClientMonitor::HIGH_PING_TURNOVER_REQUIREMENT);
+    EXPECT_LT(highest, 3);
     Advance(30);
     EXPECT_EQ(monitor.ConsequtiveHighPingCount(), 0) << "a gap of exactly 50 ms is no strike";
     EXPECT_TRUE(master.Net().IsMasterClient());
@@ -120,8 +133,9 @@ TEST_F(MasterClientMonitorTest, FiftyOneMillisecondsCountStrikesFiftyResetThemTh
         60));
     EXPECT_EQ(counts, (std::vector<int>{0, 1, 2, 3, 0}));
     ASSERT_EQ(strikeTimes.size(), 4u);
-    EXPECT_NEAR(strikeTimes[1] - strikeTimes[0], MasterClientMonitor::PING_CHECK_INTERVAL, 0.01);
-    EXPECT_NEAR(strikeTimes[2] - strikeTimes[1], MasterClientMonitor::PING_CHECK_INTERVAL, 0.01);
+    // Master checks 5 s of game time apart.
+    EXPECT_NEAR(strikeTimes[1] - strikeTimes[0], 5.0, 0.01);
+    EXPECT_NEAR(strikeTimes[2] - strikeTimes[1], 5.0, 0.01);
     // The master client granted the request: the switch came well inside the time-out.
     EXPECT_LT(strikeTimes[3] - strikeTimes[2], 0.5);
 }
@@ -140,17 +154,15 @@ TEST_F(MasterClientMonitorTest, ASilentMasterIsTakenOverThreeSecondsAfterTheUnan
     const double frozenAt = fast.engine->Clock().RealTime();
     ASSERT_TRUE(Until([&] { return monitor.TakeoverRequestTime() != -1; }, 40));
     const double requestedAt = monitor.TakeoverRequestTime();
-    // Stale after 10 s without a ping, then three checks 5 s apart.
-    // The last ping came at most one interval before the freeze; stale 10 s after it, the record
-    // then needs three checks 5 s apart.
-    EXPECT_GE(requestedAt - frozenAt, MasterClientMonitor::FRESH_RECORD_AGE - MasterClientMonitor::SEND_PING_INTERVAL +
-                                          2 * MasterClientMonitor::PING_CHECK_INTERVAL - 0.1);
-    EXPECT_LE(requestedAt - frozenAt, MasterClientMonitor::FRESH_RECORD_AGE + 3 * MasterClientMonitor::PING_CHECK_INTERVAL + 0.1);
+    // The last ping came at most one 5 s interval before the freeze; stale 10 s after it, the
+    // record then needs three checks 5 s apart.
+    EXPECT_GE(requestedAt - frozenAt, 10.0 - 5.0 + 2 * 5.0 - 0.1);
+    EXPECT_LE(requestedAt - frozenAt, 10.0 + 3 * 5.0 + 0.1);
 
     ASSERT_TRUE(Until([&] { return fast.Net().IsMasterClient(); }, 5));
     const double tookAt = fast.engine->Clock().RealTime();
-    EXPECT_GT(tookAt - requestedAt, MasterClientMonitor::TAKEOVER_REQUEST_TIMEOUT);
-    EXPECT_LT(tookAt - requestedAt, MasterClientMonitor::TAKEOVER_REQUEST_TIMEOUT + 0.1);
+    EXPECT_GT(tookAt - requestedAt, 3.0);
+    EXPECT_LT(tookAt - requestedAt, 3.0 + 0.1);
     EXPECT_EQ(monitor.TakeoverRequestTime(), -1);
 }
 
@@ -216,7 +228,7 @@ TEST_F(MasterClientMonitorTest, AGrantThatIsNotTakenEndsAndTheNextRequesterIsAns
         Advance(1);
         EXPECT_EQ(a.Net().IsMasterClient(), leaves) << "answered while the first grant is out";
         if (!leaves) {
-            Advance(MasterClientMonitor::TAKEOVER_REQUEST_TIMEOUT - 1.9);
+            Advance(3.0 - 1.9);  // past the 3 s time-out of the grant
             EXPECT_FALSE(Monitor(master).PendingMasterChange());
             ask(a);
             ASSERT_TRUE(Until([&] { return a.Net().IsMasterClient(); }, 1));
@@ -226,13 +238,18 @@ TEST_F(MasterClientMonitorTest, AGrantThatIsNotTakenEndsAndTheNextRequesterIsAns
     }
 }
 
-// On pause the master client picks the other peer with the lowest average, where a record that
-// is still incomplete (average -1) beats every complete one, and sends the change at once: its
-// frames stop right after the call.
-class PausedMasterTest : public MasterClientMonitorTest, public ::testing::WithParamInterface<bool> {};
+// On pause, or on losing focus, the master client picks the other peer with the lowest average,
+// where a record that is still incomplete (average -1) beats every complete one, and sends the
+// change at once: its frames stop right after the call.
+struct GoingAway {
+    bool lateJoinerReported;
+    bool byFocus;  ///< the app loses focus rather than being paused
+};
+
+class PausedMasterTest : public MasterClientMonitorTest, public ::testing::WithParamInterface<GoingAway> {};
 
 TEST_P(PausedMasterTest, HandsTheRoleOnBeforeItStops) {
-    const bool lateJoinerReported = GetParam();
+    const bool lateJoinerReported = GetParam().lateJoinerReported;
     Peer& master = Enter("m", 0.02);
     Peer& early = Enter("e", 0.005);
     Advance(35);
@@ -242,14 +259,23 @@ TEST_P(PausedMasterTest, HandsTheRoleOnBeforeItStops) {
     }
     ASSERT_EQ(PingsOf(master, early), PlayerPing::MAXIMUM_RECORDED_PINGS);
     ASSERT_LT(PingsOf(master, late), PlayerPing::MAXIMUM_RECORDED_PINGS);
-    master.engine->SetApplicationPaused(true);
+    if (GetParam().byFocus) {
+        master.engine->SetApplicationFocused(false);
+    } else {
+        master.engine->SetApplicationPaused(true);
+    }
     Freeze(master);
     // A peer not heard from yet has no record to be chosen by.
     Peer& heir = lateJoinerReported ? late : early;
     ASSERT_TRUE(Until([&] { return heir.Net().IsMasterClient(); }, 1));
     EXPECT_FALSE((lateJoinerReported ? early : late).Net().IsMasterClient());
 }
-INSTANTIATE_TEST_SUITE_P(LateJoiner, PausedMasterTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Reported" : "NotYetHeardFrom"; });
+INSTANTIATE_TEST_SUITE_P(LateJoiner, PausedMasterTest,
+                         ::testing::Values(GoingAway{true, false}, GoingAway{false, false}, GoingAway{true, true},
+                                           GoingAway{false, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.lateJoinerReported ? "Reported" : "NotYetHeardFrom") +
+                                    (info.param.byFocus ? "FocusLost" : "Paused");
+                         });
 
 }  // namespace

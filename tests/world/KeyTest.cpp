@@ -61,6 +61,27 @@ TEST(Key, ADestroyThatReachedAPeerJustBeforeItBecameMasterIsCarriedOutByIt) {
     }
 }
 
+// The call waits in the room for those who come later: a peer that joins after the taker left
+// and before the master client acted on it still carries out the destruction once it is master.
+TEST(Key, ADestroyWaitingInTheRoomIsCarriedOutByALateJoinerThatBecomesMaster) {
+    SurvivorWorld w(2);
+    // The master client hears of nothing for a while, and then goes for good.
+    w.network.SetLink(*w.P(0).service, {.latency = 0.03, .downLatency = 30});
+    w.Advance(0.1);
+    w.On(1, [&] { w.PickUp(1, "Key", 3)->GetComponent<world::KeyType>()->NetworkDestroy(); });
+    w.Advance(0.3);
+    w.P(1).Net().LeaveRoom(false);
+    w.Advance(0.5);
+    w.Join("late");
+    w.Advance(0.5);
+    ASSERT_NE(w.PickUp(2, "Key", 3), nullptr) << "nobody has destroyed it yet";
+    w.network.Cut(*w.P(0).service);
+    ASSERT_TRUE(w.Until([&] { return w.P(2).Net().IsMasterClient(); }));
+    w.Advance(0.5);
+    EXPECT_EQ(w.PickUp(2, "Key", 3), nullptr);
+    EXPECT_NE(w.PickUp(2, "Key", 1), nullptr);
+}
+
 // A key with a body of its own falls until it meets something: untagged ground holds it still
 // for good, anything tagged leaves it to physics.
 TEST(Key, ComesToRestForGoodOnUntaggedGroundOnly) {

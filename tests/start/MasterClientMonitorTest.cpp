@@ -140,6 +140,20 @@ TEST_F(MasterClientMonitorTest, FiftyOneMillisecondsCountStrikesFiftyResetThemTh
     EXPECT_LT(strikeTimes[3] - strikeTimes[2], 0.5);
 }
 
+// Two peers equally fast: the one earlier in the room's player list counts as the fastest, on
+// both, so exactly that one asks for the role.
+TEST_F(MasterClientMonitorTest, OfTwoEquallyFastPeersTheEarlierInTheRoomTakesTheRole) {
+    Peer& master = Enter("m", 0.03075, 1000);
+    Peer& first = Enter("a", 0.00525, 1000);
+    Peer& second = Enter("b", 0.00525, 1000);
+    Advance(3);
+    ASSERT_EQ(first.Net().Ping(), second.Net().Ping());
+    ASSERT_TRUE(Until([&] { return !master.Net().IsMasterClient(); }, 60));
+    Advance(0.5);
+    for (Peer* p : {&master, &first, &second}) EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), first.Actor()) << p->name;
+    EXPECT_EQ(Monitor(second).TakeoverRequestTime(), -1) << "the later peer never asked";
+}
+
 TEST_F(MasterClientMonitorTest, ASilentMasterIsTakenOverThreeSecondsAfterTheUnansweredRequest) {
     // The fast peer is only 30 ms faster, so while the master reports it keeps the role.
     Peer& master = Enter("m", 0.02);
@@ -277,5 +291,34 @@ INSTANTIATE_TEST_SUITE_P(LateJoiner, PausedMasterTest,
                              return std::string(info.param.lateJoinerReported ? "Reported" : "NotYetHeardFrom") +
                                     (info.param.byFocus ? "FocusLost" : "Paused");
                          });
+
+// Two heirs with the same complete average: the one heard from first keeps the lead.
+TEST_F(MasterClientMonitorTest, APausedMasterHandsTheRoleToTheFirstReportedOfTwoEquallyFastPeers) {
+    Peer& master = Enter("m", 0.02, 1000);
+    Peer& first = Enter("a", 0.00525, 1000);
+    Peer& second = Enter("b", 0.00525, 1000);
+    Advance(35);
+    ASSERT_EQ(PingsOf(master, first), PlayerPing::MAXIMUM_RECORDED_PINGS);
+    ASSERT_EQ(PingsOf(master, second), PlayerPing::MAXIMUM_RECORDED_PINGS);
+    ASSERT_EQ(first.Net().Ping(), second.Net().Ping());
+    master.engine->SetApplicationPaused(true);
+    Freeze(master);
+    ASSERT_TRUE(Until([&] { return first.Net().IsMasterClient(); }, 1));
+    EXPECT_FALSE(second.Net().IsMasterClient());
+}
+
+// Only the master client hands anything on: another peer going to the background leaves the
+// role where it is.
+TEST_F(MasterClientMonitorTest, APeerThatIsNotMasterHandsNothingOnWhenPaused) {
+    Peer& master = Enter("m", 0.02);
+    Peer& early = Enter("e", 0.005);
+    Advance(35);
+    Peer& late = Enter("l", 0.005);
+    ASSERT_TRUE(Until([&] { return PingsOf(early, late) > 0; }, 2));
+    early.engine->SetApplicationPaused(true);
+    early.engine->SetApplicationFocused(false);
+    Advance(1);
+    for (Peer* p : {&master, &early, &late}) EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), master.Actor()) << p->name;
+}
 
 }  // namespace

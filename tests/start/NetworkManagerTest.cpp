@@ -60,4 +60,18 @@ TEST_F(NetworkManagerTest, PlayMakesARoomOfFourWhenNoneIsOpenAndTheMasterMovesEv
     EXPECT_EQ(Scene(a), 2);
 }
 
+// Only the master client moves the room on: a player who joins a room whose master stays where
+// it is stays with it.
+TEST_F(NetworkManagerTest, AJoinerWhoIsNotMasterLoadsNothingOfItsOwn) {
+    Peer& host = Hosting("host");
+    Peer& b = Started("b");
+    Play(b);
+    ASSERT_TRUE(Until([&] { return b.Net().InRoom(); }));
+    Advance(0.5);
+    EXPECT_EQ(b.listener->CountOf("created"), 0u);
+    EXPECT_EQ(Scene(b), 0);
+    for (const auto& room : network.Host().Rooms()) EXPECT_NE(room.scene, 2);
+    EXPECT_TRUE(host.Net().IsMasterClient());
+}
+
 }  // namespace

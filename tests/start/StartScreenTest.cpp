@@ -138,6 +138,8 @@ TEST_P(QuickPlay, PlayBeforeTheConnectionIsUpJoinsOnceConnectedAndANewRoomCarrie
     EXPECT_TRUE(m.join);
 
     world.errors.Expect("No room to join randomly. Creating");
+    ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(m.UserScreen); }));
+    EXPECT_TRUE(StartWorld::Shown(m.Loading)) << "the join that follows the connection covers the screen";
     ASSERT_TRUE(world.Until([&] { return StartWorld::InMatchScene(ann); }));
     world.errors.Expect(ann.Net().Room().Name());
     EXPECT_EQ(ann.listener->CountOf("random failed " + std::to_string(platform::RoomError::NoMatchFound)), 1u);

@@ -145,4 +145,12 @@ TEST_F(SingletonFixture, NickNameDrawsAFreshSuffixInRange) {
     EXPECT_GT(seen.size(), 400u);
 }
 
+// Wherever a name is shown, the nickname is cut at its first separator: a name that itself holds
+// one shows only what comes before it.
+TEST(DisplayName, IsThePartOfTheNicknameBeforeTheFirstSeparator) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"zorvi####42", "zorvi"}, {"zorvi", "zorvi"}, {"a####b####7", "a"}, {"####9", ""}, {"", ""}};
+    for (const auto& [nick, shown] : cases) EXPECT_EQ(start::DisplayName(nick), shown) << nick;
+}
+
 }  // namespace

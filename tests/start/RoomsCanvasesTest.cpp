@@ -107,7 +107,7 @@ TEST_F(RoomsCanvasesTest, CreateJoinListLeaveAndStartARoom) {
     Click(a, "CreateButton");
     ASSERT_TRUE(Until([&] { return a.Net().InRoom() && RoomRows(b) == std::vector<std::string>{"fun"}; }));
     EXPECT_TRUE(CurrentRoomShown(a));
-    EXPECT_EQ(a.Net().Room().MaxPlayers(), start::CreateRoomMenu::kMaxPlayers);
+    EXPECT_EQ(a.Net().Room().MaxPlayers(), 4) << "a lobby room seats four";
     EXPECT_TRUE(a.Net().Room().Properties().Empty());
 
     for (Peer* p : {&b, &c}) {
@@ -135,6 +135,8 @@ TEST_F(RoomsCanvasesTest, CreateJoinListLeaveAndStartARoom) {
     EXPECT_EQ(a.listener->CountOf("team- 2 Blue [1]"), 1u);
     EXPECT_EQ(errors.Count("Player #2 '" + everyone[1] + "' left team Blue [1]"), 2u);  // on a and c
     EXPECT_EQ(PlayerRows(c), (std::vector<std::string>{everyone[0], everyone[2]}));
+    Advance(0.05);
+    for (Peer* p : {&a, &c}) EXPECT_EQ(ChildrenOf(*p, "PlayerList"), 2u) << "the row of the leaver is gone on " << p->name;
 
     // Only the master client's start button moves the room on to scene 2.
     Click(c, "StartButton");

@@ -34,6 +34,7 @@ protected:
         Peer& peer = AddPeer(name);
         peer.engine->LoadSceneNow(content::kLobbyScene);
         EXPECT_TRUE(Until([&] { return peer.Net().InLobby(); }));
+        EXPECT_EQ(peer.Net().Region(), "in") << "the lobby connects to its one fixed region";
         EXPECT_EQ(peer.Net().NickName().rfind("zorvi####", 0), 0u);
         // Every test engine draws the same suffix; the rows must tell the players apart.
         peer.Net().SetNickName("zorvi####" + std::to_string(peers.size()));

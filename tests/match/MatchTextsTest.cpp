@@ -33,6 +33,10 @@ TEST(ReadPickUp, KeysBeforeItemsInColourOrder) {
         {match::texts::PickedUp("Blue key", "Red", true), true, PickUpKind::Key, 2},
         {match::texts::PickedUp("Red item</color> has picked up Blue key", "Green", false), true, PickUpKind::Item, 3},
         {match::texts::PickedUp("Ann", "blue", true), false, {}, 0},  // case-sensitive
+        // More than one phrase after the marker: a key before an item, Blue before Red before Green.
+        {match::texts::PickedUp("Ann", "Blue item and Red", true), true, PickUpKind::Key, 2},
+        {match::texts::PickedUp("Ann", "Green key, Blue", true), true, PickUpKind::Key, 1},
+        {match::texts::PickedUp("Ann", "Green item, Red", false), true, PickUpKind::Item, 2},
     };
     for (const auto& c : cases) {
         auto got = match::ReadPickUp(c.notice);

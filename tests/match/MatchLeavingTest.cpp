@@ -27,6 +27,23 @@ TEST(MatchLeaving, QuitLeavesTheRoomAndLoadsTheStartSceneStillConnected) {
     EXPECT_TRUE(MatchWorld::Winners(stays).empty()) << "before the start a departure decides nothing";
 }
 
+TEST(MatchLeaving, AfterAGameOverThatCameBeforeTheStartADepartureDecidesNothing) {
+    MatchWorld world;  // the start is 20 s away
+    world.Room(3);
+    MatchWorld::On(*world.peers.front(), [](MyGameManager& m) { m.EndGame(1); });
+    world.Advance(0.3);
+    MatchWorld::On(*world.peers.back(), [](MyGameManager& m) { m.Quit(); });
+    world.Advance(1);
+    for (std::size_t i = 0; i + 1 < world.peers.size(); ++i) {
+        Peer& p = *world.peers[i];
+        SCOPED_TRACE(p.name);
+        MyGameManager& m = MatchWorld::M(p);
+        EXPECT_TRUE(m.GameOver);
+        EXPECT_FALSE(m.GameStarted) << "the end keeps whether there was a start";
+        EXPECT_EQ(MatchWorld::Winners(p), (std::vector<int>{1}));
+    }
+}
+
 enum class Leaving { BeforeTheStart, TheEnemies, TheSurvivors, TheEnemy };
 
 TEST(MatchLeaving, DeparturesThatDecideTheMatch) {
@@ -58,6 +75,9 @@ TEST(MatchLeaving, DeparturesThatDecideTheMatch) {
             (leaves ? leaving : staying).push_back(p.get());
         }
         ASSERT_FALSE(leaving.empty());
+        // Taken now: out of the room a peer's own actor number reads 0.
+        std::vector<int> gone;
+        for (Peer* p : leaving) gone.push_back(p->Actor());
         for (Peer* p : leaving) MatchWorld::On(*p, [](MyGameManager& m) { m.Quit(); });
         world.Advance(1);
         for (Peer* p : staying) {
@@ -74,8 +94,8 @@ TEST(MatchLeaving, DeparturesThatDecideTheMatch) {
             std::sort(everyStayer.begin(), everyStayer.end());
             EXPECT_EQ(senders, everyStayer) << "every remaining peer raises the end";
             // The departed enemies are struck off the list wherever the match goes on.
-            for (Peer* gone : leaving) {
-                EXPECT_EQ(std::count(m._enemyList.begin(), m._enemyList.end(), gone->Actor()), 0);
+            for (int actor : gone) {
+                EXPECT_EQ(std::count(m._enemyList.begin(), m._enemyList.end(), actor), 0) << actor;
             }
             if (c.who == Leaving::BeforeTheStart) {
                 EXPECT_FALSE(m.GameStarted);

@@ -87,7 +87,8 @@ TEST(MatchClock, AStartTimeMoreThan999SecondsAwayMakesEveryPeerLeave) {
     struct Case {
         double offset;  ///< of the start time from the server's clock when it is set
         bool leaves;
-    } cases[] = {{999.9, false}, {1000.2, true}, {-1000.2, true}, {1e12, true}};
+        bool closed;  ///< by the guard, or by the start a start time in the past brings
+    } cases[] = {{999.9, false, false}, {-998.5, false, true}, {1000.2, true, true}, {-1000.2, true, true}, {1e12, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE("start time " + std::to_string(c.offset) + " s away");
         net::LoopbackConfig net;
@@ -109,8 +110,8 @@ TEST(MatchClock, AStartTimeMoreThan999SecondsAwayMakesEveryPeerLeave) {
             EXPECT_EQ(p->engine->Scenes().ActiveSceneIndex(), c.leaves ? content::kStartScene : content::kMatchScene);
         }
         ASSERT_TRUE(watcher.Net().InRoom());
-        EXPECT_EQ(watcher.Net().Room().IsOpen(), !c.leaves);
-        EXPECT_EQ(watcher.Net().Room().IsVisible(), !c.leaves);
+        EXPECT_EQ(watcher.Net().Room().IsOpen(), !c.closed);
+        EXPECT_EQ(watcher.Net().Room().IsVisible(), !c.closed);
     }
 }
 

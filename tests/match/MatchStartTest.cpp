@@ -251,7 +251,9 @@ TEST(MatchStart, TheKeysLieOnThreeWayPointsAndTheItemsOnTheirOwnPlaces) {
 }
 
 TEST(MatchStart, APeerThatJoinsLaterTakesTheStartTimesAndSettingsFromTheRoom) {
-    MatchWorld world;
+    net::LoopbackConfig net;
+    net.serverClockOffset = 1234;  // a whole-second start time that is not 0
+    MatchWorld world({}, 1, net);
     Peer& host = world.Host();
     const MyGameManager& first = MatchWorld::M(host);
     ASSERT_TRUE(first.IsTimeToStartKnown()) << "fixed in the master client's first frame";
@@ -278,6 +280,9 @@ TEST(MatchStart, APeerThatJoinsLaterTakesTheStartTimesAndSettingsFromTheRoom) {
     ASSERT_TRUE(world.Until([&] { return m.GameStarted; }, 20));
     EXPECT_TRUE(late.Net().IsMasterClient());
     EXPECT_NEAR(late.Net().ServerTime(), agreed, 0.05);
+    world.Advance(0.5);
+    EXPECT_TRUE(m.IsItTimeYet());
+    EXPECT_EQ(m.SecondsUntilItsTime(), 0.0) << "never negative once the start time has passed";
     EXPECT_EQ(late.Net().Room().Properties().At(MyGameManager::TimeToStartProp).AsFloat64(), agreed);
 }
 
@@ -320,6 +325,42 @@ TEST(MatchStart, ARoomCarriesTheMatchSettingsInTheStartScreensOrderAndEveryManag
     ASSERT_EQ(guest.Net().Room().Properties().At("TimeToStart").AsFloat32(), 99.0f);
     for (const auto& s : settings)
         for (Peer* p : {&host, &guest}) EXPECT_EQ(s.read(MatchWorld::M(*p)), s.value) << s.key << " on " << p->name;
+}
+
+TEST(MatchStart, BotsAreAddedOnlyWhileTheSceneHasMoreSeatsThanHumans) {
+    struct Case {
+        int seats;  ///< the scene's maxPlayers, for a room of two
+        int survivorBots, enemyBots;
+    } cases[] = {{2, 0, 0}, {1, 0, 0}, {3, 5, 1}};  // a free seat brings the sides' full counts
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seats) + " seats");
+        content::MatchSceneValues values = QuickMatch();
+        values.maxPlayers = c.seats;
+        MatchWorld world(values);
+        world.Room(2);
+        ASSERT_TRUE(world.UntilRunning(10));
+        for (auto& p : world.peers) {
+            SCOPED_TRACE(p->name);
+            EXPECT_EQ(MatchWorld::CountObjects(*p, kSurvivorBot, true), c.survivorBots);
+            EXPECT_EQ(MatchWorld::CountObjects(*p, kEnemyBot, true), c.enemyBots);
+        }
+    }
+}
+
+TEST(MatchStart, TheMatchSceneSilencesTheLogAndAsksForSixtyFramesASecond) {
+    MatchWorld world;
+    Peer& host = world.Host();
+    // The start scene leaves both as they were; set them otherwise so the match's own choice shows.
+    Peer& guest = world.AddPeer("guest");
+    guest.engine->Clock().SetTargetFrameRate(30);
+    ASSERT_TRUE(guest.engine->Log().Enabled());
+    guest.Net().JoinRoom(host.Net().Room().Name());
+    ASSERT_TRUE(world.Until([&] { return MatchWorld::Started(guest); }));
+    for (Peer* p : {&host, &guest}) {
+        SCOPED_TRACE(p->name);
+        EXPECT_FALSE(p->engine->Log().Enabled());
+        EXPECT_EQ(p->engine->Clock().TargetFrameRate(), 60);
+    }
 }
 
 TEST(MatchStart, EachPeerHasItsOwnManager) {

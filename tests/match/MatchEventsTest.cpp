@@ -32,8 +32,9 @@ TEST(MatchFeed, HoldsThreeLinesAtMostAndEachGoesAfterThreeSeconds) {
     Peer& sender = *world.peers.front();
     Peer& guest = *world.peers.back();
     using Lines = std::vector<std::string>;
+    const int priorities[] = {0, 2, -1, 0};  // any priority but 1 makes a feed line
     for (int i = 1; i <= 4; ++i) {
-        MatchWorld::On(sender, [&](MyGameManager& m) { m.SendMsg("line " + std::to_string(i), 0); });
+        MatchWorld::On(sender, [&](MyGameManager& m) { m.SendMsg("line " + std::to_string(i), priorities[i - 1]); });
         world.Advance(0.5);
         EXPECT_LE(FeedOf(guest).lines.size(), 3u);
     }
@@ -87,6 +88,35 @@ TEST(MatchFeed, TheSixthCaptureSinceTheLastReleaseIsAnEnemyWin) {
         SCOPED_TRACE(p->name);
         EXPECT_EQ(MatchWorld::Winners(*p), (std::vector<int>{1, 1})) << "raised by every peer";
         EXPECT_TRUE(MatchWorld::M(*p).GameOver);
+    }
+}
+
+TEST(MatchFeed, AReleaseEmptiesTheJailOnEveryPeerAtOnce) {
+    MatchWorld world;
+    world.Room(2);
+    Peer& sender = *world.peers.front();
+    std::map<std::string, int> released;
+    for (auto& p : world.peers)
+        MatchWorld::On(*p, [&, name = p->name](MyGameManager&) { MyGameManager::ReleasePrisoners().Add([&, name] { ++released[name]; }); });
+    MatchWorld::On(sender, [](MyGameManager& m) {
+        m.AddPrisoner("Ann");
+        m.AddPrisoner("Bob");
+    });
+    world.Advance(0.3);
+    MatchWorld::On(sender, [](MyGameManager& m) { m.Release(); });
+    world.Advance(0.3);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        MyGameManager& m = MatchWorld::M(*p);
+        EXPECT_EQ(released[p->name], 1);
+        EXPECT_EQ(m.PrisonerNo(), 0);
+        EXPECT_EQ(m.noOfPrisonersText->Text(), "No Of Prisoners : 0") << "the counter shows the empty jail itself";
+        const auto releases = MatchWorld::Events(*p, MyGameManager::ReleaseMessageEventCode);
+        ASSERT_EQ(releases.size(), 1u);
+        ASSERT_EQ(releases[0].payload.size(), 1u);
+        ASSERT_TRUE(releases[0].payload[0].Is(NetworkValue::Type::Int32));
+        EXPECT_EQ(releases[0].payload[0].AsInt32(), 1);
+        EXPECT_EQ(FeedOf(*p).lines.size(), 2u) << "the feed keeps its capture lines";
     }
 }
 
@@ -151,6 +181,13 @@ TEST(MatchGameOver, EveryPeerKnowsTheWinnerAndThePeerThatDecidedItKnowsWhy) {
                  if (std::count(enemies.begin(), enemies.end(), p->Actor())) MatchWorld::On(*p, [](MyGameManager& m) { m.Quit(); });
          },
          0, match::EndReason::Departure},
+        {"the survivors leave", 5,
+         [](MatchWorld& w) {
+             const auto enemies = MatchWorld::M(*w.peers.front())._enemyList;
+             for (auto& p : w.peers)
+                 if (!std::count(enemies.begin(), enemies.end(), p->Actor())) MatchWorld::On(*p, [](MyGameManager& m) { m.Quit(); });
+         },
+         1, match::EndReason::Departure},
         {"a survivor escapes", 2,
          [](MatchWorld& w) { MatchWorld::On(*w.peers.back(), [](MyGameManager& m) { m.EndGame(0); }); }, 0,
          match::EndReason::Escape},
@@ -317,6 +354,10 @@ TEST(MatchNotices, KeepTheRecordOfKeysAndItems) {
     for (auto& p : world.peers) {
         MyGameManager& m = MatchWorld::M(*p);
         EXPECT_EQ(m.topText->Text(), m.CurrentTeam() == 0 ? "All items collected. You can now escape" : "") << p->name;
+        // The exit asks, and with all items held the answer is yes without a notice.
+        const std::string shown = m.topText->Text();
+        EXPECT_TRUE(MatchWorld::On(*p, [](MyGameManager& m) { return m.CanEscapeNow(); })) << p->name;
+        EXPECT_EQ(m.topText->Text(), shown) << p->name;
     }
 }
 
@@ -334,6 +375,34 @@ TEST(MatchStartGame, NamesEachEnemyOnceOnEveryPeer) {
         host.Net().RaiseEvent(MyGameManager::StartGameEventCode, match::payload::StartGame(step.first, step.second));
         world.Advance(0.2);
         for (auto& p : world.peers) EXPECT_EQ(MatchWorld::M(*p)._enemyList, step.enemies) << p->name;
+    }
+}
+
+TEST(MatchNotices, EachKeyNoticeOpensTheDoorsOfItsOwnColourOnly) {
+    MatchWorld world;  // the start is 20 s away: no bots to pick keys up meanwhile
+    world.Room(2);
+    Peer& sender = *world.peers.front();
+    struct Step {
+        const char* colour;
+        int number;
+        bool blue, red, green;  ///< IsKeyAvailable(1..3) afterwards on every peer
+    } steps[] = {{"Red", 2, false, true, false}, {"Green", 3, false, true, true}, {"Blue", 1, true, true, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.colour);
+        const std::string notice = PickedUp("Ann", step.colour, true);
+        MatchWorld::On(sender, [&](MyGameManager& m) { m.SendMsg(notice, 1); });
+        world.Advance(0.3);
+        for (auto& p : world.peers) {
+            SCOPED_TRACE(p->name);
+            MatchWorld::On(*p, [&](MyGameManager& m) {
+                EXPECT_EQ(m.IsKeyAvailable(1, true), step.blue);
+                EXPECT_EQ(m.IsKeyAvailable(2, true), step.red);
+                EXPECT_EQ(m.IsKeyAvailable(3, true), step.green);
+                // A player at a door whose key is held gets the door, not a notice.
+                EXPECT_TRUE(m.IsKeyAvailable(step.number, false));
+                EXPECT_EQ(m.topText->Text(), notice);
+            });
+        }
     }
 }
 

@@ -44,4 +44,25 @@ TEST(ResultsTable, CountsWinsByReasonAndGivesTheMeanAndMedianLength) {
     EXPECT_EQ(app::ResultsTable({}), "");
 }
 
+// Each count has its own mean: a designer tuning the map reads them side by side.
+TEST(ResultsTable, GivesEachCountsMeanPerMatchAndCountsAnUnknownReasonAsOther) {
+    std::vector<app::MatchSummary> matches = {Match(1, 1, "captures", 300), Match(2, 0, "departure", 100),
+                                              Match(3, 1, "unknown", 200), Match(4, 1, "departure", 50)};
+    const int counts[4][4] = {{6, 1, 3, 0}, {2, 3, 1, 2}, {0, 0, 2, 1}, {4, 0, 0, 2}};  // captures, releases, keys, items
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        matches[i].captures = counts[i][0];
+        matches[i].releases = counts[i][1];
+        matches[i].keys = counts[i][2];
+        matches[i].items = counts[i][3];
+    }
+    const std::string table = app::ResultsTable(matches);
+    EXPECT_NE(table.find("per match 3.00 captures, 1.00 releases, 1.50 keys, 1.25 items\n"), std::string::npos)
+        << table;
+    // A departure wins for either side; a reason the table does not know still counts, last.
+    EXPECT_NE(table.find("survivors                0         0         0         1         0       1\n"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("enemy side               0         1         0         1         1       3\n"), std::string::npos)
+        << table;
+}
+
 }  // namespace

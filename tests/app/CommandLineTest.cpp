@@ -9,10 +9,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "content/ShippedRemoteSettings.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -154,6 +157,83 @@ TEST(CommandLine, ABadCommandLineIsOneLineOnStderrAndStatusTwo) {
         // One line a person reads at a glance, not a bound hundreds of digits long.
         EXPECT_LT(run.err.size(), 200u) << shown << run.err;
     }
+}
+
+// The one JSON summary line of each match a run printed.
+std::vector<nlohmann::json> Summaries(const std::string& out) {
+    std::vector<nlohmann::json> summaries;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) summaries.push_back(nlohmann::json::parse(line));
+    return summaries;
+}
+
+TEST(CommandLine, EachOptionsBoundsAreTakenAndPlayed) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::uint64_t> seeds;  ///< of the matches played, in order
+    };
+    const std::vector<Case> good = {
+        {{"--seed", "0"}, {0}},
+        {{"--seed", "18446744073709551615"}, {18446744073709551615ull}},
+        // The last two seeds there are.
+        {{"--seed", "18446744073709551614", "--matches", "2"}, {18446744073709551614ull, 18446744073709551615ull}},
+        {{"--latency", "5000"}, {1}},
+        {{"--latency", "2500", "--jitter", "2500"}, {1}},
+        {{"--latency", "0", "--jitter", "5000"}, {1}},
+        {{"--jobs", "256"}, {1}},
+        {{"--set", "TimeToStart=0", "--set", "enemyAiSpeed=0"}, {1}},
+        // The room's last player may go, at the very end of the countdown, if another one stays.
+        {{"--peers", "2", "--leave", "2@0"}, {1}},
+        {{"--peers", "2", "--crash", "2@0"}, {1}},
+        {{"--peers", "8", "--idle", "--leave", "8@5", "--crash", "7@5"}, {1}},
+    };
+    for (const auto& [args, seeds] : good) {
+        std::vector<std::string> all = {"sim", "--json"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::string shown;
+        for (const auto& a : args) shown += "'" + a + "' ";
+        const Outcome run = Chase(all);
+        EXPECT_EQ(run.status, 0) << shown << run.err;
+        EXPECT_EQ(run.err, "") << shown;
+        std::vector<std::uint64_t> played;
+        for (const auto& summary : Summaries(run.out)) played.push_back(summary.at("seed"));
+        EXPECT_EQ(played, seeds) << shown << run.out;
+    }
+}
+
+// The room a player creates carries the match settings the shipped remote settings publish,
+// each of them overridden by its own --set.
+TEST(CommandLine, TheRoomCarriesTheShippedMatchSettingsWithEachSetInItsPlace) {
+    const testsupport::TempDir dir;
+    const auto roomOf = [&](std::vector<std::string> sets) {
+        const auto trace = dir.File("trace.jsonl");
+        std::vector<std::string> args = {"sim", "--json", "--trace", trace.string()};
+        args.insert(args.end(), sets.begin(), sets.end());
+        const Outcome run = Chase(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::istringstream lines(ReadFile(trace));
+        std::string line;
+        std::vector<nlohmann::json> created;
+        while (std::getline(lines, line))
+            if (const auto j = nlohmann::json::parse(line); j.at("kind") == "create") created.push_back(j.at("props"));
+        EXPECT_EQ(created.size(), 1u);
+        return created.empty() ? nlohmann::json() : created.front();
+    };
+    const start::MatchRoomSettings shipped = content::ShippedMatchSettings();
+    EXPECT_EQ(roomOf({}), (nlohmann::json{{"enemySpeed", shipped.enemySpeed},
+                                          {"enemyAiSpeed", shipped.enemyAiSpeed},
+                                          {"playerSpeed", shipped.playerSpeed},
+                                          {"playerAiSpeed", shipped.playerAiSpeed},
+                                          {"TimeToStart", shipped.TimeToStart}}));
+    EXPECT_EQ(roomOf({"--set", "enemySpeed=6.25", "--set", "enemyAiSpeed=2.75", "--set", "playerSpeed=3.25", "--set",
+                      "playerAiSpeed=1.5", "--set", "TimeToStart=12"}),
+              (nlohmann::json{{"enemySpeed", 6.25}, {"enemyAiSpeed", 2.75}, {"playerSpeed", 3.25},
+                              {"playerAiSpeed", 1.5}, {"TimeToStart", 12}}));
+    // One set leaves the others as shipped.
+    const auto one = roomOf({"--set", "playerSpeed=4.5"});
+    EXPECT_EQ(one.value("playerSpeed", 0.0), 4.5) << one;
+    EXPECT_EQ(one.value("enemySpeed", 0.0), shipped.enemySpeed) << one;
 }
 
 TEST(CommandLine, TheLogShowsEveryPeersLinesFromTheChosenLevelWhereAsked) {
@@ -309,6 +389,35 @@ TEST(CommandLine, SeveralMatchesEndWithATableOfResults) {
     char mean[64];
     std::snprintf(mean, sizeof mean, "mean match length %.1f s", seconds / 2);
     EXPECT_NE(run.out.find(mean), std::string::npos) << mean << "\n" << run.out;
+}
+
+// What --leave and --crash ask for reaches the room as each says: a player who quits goes at its
+// time after the countdown, one whose app dies falls silent then and is let go after the room's
+// 10-second time-out.
+TEST(CommandLine, ALeaveGoesAtItsTimeAndACrashTenSecondsAfterItsOwn) {
+    const testsupport::TempDir dir;
+    const auto trace = dir.File("trace.jsonl");
+    const Outcome run = Chase({"sim", "--json", "--idle", "--peers", "3", "--leave", "2@4", "--crash", "3@6", "--trace",
+                               trace.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    double start = -1;
+    std::map<int, double> left, lastFrom;  // actor -> when the room let it go; when it last sent something
+    std::istringstream lines(ReadFile(trace));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto j = nlohmann::json::parse(line);
+        const double t = j.at("t");
+        if (start < 0 && j.at("kind") == "event" && j.at("code") == 0) start = t;
+        if (j.at("kind") == "leave" && !left.contains(j.at("actor"))) left[j.at("actor")] = t;
+        if (j.contains("from") && j.at("kind") != "leave" && !left.contains(j.at("from"))) lastFrom[j.at("from")] = t;
+    }
+    ASSERT_GT(start, 0);
+    constexpr double kCountdown = 3;
+    ASSERT_TRUE(left.contains(2) && left.contains(3)) << "the room let only " << left.size() << " go";
+    EXPECT_NEAR(left[2], start + kCountdown + 4, 0.5);
+    EXPECT_NEAR(left[3], start + kCountdown + 6 + 10, 0.5);
+    // The crashed app said nothing after its crash, not even goodbye.
+    EXPECT_LT(lastFrom[3], start + kCountdown + 6 + 0.1);
 }
 
 }  // namespace

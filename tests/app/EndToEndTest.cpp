@@ -41,17 +41,30 @@ bool IsCapture(const nlohmann::json& line) {
            payload[0].get<std::string>().ends_with(match::texts::kCapturedMarker);
 }
 
-// `chase sim` as a person types it, in this process; the trace goes to `tracePath`.
-int Sim(std::vector<std::string> args, const std::filesystem::path& tracePath, std::string& err) {
+// `chase sim` as a person types it, in this process; the trace goes to `tracePath`, the JSON
+// summary to `out`.
+int Sim(std::vector<std::string> args, const std::filesystem::path& tracePath, std::string& err, std::string& out) {
     args.insert(args.begin(), {"chase", "sim", "--json", "--trace", tracePath.string()});
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status = app::RunCommandLine(static_cast<int>(argv.size()), argv.data());
-    testing::internal::GetCapturedStdout();
+    out = testing::internal::GetCapturedStdout();
     err = testing::internal::GetCapturedStderr();
     return status;
+}
+
+// The colour word of a pick-up notice of a key (`isKey`) or an item, or "" for another text.
+std::string PickedUpColour(const nlohmann::json& line, bool isKey) {
+    if (!IsEvent(line, MatchEvent::TopMessage) || line.at("payload").size() != 1 || !line.at("payload")[0].is_string())
+        return {};
+    const std::string text = line.at("payload")[0];
+    const auto at = text.find(match::texts::kPickedUpMarker);
+    const std::string kind = isKey ? " key" : " item";
+    if (at == std::string::npos || !text.ends_with(kind)) return {};
+    const std::size_t from = at + std::string(match::texts::kPickedUpMarker).size();
+    return text.substr(from, text.size() - kind.size() - from);
 }
 
 // The seed was chosen for a match of the default game that has a start, captures, a rescue by
@@ -65,14 +78,15 @@ constexpr std::uint64_t kSeedWithARescue = 8;
 TEST(EndToEnd, ThreeAutopilotsAndBotsPlayASeededMatchThroughStartCapturesARescueAndGameOver) {
     const testsupport::TempDir dir;
     const auto tracePath = dir.File("trace.jsonl");
-    std::string err;
-    ASSERT_EQ(Sim({"--peers", "3", "--seed", std::to_string(kSeedWithARescue)}, tracePath, err), 0) << err;
+    std::string err, out;
+    ASSERT_EQ(Sim({"--peers", "3", "--seed", std::to_string(kSeedWithARescue)}, tracePath, err, out), 0) << err;
     const auto trace = testsupport::TraceLines(ReadFile(tracePath));
 
     // Index in the trace of the first start, capture, release, player's rescue and game-over;
     // -1 for none.
     long start = -1, capture = -1, release = -1, rescue = -1, over = -1;
     int captures = 0, releases = 0;
+    std::set<std::string> keyColours, itemColours;  // picked up before the game-over
     std::map<int, long> releasedBy;  // sender -> index of its last Release, until its next event
     for (long i = 0; i < static_cast<long>(trace.size()); ++i) {
         const auto& line = trace[i];
@@ -95,6 +109,10 @@ TEST(EndToEnd, ThreeAutopilotsAndBotsPlayASeededMatchThroughStartCapturesARescue
             releasedBy[from] = i;
         }
         if (IsEvent(line, MatchEvent::GameOver) && over < 0) over = i;
+        if (over < 0) {
+            if (const std::string colour = PickedUpColour(line, true); !colour.empty()) keyColours.insert(colour);
+            if (const std::string colour = PickedUpColour(line, false); !colour.empty()) itemColours.insert(colour);
+        }
     }
     std::string missing;
     for (const auto& [index, what] :
@@ -116,6 +134,15 @@ TEST(EndToEnd, ThreeAutopilotsAndBotsPlayASeededMatchThroughStartCapturesARescue
     const auto& slots = trace[start].at("payload");
     ASSERT_EQ(slots.size(), 2u);
     EXPECT_EQ(std::multiset<int>({slots[0].get<int>(), slots[1].get<int>()}).count(match::kNoEnemy), 1u) << slots;
+    // The summary counts what the match raised up to its end: every capture line and release,
+    // the keys the side took and the items it collected.
+    const auto summary = nlohmann::json::parse(out);
+    EXPECT_EQ(summary.at("seed"), kSeedWithARescue);
+    EXPECT_EQ(summary.at("captures"), captures);
+    EXPECT_EQ(summary.at("releases"), releases);
+    EXPECT_EQ(summary.at("keys"), keyColours.size());
+    EXPECT_EQ(summary.at("items"), itemColours.size());
+    EXPECT_EQ(summary.at("winner"), trace[over].at("payload")[0]);
     // Nothing of the match is raised after it is over, whoever raised it last.
     for (std::size_t i = over + 1; i < trace.size(); ++i)
         EXPECT_FALSE(IsCapture(trace[i]) || IsEvent(trace[i], MatchEvent::Release) ||

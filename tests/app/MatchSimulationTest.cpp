@@ -11,6 +11,9 @@
 
 #include "content/MatchScene.h"
 #include "content/TemplateNames.h"
+#include "engine/Engine.h"
+#include "match/MatchEvents.h"
+#include "match/MyGameManager.h"
 #include "net/TraceWriter.h"
 #include "platform/Component.h"
 #include "platform/NetworkService.h"
@@ -259,6 +262,44 @@ TEST(MatchSimulation, APlayerCountOutsideOneToEightIsRefused) {
         settings.peers = peers;
         EXPECT_THROW(MatchSimulation(settings, ShortMatch()), std::invalid_argument) << peers;
     }
+}
+
+// Raises, once the match runs, what the summary counts: pick-ups of every key and two items, two
+// captures, the feed line a rescue adds (no capture), and one release.
+class RaisesCounts : public platform::Component {
+protected:
+    void OnFrame() override {
+        auto* manager = match::MyGameManager::Existing();
+        if (raised_ || !manager || !manager->isGameRunning) return;
+        raised_ = true;
+        for (const char* colour : {"Blue", "Red", "Green"}) manager->SendMsg(match::texts::PickedUp("Ann", colour, true), 1);
+        for (const char* colour : {"Green", "Blue"}) manager->SendMsg(match::texts::PickedUp("Ann", colour, false), 1);
+        manager->AddPrisoner("Bo");
+        manager->AddPrisoner("Cy");
+        manager->SendMsg(match::texts::kReleasedAll, 0);
+        manager->Release();
+    }
+
+private:
+    bool raised_ = false;
+};
+
+TEST(MatchSimulation, TheSummaryCountsTheKeysItemsCapturesAndReleasesOfTheMatch) {
+    // One seat and no bots: nothing but what the test raises is counted.
+    content::MatchSceneValues values;
+    values.maxPlayers = 1;
+    values.gameSeconds = 30;
+    RecordingWatcher watcher;
+    SimulationSettings settings;
+    settings.onMatchScene = [](engine::Engine& engine, int) {
+        engine.Scenes().CreateObject("Raiser")->AddComponent<RaisesCounts>();
+    };
+    const MatchSummary summary = Play(settings, watcher, content::MakeGameCatalog(content::DefaultMap(), values));
+    EXPECT_EQ(summary.keys, 3);
+    EXPECT_EQ(summary.items, 2);
+    EXPECT_EQ(summary.captures, 2);
+    EXPECT_EQ(summary.releases, 1);
+    EXPECT_EQ(summary.reason, "clock");
 }
 
 }  // namespace

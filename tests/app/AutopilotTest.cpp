@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/autopilot/Autopilot.h"
+#include "content/MapData.h"
 #include "enemy/EnemyHealth.h"
 #include "platform/Button.h"
 #include "match/MatchEvents.h"
@@ -122,6 +124,75 @@ TEST(Autopilot, ASurvivorThrowsAtAHunterCloseInFront) {
     EXPECT_LT(MatchWorld::M(survivor).CurPlayer->GetComponent<survivor::Throw>()->maxStones, 100);
 }
 
+/// How the character faced its mark when a finger first reached its on-screen button `name`:
+/// the cosine of the angle between its facing and the flat way to the mark, and the distance.
+struct FirstTap {
+    bool tapped = false;
+    float facing = 0, distance = 0;
+};
+std::shared_ptr<FirstTap> WatchFirstTap(platform::SceneObject& character, const char* name,
+                                        const platform::SceneObject& mark) {
+    auto first = std::make_shared<FirstTap>();
+    for (const auto& button : character.GetComponentsInChildren<platform::Button>(true))
+        if (button->Object().Name() == name)
+            button->AddClickHandler([first, &character, &mark] {
+                if (first->tapped) return;
+                first->tapped = true;
+                first->facing = platform::Dot(app::FlatDirection({}, character.Forward()),
+                                         app::FlatDirection(character.Position(), mark.Position()));
+                first->distance = app::FlatDistance(character.Position(), mark.Position());
+            });
+    return first;
+}
+
+// A stone goes only at a hunter close in front: one behind is turned to first, one further off
+// is run from, not thrown at.
+TEST(Autopilot, ASurvivorThrowsOnlyAtAHunterCloseInFront) {
+    struct Case {
+        const char* name;
+        float away, yaw;  ///< the survivor's distance from the hunter, straight ahead of it, and facing
+        bool throws;
+    };
+    const Case cases[] = {
+        {"close, facing away", 4, 0, true},
+        {"in front, too far", 9, 180, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enemytest::EnemyWorld w;
+        nettest::Peer& survivor = *w.others.front();
+        Put(w, survivor, enemytest::kOpenFloor + Vec3{0, 0, c.away}, c.yaw);
+        platform::SceneObject& me = *MatchWorld::M(survivor).CurPlayer;
+        const auto first = WatchFirstTap(me, "ThrowButton", w.Enemy(survivor));
+        Pilot(survivor, true, true);
+        w.Until([&] { return first->tapped; }, 3);
+        ASSERT_EQ(first->tapped, c.throws);
+        if (!c.throws) continue;
+        EXPECT_GE(first->facing, std::cos(20.5f * 3.14159265f / 180)) << "thrown before it faced the hunter";
+        EXPECT_LE(first->distance, 6.1f);
+        EXPECT_TRUE(w.Until([&] { return w.On<enemy::EnemyHealth>(*w.owner).IsHurt(); }, 3));
+    }
+}
+
+// A swing goes only at a survivor within the bat's reach in front: one that comes up behind is
+// turned to, one ahead is walked up to.
+TEST(Autopilot, AHunterSwingsOnlyAtASurvivorWithinReachInFront) {
+    for (const float ahead : {-1.5f, 5.0f}) {
+        SCOPED_TRACE(ahead);
+        enemytest::EnemyWorld w;
+        const auto logs = w.Survivors(ahead);
+        // The hunter's own copy of the survivor is what it sees and swings at.
+        const platform::SceneObject& mark = logs[static_cast<std::size_t>(
+            std::find_if(w.peers.begin(), w.peers.end(), [&](const auto& p) { return p.get() == w.owner; }) -
+            w.peers.begin())]->Object();
+        const auto first = WatchFirstTap(w.Enemy(*w.owner), "AttackButton", mark);
+        Pilot(*w.owner, true, true);
+        ASSERT_TRUE(w.Until([&] { return first->tapped; }, 20));
+        EXPECT_GE(first->facing, std::cos(30.5f * 3.14159265f / 180)) << "swung before it faced the survivor";
+        EXPECT_LE(first->distance, 1.95f) << "swung out of reach";
+    }
+}
+
 TEST(Autopilot, OnATouchScreenASurvivorThrowsWithTheThrowButton) {
     enemytest::EnemyWorld w;
     nettest::Peer& survivor = *w.others.front();
@@ -187,6 +258,23 @@ TEST(Autopilot, AMatchOfASurvivorAgainstAHunterEndsBeforeItsClock) {
     const MyGameManager& m = MatchWorld::M(*w.peers.front());
     EXPECT_EQ(MatchWorld::Winners(*w.peers.front()), std::vector<int>{match::kSurvivorSide});
     EXPECT_GT(m.GameTime, 1) << "the clock ran out";
+}
+
+// A survivor in the jail is out of the game until freed: the hunter does not go for it, even
+// right beside it through the bars.
+TEST(Autopilot, AHunterLeavesAPrisonerInTheJailAlone) {
+    enemytest::EnemyWorld w;
+    // Just outside the jail's east wall, facing west, with a survivor inside within the bat's reach.
+    w.Place({5.1f, 0, 3.5f}, -90);
+    const auto logs = w.Survivors(1.7f);
+    app::PilotSenses senses(*w.owner->engine, content::DefaultMap());
+    for (const auto* log : logs) ASSERT_TRUE(senses.InJail(log->Object().Position())) << log->Object().Position();
+    ASSERT_FALSE(senses.InJail(w.Enemy(*w.owner).Position()));
+    const auto taps = CountTaps(w.Enemy(*w.owner), "AttackButton");
+    Pilot(*w.owner, true, true);
+    w.Advance(5);
+    EXPECT_EQ(*taps, 0) << "it swung at the prisoner";
+    for (const auto* log : logs) EXPECT_TRUE(log->hits.empty());
 }
 
 }  // namespace

@@ -105,6 +105,22 @@ TEST(Autopilot, ASurvivorFreesThePrisonersItSeesAtTheCageKey) {
     EXPECT_TRUE(std::abs(freed.x) > 4.5f || freed.z < -2.5f || freed.z > 6.5f) << freed;
 }
 
+// A prisoner waits for its rescue: it gives no input, however long it stands in the cage.
+TEST(Autopilot, ASurvivorInTheJailWaitsWithoutMoving) {
+    SurvivorWorld w(2);
+    w.Put(1, {1, 0, 3});
+    w.On(1, [&] { w.Part<survivor::PlayerManager>(1, 1).inPrison = true; });
+    Pilot(w.P(1), false);
+    bool gaveInput = false;
+    platform::InputDevice& input = w.P(1).engine->Input();
+    w.Until([&] {
+        gaveInput = gaveInput || input.GetAxis("Horizontal") != 0 || input.GetAxis("Vertical") != 0;
+        return false;
+    }, 5);
+    EXPECT_FALSE(gaveInput);
+    EXPECT_LT(app::FlatDistance(w.Survivor(1, 1).Position(), {1, 0, 3}), 0.2f) << w.Survivor(1, 1).Position();
+}
+
 /// Puts a player's character at `at` facing `yaw`, on its own peer, and lets every peer see it.
 void Put(MatchWorld& w, nettest::Peer& peer, Vec3 at, float yaw) {
     platform::CurrentEngineScope current(*peer.engine);

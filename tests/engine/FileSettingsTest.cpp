@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/Engine.h"
 #include "engine/FileSettings.h"
 #include "engine/RecordingLog.h"
 
@@ -182,6 +183,35 @@ TEST_F(SettingsFixture, MemoryOnlyWhenNoFile) {
     s.Save();
     EXPECT_EQ(s.GetInt("a"), 1);
     EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST_F(SettingsFixture, AWriteThatFailedIsTriedAgainAtTheNextSave) {
+    // A plain file where the settings' folder should be: nothing can be written under it.
+    fs::create_directories(dir);
+    const fs::path blocker = dir / "profile";
+    std::ofstream(blocker) << "not a folder";
+    const fs::path inside = blocker / "settings.json";
+    engine::FileSettings s(inside, &log);
+    s.SetInt("gameOpenCounter", 2);
+    s.SaveIfChanged();
+    EXPECT_EQ(log.Count(engine::RecordingLog::Level::Error, "could not write"), 1u);
+    fs::remove(blocker);
+    s.SaveIfChanged();  // nothing changed since, but the change is still unwritten
+    EXPECT_EQ(engine::FileSettings(inside, &log).GetInt("gameOpenCounter"), 2);
+    EXPECT_EQ(log.Count(engine::RecordingLog::Level::Error), 1u);
+}
+
+// A value set during a frame reaches the file when the frame ends, without anyone saving it.
+TEST_F(SettingsFixture, TheEngineWritesChangedSettingsAsTheFrameEnds) {
+    engine::EngineConfig config;
+    config.settingsFile = file;
+    engine::Engine eng(config);
+    eng.Settings().SetInt("gameOpenCounter", 4);
+    eng.Frame(1.0f / 60);
+    EXPECT_EQ(engine::FileSettings(file, &log).GetInt("gameOpenCounter"), 4);
+    eng.Settings().DeleteKey("gameOpenCounter");
+    eng.Frame(1.0f / 60);
+    EXPECT_FALSE(engine::FileSettings(file, &log).HasKey("gameOpenCounter")) << "a deleted key is a change too";
 }
 
 }  // namespace

@@ -119,4 +119,19 @@ TEST_F(FrameOrder, EveryStageRunsInItsPlace) {
                                                       "n:late", "network:send"}));
 }
 
+// One stall must not run a burst of physics steps, and a slowed clock slows physics with it.
+TEST_F(FrameOrder, ALongFrameIsCutAndTheTimeScaleReachesPhysics) {
+    AddStage(Object("Counter", {0, 0, 0}), "c");
+    eng->Frame(0.02f);  // the stage starts
+    rec.Clear();
+    eng->Frame(5.0f);  // a stall: cut to the longest frame, 0.333 s
+    EXPECT_EQ(rec.Count("c:step"), 16u);
+    EXPECT_NEAR(eng->Clock().Time(), 0.02 + 0.333, 1e-6);
+
+    eng->Clock().SetTimeScale(0.5f);
+    rec.Clear();
+    eng->Frame(0.2f);  // 0.1 s of game time and 0.013 s left over: five steps, not ten
+    EXPECT_EQ(rec.Count("c:step"), 5u);
+}
+
 }  // namespace

@@ -147,6 +147,12 @@ TEST_F(RoutineFixture, GameTimeScaleSlowsWaitsButNotRealTimeWaits) {
     EXPECT_EQ(stepper.wokeAt.size(), 1u);
     EXPECT_NEAR(eng.Clock().RealTime(), 1.0, 1e-4);
     EXPECT_NEAR(eng.Clock().Time(), 0.5, 1e-4);
+    // Game and real time have parted by now: the second wait is measured on the game clock too.
+    Frames(59);
+    EXPECT_EQ(stepper.wokeAt.size(), 1u);
+    Frames(1);
+    ASSERT_EQ(stepper.wokeAt.size(), 2u);
+    EXPECT_NEAR(stepper.wokeAt[1], 1.0, 1e-4);
 }
 
 }  // namespace

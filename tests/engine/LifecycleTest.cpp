@@ -333,6 +333,9 @@ TEST_F(Fixture, StaleHandleIsAbsentAndReachingThroughItIsLogged) {
     eng->Frame();
     EXPECT_FALSE(gone);
     EXPECT_EQ(gone.Get(), nullptr);
+    // Gameplay asks `handle == nullptr` as often as it asks the handle itself.
+    EXPECT_TRUE(gone == nullptr);
+    EXPECT_TRUE(gone == Handle<SceneObject>()) << "absent, like a handle that never had a target";
     EXPECT_THROW(gone->Name(), platform::MissingObjectError);
 
     auto user = eng->Scenes().CreateObject("user");
@@ -372,12 +375,20 @@ TEST_F(Fixture, SceneLoadReplacesObjectsButKeepsMarkedOnes) {
     eng->LoadSceneNow(0);
     auto kept = eng->Scenes().CreateObject("kept");
     eng->Scenes().DontDestroyOnLoad(*kept);
+    // Marking a child keeps its whole tree: a child cannot outlive its parent.
+    auto carrier = eng->Scenes().CreateObject("carrier");
+    auto carried = eng->Scenes().CreateObject("carried");
+    carried->SetParent(carrier);
+    eng->Scenes().DontDestroyOnLoad(*carried);
     auto startObject = eng->Scenes().FindByName("in start");
     eng->Scenes().LoadScene("Match");
     EXPECT_TRUE(startObject) << "the load waits for the end of the frame";
     eng->Frame();
     EXPECT_FALSE(startObject);
     EXPECT_TRUE(kept);
+    EXPECT_TRUE(carrier);
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->Parent(), carrier);
     EXPECT_TRUE(eng->Scenes().FindByName("in match"));
     EXPECT_EQ(eng->Scenes().ActiveSceneIndex(), 1);
     EXPECT_EQ(eng->Scenes().ActiveSceneName(), "Match");
@@ -398,6 +409,8 @@ TEST_F(Fixture, LookupsByTagTypeAndChildren) {
     auto tagged = eng->Scenes().FindWithTag("Respawn");
     ASSERT_EQ(tagged.size(), 1u);
     EXPECT_EQ(tagged[0], a);
+    EXPECT_EQ(eng->Scenes().FindByName("a"), a);
+    EXPECT_FALSE(eng->Scenes().FindByName("b")) << "an inactive object is not found by its name either";
     EXPECT_TRUE(a->GetComponentInChildren<Probe>());
     EXPECT_FALSE(a->GetComponent<Probe>());
     EXPECT_EQ(child->GetComponentInParent<Probe>(), child->GetComponent<Probe>());
@@ -523,6 +536,22 @@ TEST_F(Fixture, WorldAndLocalFramesFollowTheParent) {
     parent->SetPosition({0, 0, 0});
     EXPECT_NEAR(child->Position().x, 0, 1e-4);
     EXPECT_NEAR(child->Position().z, 5, 1e-4);
+}
+
+TEST_F(Fixture, AnObjectCannotBecomeAChildOfItsOwnDescendant) {
+    Boot();
+    auto root = eng->Scenes().CreateObject("root");
+    auto middle = eng->Scenes().CreateObject("middle");
+    auto leaf = eng->Scenes().CreateObject("leaf");
+    middle->SetParent(root);
+    leaf->SetParent(middle);
+    root->SetParent(leaf);  // would close a loop
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "own descendant"), 1u);
+    EXPECT_FALSE(root->Parent()) << "the tree is as it was";
+    EXPECT_EQ(leaf->Parent(), middle);
+    EXPECT_EQ(middle->Parent(), root);
+    eng->Frame();
+    EXPECT_TRUE(leaf->ActiveInHierarchy());
 }
 
 }  // namespace

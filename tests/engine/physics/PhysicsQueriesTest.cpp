@@ -154,6 +154,16 @@ TEST_F(Corridor, OverlapSphereIsExactAndInCreationOrder) {
     ASSERT_EQ(keysOnly.size(), 1u);
     EXPECT_EQ(keysOnly[0]->Object().Name(), "Key");
     EXPECT_TRUE(Physics().OverlapSphere({-1, 1, 0}, 0.45f).empty()) << "0.9 from the wall, 0.5 from the key";
+    // The key's face lies exactly at the radius: a sphere that just touches a shape overlaps it.
+    EXPECT_EQ(Physics().OverlapSphere({-0.5f, 1, 0}, 1.0f).size(), 2u);
+}
+
+TEST_F(Corridor, OfTwoHitsAtTheSameDistanceTheEarlierMadeIsTheAnswer) {
+    Box("Twin", {0, 1, 0}, {0.2f, 3, 3});  // the wall's very shape and place, made after it
+    auto ray = Physics().Raycast(a, b - a, 100, AllLayers, TriggerQuery::Ignore);
+    EXPECT_EQ(Name(ray), "Wall");
+    auto sweep = Physics().SphereCast(a, 0.25f, b - a, 100, AllLayers, TriggerQuery::Ignore);
+    EXPECT_EQ(Name(sweep), "Wall");
 }
 
 TEST_F(Corridor, QueriesSeeWhatGameplayMovedOrSwitchedOffThisFrame) {
@@ -171,6 +181,19 @@ TEST_F(Corridor, QueriesSeeWhatGameplayMovedOrSwitchedOffThisFrame) {
 
     wall->SetSize({0.2f, 3, 1});
     EXPECT_FALSE(Physics().Raycast({-5, 1, 0.7f}, {1, 0, 0}, 100)) << "a resized wall is seen at its new size";
+    wall->SetCenter({-1, 0, 0});
+    hit = Physics().Raycast(a, b - a, 100, AllLayers, TriggerQuery::Ignore);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 5.9f, kTol) << "and one whose centre moved, at its new place";
+
+    // A capsule standing up, 1 unit short of the ray above it until it grows.
+    auto& post = Object("Post", {0, 0, -3}).AddComponent<platform::CapsuleCollider>();
+    post.SetRadius(0.5f);
+    post.SetHeight(2);
+    const Vec3 over{0, 2, -8};
+    EXPECT_FALSE(Physics().Raycast(over, {0, 0, 1}, 10));
+    post.SetHeight(5);
+    EXPECT_EQ(Name(Physics().Raycast(over, {0, 0, 1}, 10)), "Post");
 }
 
 TEST_F(PhysicsScene, QueriesSeeAMovingBodyExactlyWhereItIsAfterSmallAndLargeMoves) {

@@ -125,6 +125,31 @@ TEST_F(Gate, HookThatAddsComponentsToItsOwnObjectDoesNotDisturbTheStep) {
     EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error), 0u);
 }
 
+TEST_F(PhysicsScene, APairThatTouchedPartsOnlyOnceMoreThanAHairApart) {
+    // A body at rest against a trigger's face is kept a hair away by rounding; it must not flicker
+    // out and in again. The gate's faces are at x = +-1, the ball's radius is 0.5.
+    auto& gate = Box("Gate", {0, 0, 0}, {2, 2, 2});
+    gate.SetTrigger(true);
+    Probe(gate.Object(), "gate");
+    auto& ball = Ball("Ball", {-1.4f, 0, 0}, 0.5f);
+    Body(ball.Object()).SetKinematic(true);
+    const auto step = [&](float x) {
+        ball.Object().SetPosition({x, 0, 0});
+        eng->Frame(0.02f);
+    };
+    step(-1.4f);
+    ASSERT_EQ(rec.Count("gate:enter:Ball"), 1u);
+    rec.Clear();
+    step(-1.505f);  // 0.005 apart
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"gate:stay:Ball"}));
+    rec.Clear();
+    step(-1.52f);  // 0.02 apart
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"gate:exit:Ball"}));
+    rec.Clear();
+    step(-1.505f);
+    EXPECT_TRUE(rec.entries.empty()) << "coming that near again is not touching";
+}
+
 TEST_F(PhysicsScene, NothingIsReportedWithoutARigidBody) {
     auto& gate = Box("Gate", {0, 0, 0}, {2, 2, 2});
     gate.SetTrigger(true);

@@ -1,5 +1,7 @@
 // Which copy of a character moves it: the one its network view says this peer drives.
 
+#include "engine/navigation/NavigationSystem.h"
+#include "platform/NavigationAgent.h"
 #include "platform/NetworkView.h"
 #include "platform/TransformSync.h"
 #include "tests/engine/locomotion/WalkScene.h"
@@ -58,6 +60,45 @@ TEST_F(DrivingPeer, OnlyTheOwnersPeerMovesItAndTheOthersSeeItWalk) {
     EXPECT_NEAR(seen.z, 3, 0.3f) << "its velocity on bob's peer, from the synchroniser's moves";
     EXPECT_NEAR(seen.x, 0, 0.05f);
     EXPECT_EQ(bobsCamera.Position(), (Vec3{20, 10, 20})) << "a copy bob does not drive leaves his camera alone";
+}
+
+// A bot walks on its driver's peer alone; on the others its agent holds still and leaves the copy
+// to the synchroniser, whatever destination it is given there.
+TEST_F(DrivingPeer, OnlyTheDrivingPeersAgentWalksTheCopy) {
+    catalog->AddTemplate("Runner", [](platform::SceneObject& o) {
+        o.AddComponent<platform::NetworkView>();
+        o.AddComponent<platform::TransformSync>();
+        o.AddComponent<platform::NavigationAgent>().speed = 4;
+    });
+    Peer& a = Hosting("ann");
+    Peer& b = Joining("bob", a.Net().Room().Name());
+    for (Peer* peer : {&a, &b}) {
+        auto map = peer->engine->Scenes().CreateObject("Map");
+        auto floor = peer->engine->Scenes().CreateObject("Floor");
+        floor->SetParent(map, true);
+        floor->SetPosition({0, -0.5f, 0});
+        auto& box = floor->AddComponent<platform::BoxCollider>();
+        box.SetSize({20, 1, 20});
+        engine::NavMeshSources sources;
+        sources.root = map;
+        sources.walkable = {platform::Handle<platform::Collider>(&box)};
+        ASSERT_TRUE(peer->engine->NavigationImpl().Build(sources));
+    }
+    auto runner = a.Net().Instantiate("Runner", {-8, 0, -5}, {});
+    const int id = runner->GetComponent<platform::NetworkView>()->ViewId();
+    Advance(0.3);
+    platform::SceneObject* copy = b.Object(id);
+    ASSERT_NE(copy, nullptr);
+
+    ASSERT_TRUE(copy->GetComponent<platform::NavigationAgent>()->SetDestination({8, 0, -5}));
+    Advance(2);
+    EXPECT_NEAR(copy->Position().x, -8, 0.01f) << "bob's copy stays where ann has it";
+    EXPECT_NEAR(runner->Position().x, -8, 1e-3f);
+
+    ASSERT_TRUE(runner->GetComponent<platform::NavigationAgent>()->SetDestination({8, 0, -5}));
+    Advance(2);
+    EXPECT_GT(runner->Position().x, -2) << "ann's agent walks it (at 4 units a second, speeding up first)";
+    EXPECT_NEAR(copy->Position().x, runner->Position().x, 1) << "and bob sees it walk, a moment late";
 }
 
 }  // namespace

@@ -36,6 +36,17 @@ TEST_F(NavAgentTest, WalksAtItsSpeedAndHaltsWhereThePathEnds) {
     EXPECT_EQ(agent.DesiredVelocity(), Vec3{});
 }
 
+TEST_F(NavAgentTest, AStoppingDistanceHaltsItThatFarShortOfTheEnd) {
+    NavigationAgent& agent = Agent({-8, 0, -5});
+    agent.stoppingDistance = 2;
+    ASSERT_TRUE(agent.SetDestination({8, 0, -5}));
+    Run(5);
+    EXPECT_TRUE(Near(agent.Object().Position(), {6, 0, -5}, 0.01f));
+    EXPECT_NEAR(agent.RemainingDistance(), 2, 0.01f) << "the path still ends at the destination";
+    EXPECT_EQ(agent.Velocity(), Vec3{});
+    EXPECT_EQ(agent.DesiredVelocity(), Vec3{});
+}
+
 struct BrakingCase {
     const char* name;
     bool autoBraking;

@@ -66,6 +66,22 @@ TEST_F(NavMeshTest, ADoorInTheGapClosesTheWayAcrossUntilItOpens) {
     EXPECT_EQ(Nav().FindPath(south, north).status, platform::NavPathStatus::Partial);
 }
 
+TEST_F(NavMeshTest, AnAgentHeldAtAClosedDoorWalksOnOnceItOpens) {
+    auto door = Box("Door", {8, 1.5f, 0}, {4, 3, 0.4f})->ObjectHandle();
+    doors.push_back(door);
+    ASSERT_TRUE(Build());
+    const Vec3 north{-8, 0, 5};
+    platform::NavigationAgent& agent = Agent({-8, 0, -5}, 8);
+    ASSERT_TRUE(agent.SetDestination(north));
+    Run(5);
+    EXPECT_EQ(agent.PathStatus(), platform::NavPathStatus::Partial);
+    EXPECT_LT(agent.Object().Position().z, 0) << "it waits on its own side of the door";
+    // Nobody sends it again: the door's opening alone takes it on.
+    ASSERT_TRUE(Nav().SetDoorOpen(*door, true));
+    EXPECT_TRUE(RunUntil([&] { return Near(agent.Object().Position(), north, 0.01f); }, 8));
+    EXPECT_EQ(agent.PathStatus(), platform::NavPathStatus::Complete);
+}
+
 // The mesh is built a tile at a time. However the floor is cut into tiles, what an agent can
 // reach and how far it walks stay those of the whole floor, and a door closes the gap across
 // every tile it reaches into.

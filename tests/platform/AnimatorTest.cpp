@@ -50,6 +50,47 @@ TEST_F(AnimatorFixture, ClipEventsFireAtTheirMomentsInTimeOrder) {
     EXPECT_EQ(animator.PlayingClip(), "");
 }
 
+TEST_F(AnimatorFixture, AnEventAtTheClipsLastMomentStillFires) {
+    // A throw released as the clip ends, with frames that land exactly on it.
+    const int kThrow = Animator::StringToHash("Throw");
+    animator.AddClip({"Throw", 0.5f, kThrow, {{0.5f, AnimationEvent::ThrowEvent}}});
+    animator.SetTrigger(kThrow);
+    eng.Frame(0.25f);
+    EXPECT_TRUE(listener.heard.empty());
+    eng.Frame(0.25f);
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0].first, AnimationEvent::ThrowEvent);
+    EXPECT_EQ(animator.PlayingClip(), "") << "and the clip is over with it";
+}
+
+TEST_F(AnimatorFixture, AHandlerThatStartsAnotherClipEndsTheOldClipsEvents) {
+    // A stun that lands as the swing opens: the rest of the swing never comes.
+    const int kFlinch = Animator::StringToHash("Flinch"), kJab = Animator::StringToHash("Jab");
+    animator.AddClip({"Jab", 0.5f, kJab, {{0.1f, AnimationEvent::EnableAttack}, {0.2f, AnimationEvent::AttackEvent}}});
+    animator.AddClip({"Flinch", 0.5f, kFlinch, {}});
+    struct Flinches : platform::Component {
+        Animator* animator = nullptr;
+        int flinch = 0;
+        bool done = false;
+        void OnAnimationEvent(AnimationEvent e) override {
+            if (e != AnimationEvent::EnableAttack || done) return;
+            done = true;
+            animator->SetTrigger(flinch);
+        }
+    };
+    auto& flinches = body->AddComponent<Flinches>();
+    flinches.animator = &animator;
+    flinches.flinch = kFlinch;
+    eng.Frame(1.0f / 60);
+    animator.SetTrigger(kJab);
+    eng.Frame(0.3f);  // both of the jab's moments pass in this frame
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0].first, AnimationEvent::EnableAttack);
+    EXPECT_EQ(animator.PlayingClip(), "Flinch");
+    Seconds(1);
+    EXPECT_EQ(listener.heard.size(), 1u);
+}
+
 TEST_F(AnimatorFixture, RetriggerRestartsTheClip) {
     animator.SetTrigger(kAttack);
     Seconds(0.5);  // EnableAttack fired, AttackEvent not yet
@@ -159,6 +200,15 @@ TEST_F(StrideFixture, NoFootfallsWhileStandingOrWhileATriggeredClipPlays) {
     const std::vector<double> at = Footfalls();
     ASSERT_GE(at.size(), 2u);
     EXPECT_NEAR(at[1] - swingAt, 1.0 + 0.25, 2.0 / 60) << "the stride starts afresh once the swing is done";
+}
+
+TEST_F(StrideFixture, ALongFramePassesEachFootfallOnceAtMost) {
+    Move(1, 18);  // four times the run's speed: a cycle of 0.2 s
+    eng.Frame(0.3f);  // a cycle and a half in one frame
+    EXPECT_EQ(Footfalls().size(), 2u) << "one step of each foot, not three steps";
+    listener.heard.clear();
+    Seconds(1);
+    EXPECT_NEAR(static_cast<double>(Footfalls().size()), 10, 1) << "then two a cycle again";
 }
 
 TEST_F(StrideFixture, EachGaitFiresItsOwnEventsAndANewCycleReplacesTheOldOnes) {

@@ -56,6 +56,23 @@ Quat SlerpTakingEachSine(Quat a, Quat b, float t) {
     return Quat{a.x * sa + b.x * sb, a.y * sa + b.y * sb, a.z * sa + b.z * sb, a.w * sa + b.w * sb}.Normalized();
 }
 
+TEST(QuatEulerAngles, ComeBackAsTheTurnsThatMadeThemEachInZeroTo360) {
+    const struct {
+        Vec3 made, read;
+    } cases[] = {
+        {{20, 40, 60}, {20, 40, 60}},
+        {{-30, -90, -45}, {330, 270, 315}},  // a turn the other way reads as the rest of the circle
+        {{0, 370, 0}, {0, 10, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.made);
+        const Vec3 read = Quat::Euler(c.made.x, c.made.y, c.made.z).EulerAngles();
+        EXPECT_NEAR(read.x, c.read.x, 1e-2f);
+        EXPECT_NEAR(read.y, c.read.y, 1e-2f);
+        EXPECT_NEAR(read.z, c.read.z, 1e-2f);
+    }
+}
+
 TEST(QuatSlerp, GivesTheBitsOfTakingEachSine) {
     const Quat from[] = {Quat::Identity(), Quat::Euler(10, 20, 30), Quat::AngleAxis(170, {0.2f, 1, 0})};
     const Quat to[] = {Quat::Euler(0, 90, 0), Quat::Euler(-40, 200, 5), Quat::AngleAxis(0.01f, Vec3::Up()),

@@ -35,6 +35,41 @@ TEST(HeadlessInput, APressIsDownForExactlyOneFrame) {
     EXPECT_EQ(platform::KeyCodeFromName("no such key"), platform::KeyCode::None);
 }
 
+// Notes, each frame, how the run key and P read: "D" down, "H" held, "-" neither.
+class HoldWatcher : public platform::Component {
+public:
+    std::string shift, p;
+
+protected:
+    void OnFrame() override {
+        shift += Reading(platform::KeyCode::LeftShift);
+        p += Reading(platform::KeyCode::P);
+    }
+
+private:
+    std::string Reading(platform::KeyCode key) const {
+        std::string r = Input().GetKeyDown(key) ? "D" : "";
+        if (Input().GetKey(key)) r += "H";
+        return r.empty() ? "-" : r;
+    }
+};
+
+TEST(HeadlessInput, AHeldKeyGoesDownOnceAndStaysHeldUntilReleased) {
+    engine::Engine eng;
+    auto& w = eng.Scenes().CreateObject("w")->AddComponent<HoldWatcher>();
+    eng.Frame();
+    eng.Input().Hold(platform::KeyCode::LeftShift);
+    eng.Input().Press(platform::KeyCode::P);
+    eng.Frame();
+    eng.Frame();
+    eng.Frame();
+    eng.Input().Release(platform::KeyCode::LeftShift);
+    eng.Frame();
+    eng.Frame();
+    EXPECT_EQ(w.shift, "-DHHH--");
+    EXPECT_EQ(w.p, "-D----") << "a press is never held";
+}
+
 TEST(HeadlessInput, EachAxisKeepsItsOwnLatestValue) {
     engine::HeadlessInput input;
     input.SetAxis("Horizontal", 0.5f);

@@ -51,6 +51,8 @@ TEST_F(Rooms, QuickPlayCreatesARoomWhenNoneIsOpenAndJoinsItOtherwise) {
     EXPECT_TRUE(a.listener->Has("entered 2"));
     ASSERT_EQ(b.Net().Room().Players().size(), 2u);
     EXPECT_EQ(b.Net().Room().Players()[0].NickName(), "ann####1");
+    EXPECT_FALSE(b.Net().Room().Players()[0].IsLocal());
+    EXPECT_TRUE(b.Net().Room().Players()[1].IsLocal()) << "each peer knows which player is its own";
 
     // The room is full now: every road in fails with its own code.
     Peer& c = Connected("cat");
@@ -129,34 +131,106 @@ TEST_F(Rooms, TheLobbyListsOpenVisibleRoomsAndMarksTheOnesThatGo) {
 
     Peer& c = Joining("cat", "hidden");
     EXPECT_TRUE(c.Net().InRoom()) << "a hidden room is joined by its name";
+    Joining("eve", "open");
+    ASSERT_EQ(updates.size(), 2u) << "a listed room's new player count is news";
+    EXPECT_EQ(updates[1].name, "open");
+    EXPECT_EQ(updates[1].playerCount, 2);
     a.Net().Room().SetOpen(false);
     Advance(0.2);
     EXPECT_FALSE(a.Net().Room().IsOpen());
-    ASSERT_EQ(updates.size(), 2u);
-    EXPECT_EQ(updates[1].name, "open");
-    EXPECT_TRUE(updates[1].removedFromList);
+    ASSERT_EQ(updates.size(), 3u);
+    EXPECT_EQ(updates[2].name, "open");
+    EXPECT_TRUE(updates[2].removedFromList);
 
-    // A newcomer to the lobby sees only what is listed now.
+    // A newcomer to the lobby sees only what is listed now, and in that lobby.
+    auto elsewhere = Options("elsewhere", 4);
+    elsewhere.lobby = "other";
+    Hosting("fay", elsewhere);
     Peer& d = Connected("dan");
     d.Net().JoinLobby();
     Advance(0.2);
     EXPECT_TRUE(d.listener->roomUpdates.empty());
 }
 
-TEST_F(Rooms, ASeatHeldForAnExpectedUserIsHisAlone) {
-    auto options = Options("r", 2);
-    options.expectedUsers = {"friend"};
-    Hosting("ann", options);
-    Peer& stranger = Connected("bob");
-    stranger.Net().JoinRoom("r");
+TEST_F(Rooms, QuickPlaySkipsHiddenAndClosedRoomsAndAClosedRoomTakesNobody) {
+    Hosting("ann", Options("hidden", 4, false));
+    Peer& b = Hosting("bob", Options("closed", 4));
+    b.Net().Room().SetOpen(false);
     Advance(0.2);
-    EXPECT_TRUE(stranger.listener->Has("join failed " + std::to_string(platform::RoomError::RoomFull)));
-    Peer& friendly = AddPeer("cat");
-    friendly.Net().Settings().userId = "friend";
-    friendly.Net().Connect();
-    Until([&] { return friendly.Net().IsConnected(); });
-    friendly.Net().JoinRoom("r");
-    EXPECT_TRUE(Until([&] { return friendly.Net().InRoom(); }));
+    Peer& c = Connected("cat");
+    c.Net().JoinRandomRoom();
+    Advance(0.2);
+    c.Net().JoinRoom("closed");
+    Advance(0.2);
+    EXPECT_EQ(c.listener->notes,
+              (std::vector<std::string>{"connected", "random failed " + std::to_string(platform::RoomError::NoMatchFound),
+                                        "join failed " + std::to_string(platform::RoomError::RoomClosed)}));
+    Hosting("dan", Options("open", 4));
+    c.Net().JoinRandomRoom();
+    ASSERT_TRUE(Until([&] { return c.Net().InRoom(); }));
+    EXPECT_EQ(c.Net().Room().Name(), "open");
+}
+
+TEST_F(Rooms, ASeatHeldForAnExpectedUserIsHisAloneUntilHeComes) {
+    auto options = Options("r", 2);
+    options.expectedUsers = {"friend", "pal"};
+    Peer& a = Hosting("ann", options);
+    auto expected = [&](const char* name, const char* userId) -> Peer& {
+        Peer& p = AddPeer(name);
+        p.Net().Settings().userId = userId;
+        p.Net().Connect();
+        EXPECT_TRUE(Until([&] { return p.Net().IsConnected(); }));
+        return p;
+    };
+    Peer& stranger = Connected("bob");
+    auto tries = [&](Peer& p) {
+        p.Net().JoinRoom("r");
+        Until([&] { return p.Net().InRoom(); }, 0.3);
+        return p.Net().InRoom();
+    };
+    const std::string full = "join failed " + std::to_string(platform::RoomError::RoomFull);
+    EXPECT_FALSE(tries(stranger)) << "both free seats are held";
+    Peer& friendly = expected("cat", "friend");
+    EXPECT_TRUE(tries(friendly));
+    Peer& pal = expected("dan", "pal");
+    EXPECT_FALSE(tries(pal)) << "a held seat is no seat beyond the room's size";
+    EXPECT_TRUE(pal.listener->Has(full));
+
+    a.Net().LeaveRoom();
+    Advance(0.3);
+    EXPECT_FALSE(tries(stranger)) << "the seat ann left is held for pal";
+    EXPECT_TRUE(tries(pal));
+    // Both came: nothing is held any more, so the seat the friend leaves is anybody's.
+    friendly.Net().LeaveRoom();
+    Advance(0.3);
+    EXPECT_TRUE(tries(stranger));
+    EXPECT_EQ(stranger.listener->CountOf(full), 2u);
+}
+
+TEST_F(Rooms, ARoomHasAtMost255Seats) {
+    Peer& a = Connected("ann");
+    a.Net().CreateRoom(Options("big", 256));
+    Advance(0.2);
+    EXPECT_TRUE(a.listener->Has("create failed " + std::to_string(platform::RoomError::InvalidOptions)));
+    a.Net().CreateRoom(Options("big", 255));
+    ASSERT_TRUE(Until([&] { return a.Net().InRoom(); }));
+    EXPECT_EQ(a.Net().Room().MaxPlayers(), 255);
+}
+
+TEST_F(Rooms, ARoomGoesWithItsLastPlayerAndItsNameIsFreeAgain) {
+    Peer& a = Hosting("ann", Options("r"));
+    a.Net().LeaveRoom();
+    Advance(0.3);
+    EXPECT_TRUE(network.Host().Rooms().empty());
+    Peer& b = Connected("bob");
+    b.Net().JoinRandomRoom();
+    Advance(0.2);
+    EXPECT_TRUE(b.listener->Has("random failed " + std::to_string(platform::RoomError::NoMatchFound)))
+        << "an empty room is handed to nobody";
+    b.Net().CreateRoom(Options("r"));
+    ASSERT_TRUE(Until([&] { return b.Net().InRoom(); })) << "the name is free";
+    EXPECT_TRUE(b.Net().IsMasterClient());
+    EXPECT_EQ(b.Actor(), 1) << "a new room, numbered from the start";
 }
 
 TEST_F(Rooms, PropertiesMergeInOrderAndEveryPeerIsToldOfTheChange) {
@@ -177,12 +251,18 @@ TEST_F(Rooms, PropertiesMergeInOrderAndEveryPeerIsToldOfTheChange) {
         ASSERT_EQ(p->listener->propertyChanges.size(), 1u) << p->name << ", the sender included";
         EXPECT_EQ(p->listener->propertyChanges[0], changes);
     }
+    Peer& c = Joining("cat", "r");
+    EXPECT_EQ(Keys(c.Net().Room().Properties()), (std::vector<std::string>{"a", "b", "c"})) << "the room keeps the merge";
+    EXPECT_EQ(c.Net().Room().Properties().At("b"), NetworkValue::String("two"));
 }
 
 TEST_F(Rooms, TheMasterClientMovesOnRequestAndWhenTheMasterLeaves) {
     Peer& a = Hosting("ann", Options("r"));
     Peer& b = Joining("bob", "r");
     Peer& c = Joining("cat", "r");
+    b.Net().SetMasterClient(*b.Net().Room().FindPlayer(1));
+    Advance(0.2);
+    for (Peer* p : {&a, &b, &c}) EXPECT_FALSE(p->listener->Has("master 1")) << p->name << ": no change, no news";
     b.Net().SetMasterClient(*b.Net().Room().FindPlayer(3));
     Advance(0.2);
     for (Peer* p : {&a, &b, &c}) {
@@ -248,12 +328,33 @@ TEST(MasterSuccession, TheRoleGoesToThePlayerAfterTheOneWhoLeftInActorOrderWrapp
     }
 }
 
+// What the room passed on before it heard that a peer leaves still reaches that peer; the peer
+// has left for the game already, so none of it runs there.
+TEST_F(Rooms, WhatTheRoomSaysAfterAPeerAskedToLeaveRunsNothingThere) {
+    Peer& a = Hosting("ann", Options("r"));
+    Peer& b = Joining("bob", "r");
+    b.Net().RaiseEvent(3, {});
+    b.Net().Room().SetProperties({{"k", NetworkValue::Int32(1)}});
+    Advance(0.04);  // passed on by the host, not yet at ann's
+    ASSERT_TRUE(b.listener->events.empty());
+    a.Net().LeaveRoom();
+    Advance(0.3);
+    EXPECT_TRUE(a.listener->Has("left"));
+    EXPECT_TRUE(a.listener->events.empty());
+    EXPECT_TRUE(a.listener->propertyChanges.empty());
+    EXPECT_EQ(b.listener->events.size(), 1u);
+}
+
 TEST_F(Rooms, TeamChangesReachEveryPeer) {
     Peer& a = Hosting("ann", Options("r"));
     Peer& b = Joining("bob", "r");
     EXPECT_TRUE(b.Net().Teams().JoinTeam(2));
     Advance(0.2);
     for (Peer* p : {&a, &b}) EXPECT_TRUE(p->listener->Has("team+ 2 Red [2]")) << p->name;
+    EXPECT_TRUE(b.Net().Teams().JoinTeam(2)) << "the team he is in";
+    Advance(0.2);
+    EXPECT_EQ(a.listener->CountOf("team+ 2 Red [2]"), 1u) << "no change, no news";
+    EXPECT_FALSE(a.listener->Has("team- 2 Red [2]"));
     auto team = a.Net().Teams().TeamOf(*a.Net().Room().FindPlayer(2));
     ASSERT_TRUE(team);
     EXPECT_EQ(team->code, 2);

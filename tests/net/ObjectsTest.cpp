@@ -51,6 +51,8 @@ TEST_F(Objects, ARoomOwnedObjectOutlivesItsCreatorAndAPlayersOwnObjectsGoWithIt)
     Peer& c = Joining("cat", "r");
     const int key = ViewIdOf(a.Net().InstantiateRoomObject("Box", {4, 0, 9}, {}));
     const int own = ViewIdOf(a.Net().Instantiate("Box", {}, {}));
+    auto lamp = a.engine->Scenes().CreateObject("lamp");  // of ann's scene, not of the room
+    const int sceneView = lamp->AddComponent<NetworkView>().ViewId();
     Advance(0.2);
     for (Peer* p : {&b, &c}) ASSERT_TRUE(p->Object(key) && p->Object(own)) << p->name;
 
@@ -62,7 +64,12 @@ TEST_F(Objects, ARoomOwnedObjectOutlivesItsCreatorAndAPlayersOwnObjectsGoWithIt)
     }
     EXPECT_TRUE(b.Object(key)->GetComponent<NetworkView>()->IsMine()) << "the new master client drives it";
     EXPECT_FALSE(c.Object(key)->GetComponent<NetworkView>()->IsMine());
+    const auto owner = c.Object(key)->GetComponent<NetworkView>()->Owner();
+    ASSERT_TRUE(owner) << "a room-owned object's owner is the master client, not its maker";
+    EXPECT_EQ(owner->ActorNumber(), b.Actor());
     EXPECT_EQ(a.Object(key), nullptr) << "the leaver's copies are gone on its side";
+    EXPECT_TRUE(lamp) << "but its scene's own networked objects stay";
+    EXPECT_NE(a.Object(sceneView), nullptr);
     const auto rooms = network.Host().Rooms();
     ASSERT_EQ(rooms.at(0).objects.size(), 1u);
     EXPECT_EQ(rooms[0].objects[0].view, key);
@@ -99,6 +106,14 @@ TEST_F(Objects, TheHostLetsOnlyTheDriverMoveOnlyTheOwnerDestroyAndOnlyTheMasterC
     Peer& d = Joining("dan", "r");
     const int box = ViewIdOf(a.Net().Instantiate("Box", {}, {}));
     const int key = ViewIdOf(a.Net().InstantiateRoomObject("Box", {}, {}));
+    // A networked object of the scene, which every peer builds for itself: the host has no
+    // record of it, and lets only the master client move it.
+    for (Peer* p : {&a, &b, &c, &d}) {
+        auto lamp = p->engine->Scenes().CreateObject("lamp");
+        lamp->AddComponent<NetworkView>();
+        lamp->AddComponent<platform::TransformSync>();
+    }
+    const int lamp = 1;
     Advance(0.2);
     // The room-owned object's maker is no longer the one who drives it.
     a.Net().SetMasterClient(*a.Net().Room().FindPlayer(c.Actor()));
@@ -121,18 +136,33 @@ TEST_F(Objects, TheHostLetsOnlyTheDriverMoveOnlyTheOwnerDestroyAndOnlyTheMasterC
         {"ann moves her box", &a, net::up::Sync{box, {3, 0, 0}, {}, true}, std::nullopt, at(box, {3, 0, 0})},
         {"the master client moves a room-owned object", &c, net::up::Sync{key, {4, 0, 0}, {}, true}, std::nullopt,
          at(key, {4, 0, 0})},
+        {"bob moves an object of the scene", &b, net::up::Sync{lamp, {5, 0, 0}, {}, true},
+         net::Refusal::TransformNotDriver, at(lamp, {5, 0, 0})},
+        {"the master client moves an object of the scene", &c, net::up::Sync{lamp, {6, 0, 0}, {}, true}, std::nullopt,
+         at(lamp, {6, 0, 0})},
         {"bob spawns for the room", &b, net::up::Spawn{2001, "Box", true, {}, {}}, net::Refusal::SpawnNotMaster,
          [&] { return d.Object(2001) != nullptr; }},
+        {"bob spawns on the number his range leaves unused", &b, net::up::Spawn{2000, "Box", false, {}, {}},
+         net::Refusal::BadSpawn, [&] { return d.Object(2000) != nullptr; }},
+        {"bob spawns without a template", &b, net::up::Spawn{2002, "", false, {}, {}}, net::Refusal::BadSpawn,
+         [&] { return network.Host().Rooms().at(0).objects.size() > 2; }},
         {"bob destroys ann's box", &b, net::up::Despawn{box}, net::Refusal::DestroyNotOwner,
          [&] { return d.Object(box) == nullptr; }},
         {"ann destroys a room-owned object she made", &a, net::up::Despawn{key}, net::Refusal::DestroyNotOwner,
          [&] { return d.Object(key) == nullptr; }},
+        {"ann spawns again on her box's number", &a, net::up::Spawn{box, "Box", false, {}, {}}, net::Refusal::BadSpawn,
+         [&] {
+             const auto objects = network.Host().Rooms().at(0).objects;
+             return std::count_if(objects.begin(), objects.end(), [&](const auto& o) { return o.view == box; }) > 1;
+         }},
     };
     for (const auto& test : cases)
         if (test.refused) errors.Expect("refused (" + std::string(net::ToString(*test.refused)) + ")");
     // The host takes back a refused spawn and gives back what a refused destroy destroyed; here
     // the senders did neither.
     errors.Expect("despawn of unknown view 2001");
+    errors.Expect("despawn of unknown view 2000");
+    errors.Expect("despawn of unknown view 2002");
     errors.Expect("which exists here");
 
     auto counts = [&] {
@@ -148,6 +178,34 @@ TEST_F(Objects, TheHostLetsOnlyTheDriverMoveOnlyTheOwnerDestroyAndOnlyTheMasterC
         EXPECT_EQ(counts(), expected) << test.what;
         EXPECT_EQ(test.seen(), !test.refused) << test.what;
     }
+}
+
+// A peer acts on the master client's role for as long as it has not heard that the room gave
+// the role to another. What the host then refuses, it also undoes on that peer: a destroyed copy
+// comes back, a made one is taken away, so the peer does not go on with objects nobody else has.
+TEST_F(Objects, WhatAPeerDidWithARoleItHadJustLostIsUndoneOnItsSide) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    const int box = ViewIdOf(a.Net().Instantiate("Box", {}, {}));
+    a.Net().SetMasterClient(*a.Net().Room().FindPlayer(b.Actor()));
+    Advance(0.2);
+    ASSERT_TRUE(b.Net().IsMasterClient());
+
+    a.Net().SetMasterClient(a.Net().LocalPlayer());
+    Advance(0.02);  // ann's request is on its way; bob hears of the change only after his own messages are out
+    ASSERT_TRUE(b.Net().IsMasterClient());
+    ASSERT_TRUE(b.Net().Destroy(*b.Object(box)));
+    const int stray = ViewIdOf(b.Net().InstantiateRoomObject("Plain", {}, {}));  // no poses to send
+    errors.Expect("refused (destroy-not-owner)");
+    errors.Expect("refused (spawn-not-master)");
+    Advance(0.3);
+    ASSERT_TRUE(a.Net().IsMasterClient());
+    EXPECT_NE(a.Object(box), nullptr) << "the refused destroy destroyed nothing";
+    EXPECT_NE(b.Object(box), nullptr) << "bob has ann's box back";
+    EXPECT_EQ(b.Object(stray), nullptr) << "bob's room object is taken back";
+    EXPECT_EQ(a.Object(stray), nullptr);
+    EXPECT_EQ(network.Host().Refused(net::Refusal::DestroyNotOwner), 1u);
+    EXPECT_EQ(network.Host().Refused(net::Refusal::SpawnNotMaster), 1u);
 }
 
 // A peer may well send for an object the room destroyed a moment ago (it had not heard yet);
@@ -298,6 +356,61 @@ TEST_F(Objects, WithSceneSyncEveryPeerFollowsTheMasterClientsSceneLateJoinersToo
     Advance(0.3);
     EXPECT_EQ(c.engine->Scenes().ActiveSceneIndex(), 2);
     EXPECT_NE(c.Object(id), nullptr) << "objects that came with the join reach the loaded scene, not the old one";
+
+    // One who is not the master client loads a scene for itself alone, and does not ask the room.
+    b.Net().LoadScene(1);
+    Advance(0.3);
+    EXPECT_EQ(b.engine->Scenes().ActiveSceneIndex(), 1);
+    for (Peer* p : {&a, &c}) EXPECT_EQ(p->engine->Scenes().ActiveSceneIndex(), 2) << p->name;
+    EXPECT_EQ(network.Host().Refused(net::Refusal::SceneNotMaster), 0u);
+}
+
+// Loading another scene for the room ends the old scene's objects on every peer, so the room
+// keeps neither them nor their kept calls for whoever joins later.
+TEST_F(Objects, APlayerHas999ViewNumbers) {
+    Peer& a = Hosting("ann", Named("r"));
+    for (int i = 1; i <= 999; ++i) ASSERT_TRUE(a.Net().Instantiate("Plain", {}, {})) << i;
+    errors.Expect("this player's view numbers are used up");
+    EXPECT_FALSE(a.Net().Instantiate("Plain", {}, {})) << "the next would be the next player's first";
+    Advance(0.2);
+    EXPECT_EQ(network.Host().Rooms().at(0).objects.size(), 999u);
+}
+
+TEST_F(Objects, ASceneLoadForTheRoomDropsTheOldScenesObjectsAndKeptCalls) {
+    auto syncing = [&](const char* name) -> Peer& {
+        Peer& p = AddPeer(name);
+        p.Net().SetAutomaticallySyncScene(true);
+        p.Net().Connect();
+        EXPECT_TRUE(Until([&] { return p.Net().IsConnected(); }));
+        return p;
+    };
+    Peer& a = syncing("ann");
+    a.Net().CreateRoom(Named("r"));
+    ASSERT_TRUE(Until([&] { return a.Net().InRoom(); }));
+    a.Net().LoadScene(1);
+    Advance(0.2);
+    auto key = a.Net().InstantiateRoomObject("Box", {}, {});
+    const int id = ViewIdOf(key);
+    key->GetComponent<NetworkView>()->CallRemote("RPC_Note", platform::RemoteTarget::AllBuffered, "kept");
+    Advance(0.2);
+    ASSERT_EQ(network.Host().Rooms().at(0).objects.size(), 1u);
+    ASSERT_EQ(network.Host().Rooms().at(0).bufferedCalls, 1u);
+
+    a.Net().LoadScene(2);
+    Advance(1.0 / 60);
+    auto fresh = a.engine->Scenes().CreateObject("fresh");  // made in the new scene straight away
+    Advance(0.3);
+    EXPECT_TRUE(fresh) << "the master client's own load is not done again when the room passes it on";
+    EXPECT_EQ(a.Object(id), nullptr) << "gone with the old scene";
+    EXPECT_TRUE(network.Host().Rooms().at(0).objects.empty());
+    EXPECT_EQ(network.Host().Rooms().at(0).bufferedCalls, 0u);
+    Peer& c = syncing("cat");
+    c.Net().JoinRoom("r");
+    ASSERT_TRUE(Until([&] { return c.Net().InRoom(); }));
+    Advance(0.3);
+    EXPECT_EQ(c.engine->Scenes().ActiveSceneIndex(), 2);
+    EXPECT_EQ(c.Object(id), nullptr);
+    EXPECT_EQ(c.Errors(), 0u) << "no kept call for an object of the old scene";
 }
 
 TEST_F(Objects, SceneViewsAreNumberedTheSameOnEveryPeer) {
@@ -313,6 +426,10 @@ TEST_F(Objects, SceneViewsAreNumberedTheSameOnEveryPeer) {
     ASSERT_NE(b.EchoOf(1), nullptr);
     EXPECT_TRUE(a.Object(1)->GetComponent<NetworkView>()->IsRoomOwned());
     EXPECT_NE(b.Object(7), nullptr);
+    errors.Expect("scene view number 7 is taken");
+    a.engine->Scenes().CreateObject("second fixed")->AddComponent<NetworkView>().SetSceneViewId(7);
+    EXPECT_EQ(a.Errors("scene view number 7 is taken"), 1u);
+    EXPECT_EQ(a.Object(7)->Name(), "fixed") << "the first keeps its number";
     a.Object(1)->GetComponent<NetworkView>()->CallRemote("RPC_Note", platform::RemoteTarget::All, "scene");
     Advance(0.2);
     EXPECT_EQ(b.EchoOf(1)->What(), (std::vector<std::string>{"scene"}));

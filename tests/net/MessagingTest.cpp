@@ -83,7 +83,7 @@ TEST_F(Messaging, EventReceiversChooseWhoGetsAnEvent) {
         {EventReceivers::MasterClient, c, {a}},
         {EventReceivers::All, c, {a, b, c}},
     };
-    int code = 10;
+    int code = 253;  // up to the highest code there is
     for (const auto& test : cases) {
         test.sender->Net().RaiseEvent(code, {NetworkValue::String("x")}, test.receivers);
         Advance(0.2);
@@ -91,6 +91,8 @@ TEST_F(Messaging, EventReceiversChooseWhoGetsAnEvent) {
             bool got = !p->listener->events.empty() && p->listener->events.back().code == code;
             bool wanted = std::find(test.expected.begin(), test.expected.end(), p) != test.expected.end();
             EXPECT_EQ(got, wanted) << "code " << code << " at " << p->name;
+            // The room stamps whoever raised it, which is not the master client in two of these.
+            if (got) EXPECT_EQ(p->listener->events.back().senderActor, test.sender->Actor()) << "code " << code;
         }
         ++code;
     }
@@ -111,6 +113,36 @@ TEST_F(Messaging, ACallToAllRunsAtOnceOnTheSenderAndLaterOnTheOthersInOrder) {
         EXPECT_GE(p->EchoOf(id)->calls[0].at - sent, 2 * kLatency - 1e-9);
     }
     EXPECT_EQ(a->EchoOf(id)->calls.size(), 3u) << "the sender does not run it a second time";
+}
+
+// Asked to all, it notes the question and, on the copy that drives the object, answers to all.
+class Relay : public platform::NetworkedComponent {
+public:
+    void RPC_Ask(std::string text) {
+        Object().GetComponent<Echo>()->RPC_Note("asked " + text);
+        if (View().IsMine()) View().CallRemote("RPC_Note", RemoteTarget::All, "answer to " + text);
+    }
+
+protected:
+    platform::RemoteCallTable RemoteCalls() override { return {platform::RemoteCall("RPC_Ask", this, &Relay::RPC_Ask)}; }
+};
+
+// A call to all runs on its sender before it reaches anyone else, and what it sends as it runs
+// must not overtake it: every peer sees the question before the answer.
+TEST_F(Messaging, WhatACallSendsWhileItRunsFollowsItOnEveryPeer) {
+    catalog->AddTemplate("Relay", [](platform::SceneObject& root) {
+        root.AddComponent<platform::NetworkView>();
+        root.AddComponent<Echo>();
+        root.AddComponent<Relay>();
+    });
+    ThreeInARoom();
+    auto relay = a->Net().Instantiate("Relay", {}, {});
+    const int id = relay->GetComponent<platform::NetworkView>()->ViewId();
+    Advance(0.2);
+    ViewOf(*a, id).CallRemote("RPC_Ask", RemoteTarget::All, "q");
+    Advance(0.2);
+    for (Peer* p : {a, b, c})
+        EXPECT_EQ(p->EchoOf(id)->What(), (std::vector<std::string>{"asked q", "answer to q"})) << p->name;
 }
 
 class JitteryMessaging : public Messaging {
@@ -161,11 +193,13 @@ TEST_F(Messaging, CallsToTheMasterClientOrOnePlayerReachOnlyThem) {
     ViewOf(*b, id).CallRemote("RPC_Mixed", RemoteTarget::MasterClient, 5, 1.5f, true, b->Net().LocalPlayer());
     ViewOf(*a, id).CallRemoteTo("RPC_Note", c->Net().LocalPlayer(), "just you");
     ViewOf(*a, id).CallRemote("RPC_Note", RemoteTarget::MasterClient, "master here");
+    ViewOf(*c, id).CallRemoteTo("RPC_Note", c->Net().LocalPlayer(), "to myself");
     EXPECT_EQ(a->EchoOf(id)->What(), (std::vector<std::string>{"master here"})) << "the master client runs its own at once";
+    EXPECT_EQ(c->EchoOf(id)->What(), (std::vector<std::string>{"to myself"})) << "so does a call to one's own player";
     Advance(0.2);
     EXPECT_EQ(a->EchoOf(id)->What(), (std::vector<std::string>{"master here", "mixed 5 1.500000 true 2bob####1"}));
     EXPECT_TRUE(b->EchoOf(id)->What().empty());
-    EXPECT_EQ(c->EchoOf(id)->What(), (std::vector<std::string>{"just you"}));
+    EXPECT_EQ(c->EchoOf(id)->What(), (std::vector<std::string>{"to myself", "just you"})) << "each once";
 }
 
 TEST_F(Messaging, BufferedCallsReachALateJoinerAndStopOnceTheirObjectIsDestroyed) {
@@ -220,6 +254,9 @@ TEST_F(Messaging, BadInputIsLoggedOnceAndDroppedAndNothingElseIsLost) {
         {"a call to an unknown view, at the host",
          [&] { toHost(net::up::RemoteCall{4242, "RPC_Note", net::CallTarget::All, 0, {NetworkValue::String("x")}}); },
          nullptr, "unknown view 4242"},
+        {"a call to view 1000, the first past the scene's, at the host",
+         [&] { toHost(net::up::RemoteCall{1000, "RPC_Note", net::CallTarget::All, 0, {NetworkValue::String("x")}}); },
+         nullptr, "unknown view 1000"},
         {"a destroy by a peer that may not", [&] { toHost(net::up::Despawn{id}); }, nullptr, "only its owner"},
         {"a spawn outside the sender's numbers", [&] { toHost(net::up::Spawn{1005, "Box", false, {}, {}}); }, nullptr,
          "outside the sender's view numbers"},

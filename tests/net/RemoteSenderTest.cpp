@@ -61,6 +61,12 @@ TEST_F(RemoteSenderTest, EveryPathCarriesTheRoomsStampOfTheSender) {
     EXPECT_EQ(StampOf(b, view).seen,
               (std::vector<std::string>{"all from 2 b####1", "kept from 2 b####1", "to b from 1 a####1"}));
     EXPECT_EQ(StampOf(c, view).seen, (std::vector<std::string>{"kept from 2 b####1"}));
+
+    // The kept call outlives its sender; whoever joins after he left still learns his number.
+    b.Net().LeaveRoom();
+    Advance(0.3);
+    Peer& d = Joining("d", "r");
+    EXPECT_EQ(StampOf(d, view).seen, (std::vector<std::string>{"kept from 2 "}));
 }
 
 TEST_F(RemoteSenderTest, ASenderSentAsAnArgumentIsRefused) {

@@ -98,6 +98,21 @@ TEST(ServerTimeAcrossLinks, EveryPeerIsWithinHalfItsRoundTripOfTheHostsClock) {
     }
 }
 
+// The estimate keeps the sample with the shortest round trip: a later, slower one can only be
+// read as if the host had answered halfway, which a lopsided link makes wrong.
+TEST(ServerTimeAcrossLinks, ASlowSpellOnTheLinkDoesNotSpoilTheClockAlreadyKnown) {
+    net::LoopbackConfig config;
+    config.link = {0.01, 0};
+    config.serverClockOffset = 500;
+    LoopbackWorld world(config);
+    Peer& a = world.Connected("ann");
+    world.Advance(3.0);
+    world.network.SetLink(*a.service, {0.6, 0, 0.01});  // slow upwards only
+    world.Advance(5.0);  // the peer asks again by itself every few seconds
+    EXPECT_NEAR(a.Net().Ping(), 610, 20) << "the latest round trip: 0.6 s up, 0.01 s down";
+    EXPECT_NEAR(a.Net().ServerTime(), world.network.Now() + 500, 0.011);
+}
+
 using Trace = LoopbackTest;
 
 TEST_F(Trace, EachMessageThatPassesIsOneJsonLineWithTheTypesOfItsValues) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -221,6 +222,14 @@ TEST(Codec, BadBytesGiveAnErrorNotAMessage) {
         deep.insert(deep.end(), {0x92, 0x06, 0x91});
     }
     deep.insert(deep.end(), {0x92, 0x01, 0x07});
+    // A table with one key twice: "b" written over with "a".
+    Bytes twiceKeyed = net::EncodeValue(
+        NetworkValue::MakeTable({{"a", NetworkValue::Int32(1)}, {"b", NetworkValue::Int32(2)}}));
+    std::replace(twiceKeyed.begin(), twiceKeyed.end(), std::uint8_t{'b'}, std::uint8_t{'a'});
+    // Event receivers one past the last there is (MasterClient, the last byte).
+    Bytes receivers = net::Encode(net::UpMessage(net::up::RaiseEvent{1, {}, platform::EventReceivers::MasterClient}));
+    ASSERT_EQ(receivers.back(), 0x02);
+    receivers.back() = 0x03;
     Bytes wrongType = net::Encode(net::UpMessage(net::up::LoadScene{1}));
     wrongType[2] = 0xa1;  // the scene index as a one-character string
     wrongType.push_back('x');
@@ -234,6 +243,7 @@ TEST(Codec, BadBytesGiveAnErrorNotAMessage) {
         {"a huge size claim", hugeClaim},
         {"a field of the wrong type", wrongType},
         {"kind out of range", {0x91, 0x7f}},
+        {"an enumeration value out of range", receivers},
     };
     for (const auto& c : cases) {
         auto decoded = net::DecodeUp(c.bytes);
@@ -242,6 +252,7 @@ TEST(Codec, BadBytesGiveAnErrorNotAMessage) {
     }
     auto tooDeep = net::DecodeValue(deep);
     EXPECT_FALSE(tooDeep.message);
+    EXPECT_FALSE(net::DecodeValue(twiceKeyed).message) << "a table key twice";
 }
 
 }  // namespace

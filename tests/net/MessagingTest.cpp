@@ -281,6 +281,9 @@ TEST_F(Messaging, BadInputIsLoggedOnceAndDroppedAndNothingElseIsLost) {
         EXPECT_EQ(b->EchoOf(id)->What().size(), static_cast<std::size_t>(round)) << test.name << ": nothing bad ran";
     }
     EXPECT_NE(a->Object(id), nullptr) << "the refused destroy destroyed nothing";
+    // What its sender refused never left it: bob logged only the calls injected to him.
+    EXPECT_EQ(b->Errors("RPC_Note(i32)"), 1u);
+    EXPECT_EQ(b->Errors("no component accepts"), 1u);
     EXPECT_EQ(a->engine->Scenes().ActiveSceneIndex(), -1) << "the refused scene load loaded nothing";
 }
 

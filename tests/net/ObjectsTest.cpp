@@ -426,6 +426,10 @@ TEST_F(Objects, SceneViewsAreNumberedTheSameOnEveryPeer) {
     ASSERT_NE(b.EchoOf(1), nullptr);
     EXPECT_TRUE(a.Object(1)->GetComponent<NetworkView>()->IsRoomOwned());
     EXPECT_NE(b.Object(7), nullptr);
+    auto box = a.Net().Instantiate("Box", {}, {});
+    box->GetComponent<NetworkView>()->SetSceneViewId(9);
+    EXPECT_EQ(ViewIdOf(box), 1001) << "an instantiated object keeps its number";
+    EXPECT_EQ(a.Object(9), nullptr);
     errors.Expect("scene view number 7 is taken");
     a.engine->Scenes().CreateObject("second fixed")->AddComponent<NetworkView>().SetSceneViewId(7);
     EXPECT_EQ(a.Errors("scene view number 7 is taken"), 1u);

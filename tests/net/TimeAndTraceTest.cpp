@@ -122,11 +122,13 @@ TEST_F(Trace, EachMessageThatPassesIsOneJsonLineWithTheTypesOfItsValues) {
     auto options = Named("r");
     options.properties = {{"TimeToStart", NetworkValue::Float32(30)}};
     Peer& a = Hosting("ann", options);
-    Joining("bob", "r");
+    Peer& b = Joining("bob", "r");
     a.Net().RaiseEvent(0, {NetworkValue::Int32(2), NetworkValue::Int32(898)});
     a.Net().Room().SetProperties({{"st", NetworkValue::Float64(23.1)}});
     auto key = a.Net().InstantiateRoomObject("Box", {4, 0, 9}, {});
     key->GetComponent<platform::NetworkView>()->CallRemote("RPC_Note", RemoteTarget::All, "x");
+    a.Net().RaiseEvent(7, {}, platform::EventReceivers::Others);
+    key->GetComponent<platform::NetworkView>()->CallRemoteTo("RPC_Note", b.Net().LocalPlayer(), "y");
     Advance(0.2);
     a.Net().LeaveRoom();
     Advance(0.2);
@@ -141,6 +143,8 @@ TEST_F(Trace, EachMessageThatPassesIsOneJsonLineWithTheTypesOfItsValues) {
         R"({"t":T,"from":1,"kind":"props","set":{"st":23.1},"types":{"st":"f64"}})",
         R"({"t":T,"from":1,"kind":"spawn","template":"Box","view":1001,"room_owned":true,"pos":[4,0,9],"rot":[0,0,0,1]})",
         R"({"t":T,"from":1,"kind":"rpc","view":1001,"name":"RPC_Note","target":"all","args":["x"],"types":["str"]})",
+        R"({"t":T,"from":1,"kind":"event","code":7,"payload":[],"types":[],"receivers":"others"})",
+        R"({"t":T,"from":1,"kind":"rpc","view":1001,"name":"RPC_Note","target":"player","to":2,"args":["y"],"types":["str"]})",
         R"({"t":T,"from":1,"kind":"leave","actor":1})",
         R"({"t":T,"kind":"master","actor":2})",
     };

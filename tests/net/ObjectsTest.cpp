@@ -67,6 +67,7 @@ TEST_F(Objects, ARoomOwnedObjectOutlivesItsCreatorAndAPlayersOwnObjectsGoWithIt)
     const auto owner = c.Object(key)->GetComponent<NetworkView>()->Owner();
     ASSERT_TRUE(owner) << "a room-owned object's owner is the master client, not its maker";
     EXPECT_EQ(owner->ActorNumber(), b.Actor());
+    EXPECT_EQ(c.Object(key)->GetComponent<NetworkView>()->OwnerActor(), 0) << "no player owns it";
     EXPECT_EQ(a.Object(key), nullptr) << "the leaver's copies are gone on its side";
     EXPECT_TRUE(lamp) << "but its scene's own networked objects stay";
     EXPECT_NE(a.Object(sceneView), nullptr);

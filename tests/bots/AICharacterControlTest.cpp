@@ -2,9 +2,11 @@
 // spotting a survivor, the chase, the halt, the swing and its cool-down, the capture by its bat,
 // the stun, the hand-over to a new master client and its end with the match.
 
+#include <algorithm>
 #include <cmath>
 
 #include "bots/AiBatManager.h"
+#include "content/EnemyBotTemplate.h"
 #include "match/MatchEvents.h"
 #include "platform/Animator.h"
 #include "tests/bots/EnemyBotWorld.h"
@@ -79,6 +81,9 @@ TEST(EnemyBot, SpotsANearSurvivorBehindItOrAFarOneInItsViewCone) {
         {"12 units behind: neither", {6, 0, -4}, 0, {6, 0, -16}, false, false, false},
         {"80 units ahead in the cone", {0, 0, 200}, 90, {80, 0, 200}, true, false, true},
         {"95 units ahead in the cone: past the ray", {0, 0, 200}, 90, {95, 0, 200}, true, false, false},
+        // A cone of 200 degrees reaches 100 degrees to each side of forward (+x here).
+        {"95 degrees off forward, 30 units: in the cone", {0, 0, 200}, 90, {-2.6147f, 0, 229.886f}, true, false, true},
+        {"105 degrees off forward, 30 units: outside it", {0, 0, 200}, 90, {-7.7646f, 0, 228.978f}, true, false, false},
     };
     for (const SightCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +104,83 @@ TEST(EnemyBot, SpotsANearSurvivorBehindItOrAFarOneInItsViewCone) {
         w.On(0, [&] { w.Control(0).GetPlayerTargets(); });
         w.Advance(0.55);
         EXPECT_EQ(w.Control(0).CurTarget == target, c.chased);
+        if (!c.chased) {
+            EXPECT_FALSE(w.Control(0).CurTarget) << "nothing else was taken for a target either";
+        }
     }
+}
+
+TEST(EnemyBot, OfCandidatesInViewItChasesTheNearestAndOnATieTheOneEarlierInItsList) {
+    // Off the map, so that only the stand-ins are within its sight: two at exactly 20 units,
+    // one at 40, all in the cone with a clear ray.
+    EnemyBotWorld w(2, {0, 0, 200}, 90, "Player", false);
+    w.errors.Expect("off the navigation mesh");
+    w.errors.Expect("cannot send");
+    platform::Handle<SceneObject> left(&w.StandIn(0, {16, 0, 212}));
+    platform::Handle<SceneObject> right(&w.StandIn(0, {16, 0, 188}));
+    w.StandIn(0, {40, 0, 200});
+    w.On(0, [&] { w.Control(0).GetPlayerTargets(); });
+    const auto& list = w.Control(0).triggerList;
+    const auto first = std::find(list.begin(), list.end(), left) < std::find(list.begin(), list.end(), right) ? left : right;
+    w.Advance(0.55);
+    EXPECT_TRUE(w.Control(0).CurTarget == first);
+}
+
+/// A room of three whose bot stands at {6, 0, -8} facing +z and cannot walk (speed 0), so that
+/// a chase never reaches its survivor: the first survivor 4 units in front.
+struct StandingHunter : EnemyBotWorld {
+    StandingHunter() : EnemyBotWorld(3, {6, 0, -8}, 0, "Player", false) {
+        On(0, [&] { Agent(0).speed = 0; });
+        Put(1, {6, 0, -4});
+    }
+    double Now() { return P(0).engine->Clock().Time(); }
+};
+
+TEST(EnemyBot, AChaseIsNotTakenOverByTheNearCheckForAnotherSurvivor) {
+    StandingHunter w;
+    ASSERT_TRUE(w.Until([&] { return w.Control(0).Follows; }, 1));
+    ASSERT_TRUE(w.Control(0).CurTarget == platform::Handle<SceneObject>(&w.Survivor(0, 1)));
+    w.Put(2, {6, 0, -14});  // 6 units behind the bot: the near check would pick it
+    w.Advance(4);
+    EXPECT_TRUE(w.Control(0).Follows);
+    EXPECT_TRUE(w.Control(0).CurTarget == platform::Handle<SceneObject>(&w.Survivor(0, 1)));
+}
+
+TEST(EnemyBot, TheFirstChaseKeepsItsTargetTwoSecondsThenReAimsAndEndsOnceAfterWaitForDuration) {
+    StandingHunter w;
+    ASSERT_TRUE(w.Until([&] { return w.Control(0).Follows; }, 1));
+    const double chased = w.Now();
+    w.Put(2, {6.8f, 0, -6.2f});  // nearer than the first and in view
+    const platform::Handle<SceneObject> second(&w.Survivor(0, 2));
+    const double locked = 2;  // seconds the first chase keeps its target
+    const double tick = 0.5;  // seconds between two senses
+    const double ends = locked + w.Control(0).WaitForDuration;
+    double switched = -1, firstEnd = -1, lastEnd = -1;
+    bool relockedLater = false;
+    w.Until([&] {
+        const double t = w.Now() - chased;
+        const AICharacterControl& bot = w.Control(0);
+        if (switched < 0 && bot.CurTarget == second) switched = t;
+        if (!bot.Follows) {
+            if (firstEnd < 0) firstEnd = t;
+            lastEnd = t;
+        }
+        if (t > locked + 0.05 && !bot.canSwitchTarget) relockedLater = true;
+        return false;
+    }, ends + 12);
+    EXPECT_GE(switched, locked) << "no other target while the first chase is locked";
+    EXPECT_LE(switched, locked + tick + 0.05) << "the first sense after the lock re-aims";
+    EXPECT_GE(firstEnd, ends - 0.02) << "the first chase ends by its timer";
+    EXPECT_LE(firstEnd, ends + 0.05);
+    EXPECT_LE(lastEnd, ends + tick + 0.05) << "the next sense chases again, and for good";
+    EXPECT_FALSE(relockedLater) << "the follow timer runs once in the bot's life";
+}
+
+TEST(EnemyBot, ACaptureAnywhereEndsTheChaseUntilItsNextSense) {
+    StandingHunter w;
+    ASSERT_TRUE(w.Until([&] { return w.Control(0).Follows; }, 1));
+    w.On(0, [&] { MatchWorld::M(w.P(0)).AddPrisoner("someone"); });
+    EXPECT_TRUE(w.Until([&] { return !w.Control(0).Follows; }, 0.5)) << "before the next sense, 0.5 s on, chases again";
 }
 
 TEST(EnemyBot, HaltsWithinReachWaitsOutGotHitThenSwingsOnceEveryCoolDown) {
@@ -136,8 +217,46 @@ TEST(EnemyBot, HaltsWithinReachWaitsOutGotHitThenSwingsOnceEveryCoolDown) {
     ASSERT_GT(cleared, 0);
     EXPECT_GE(swings[0], cleared);
     EXPECT_LT(swings[0] - cleared, 0.05) << "it swings as soon as GotHit clears";
-    EXPECT_NEAR(swings[1] - swings[0], AICharacterControl::kCoolDownSeconds, 0.1);
+    EXPECT_NEAR(swings[1] - swings[0], 3.0, 0.1) << "the cool-down: 3 s from one ordered swing to the next";
     EXPECT_EQ(Swings(w, 1), static_cast<int>(swings.size())) << "every swing is played on the other peer";
+}
+
+TEST(EnemyBot, ASwingTurnsItToFaceItsTargetAndEndsTheChase) {
+    // A survivor at its right side, within reach: the near check finds it, and the swing turns
+    // the bot towards it.
+    EnemyBotWorld w(2, {6, 0, -8}, 0, "Player", false);
+    w.Put(1, {6.8f, 0, -8});
+    float offTarget = -1;
+    bool followedAtSwing = true;
+    ASSERT_TRUE(w.Until([&] {
+        if (Swings(w, 0) == 0) return false;
+        const Vec3 to = w.Survivor(0, 1).Position() - w.Bot(0).Position();
+        const Vec3 forward = w.Bot(0).Forward();
+        offTarget = std::acos(std::clamp(platform::Dot(forward, to.Normalized()), -1.0f, 1.0f)) * 57.2958f;
+        followedAtSwing = w.Control(0).Follows;
+        return true;
+    }, 2));
+    EXPECT_LT(offTarget, 3.0f);
+    EXPECT_FALSE(followedAtSwing);
+}
+
+TEST(EnemyBot, ASwingThatTouchesNothingIsDisarmedAtItsEndAndTheBotWalksOn) {
+    EnemyBotWorld w(2, {-9, 0, -6}, 0, "Nobody");
+    w.Advance(1);
+    w.On(0, [&] { w.Bot(0).GetComponent<platform::NetworkView>()->CallRemote("RPC_Bat", platform::RemoteTarget::All); });
+    w.Advance(0.1);
+    ASSERT_TRUE(w.Agent(0).IsStopped());
+    w.Advance(content::kBotSwingLength + 0.2);
+    for (int on = 0; on < 2; ++on) EXPECT_FALSE(w.Control(on)._isAttacking) << w.P(on).name;
+    EXPECT_FALSE(w.Agent(0).IsStopped()) << "the swing's end lets the agent walk again";
+    // A survivor stepping in front of it afterwards is not hit by the swing that ended.
+    const Vec3 ahead = w.Bot(0).Position() + w.Bot(0).Forward() * 1.0f;
+    w.Put(1, ahead);
+    w.Advance(1);
+    for (int on = 0; on < 2; ++on) EXPECT_EQ(MatchWorld::M(w.P(on)).PrisonerNo(), 0) << w.P(on).name;
+    const Vec3 from = w.Bot(0).Position();
+    w.Advance(2);
+    EXPECT_GT(Flat(w.Bot(0).Position(), from), 2.0f) << "it walks on";
 }
 
 TEST(EnemyBot, ItsBatCapturesASurvivorStandingInASpawnVolume) {
@@ -176,6 +295,72 @@ TEST(EnemyBot, OnlyAStoneOnTheMasterClientStunsItAndAStunThatCutsASwingLetsItWal
     const Vec3 from = w.Bot(0).Position();
     w.Advance(2);
     EXPECT_GT(Flat(w.Bot(0).Position(), from), 2.0f) << "it walks on";
+}
+
+TEST(EnemyBot, AStunLastsTwoSecondsAndASecondStoneMeanwhileIsIgnored) {
+    EnemyBotWorld w(2, {-9, 0, -6}, 0, "Nobody");
+    w.Advance(1);
+    Throw(w, 0);
+    ASSERT_TRUE(w.Until([&] { return w.Control(0)._isHurt; }, 1));
+    const double hurt = w.P(0).engine->Clock().Time();
+    EXPECT_LT(Flat(w.Agent(0).Destination(), w.Bot(0).Position()), 0.3f) << "the stun halts it where it stands";
+    w.Advance(1);
+    Throw(w, 0);
+    double ended = -1;
+    w.Until([&] {
+        if (ended < 0 && !w.Control(0)._isHurt) ended = w.P(0).engine->Clock().Time();
+        return false;
+    }, 2.5);
+    EXPECT_NEAR(ended - hurt, 2.0, 0.05) << "two seconds from the first stone";
+    for (int on = 0; on < 2; ++on) {
+        SCOPED_TRACE(w.P(on).name);
+        EXPECT_EQ(Hurts(w, on), 1);
+        EXPECT_EQ(w.Bot(on).GetComponent<Animator>()->TriggerCount(AICharacterControl::TimeoutId), 1);
+        EXPECT_FALSE(w.Control(on)._isHurt);
+    }
+}
+
+TEST(EnemyBot, AStoneEndsTheChase) {
+    StandingHunter w;
+    ASSERT_TRUE(w.Until([&] { return w.Control(0).Follows; }, 1));
+    Throw(w, 0);
+    ASSERT_TRUE(w.Until([&] { return w.Control(0)._isHurt; }, 1));
+    EXPECT_FALSE(w.Control(0).Follows) << "until a sense finds the survivor again";
+}
+
+TEST(EnemyBot, APlayerLeavingRebuildsItsCandidatesHalfASecondLaterAndNothingElseDoes) {
+    EnemyBotWorld w(3, {-9, 0, -6}, 0, "Nobody");
+    auto& bot = w.Control(0);
+    w.On(0, [&] { bot.targetTag = "Player"; });
+    w.Advance(1);
+    platform::Handle<SceneObject> late(&w.StandIn(0, {-20, 0, -20}));
+    w.Advance(1);
+    EXPECT_EQ(std::find(bot.triggerList.begin(), bot.triggerList.end(), late), bot.triggerList.end())
+        << "the list is not refreshed on its own";
+    w.P(2).Net().LeaveRoom();
+    w.Advance(0.5 + 0.2);
+    const auto tagged = w.P(0).engine->Scenes().FindWithTag("Player");
+    EXPECT_EQ(bot.triggerList.size(), tagged.size());
+    for (const auto& entry : bot.triggerList) EXPECT_TRUE(entry.Get()) << "no entry for the object that left";
+    EXPECT_NE(std::find(bot.triggerList.begin(), bot.triggerList.end(), late), bot.triggerList.end());
+}
+
+TEST(EnemyBot, AHandOverSwitchesTheOldMastersAgentOffAtItsNextTick) {
+    EnemyBotWorld w(2, {-9, 0, -6}, 0, "Nobody");
+    // The old master's poses of the walking bot still on their way when the room switches
+    // masters are refused by the room with an error line.
+    w.errors.Expect("transform-not-driver");
+    w.Advance(2);
+    ASSERT_TRUE(w.Agent(0).IsActiveAndEnabled());
+    ASSERT_TRUE(w.P(0).Net().SetMasterClient(w.P(1).Net().LocalPlayer()));
+    ASSERT_TRUE(w.Until([&] { return w.P(1).Net().IsMasterClient() && !w.P(0).Net().IsMasterClient(); }));
+    w.Advance(0.5 + 0.1);  // a tick is due within 0.5 s
+    EXPECT_FALSE(w.Agent(0).IsActiveAndEnabled());
+    EXPECT_TRUE(w.Agent(1).IsActiveAndEnabled());
+    const Vec3 from = w.Bot(1).Position();
+    w.Advance(3);
+    EXPECT_GT(Flat(w.Bot(1).Position(), from), 2.0f) << "the new master walks it on";
+    EXPECT_LT(Flat(w.Bot(0).Position(), w.Bot(1).Position()), 1.5f) << "and the old one shows it there";
 }
 
 TEST(EnemyBot, AMasterClientLeavingHandsTheBotToTheNextWhichKeepsItWalking) {
@@ -222,6 +407,20 @@ TEST(EnemyBot, ATargetWithoutPlayerHealthIsNotChasedIntoASwing) {
     w.Advance(3);
     EXPECT_FALSE(w.Control(0).Follows);
     EXPECT_EQ(Swings(w, 0), 0);
+}
+
+TEST(EnemyBot, WalksAtTheRoomsEnemyBotSpeed) {
+    SurvivorWorld base(1);
+    base.errors.Expect("cannot send");
+    base.On(0, [&] {
+        MatchWorld::M(base.P(0)).enemyAiSpeed = 2.6f;  // as the room's "enemyAiSpeed" would set it
+        base.P(0).Net().InstantiateRoomObject(content::templates::kEnemyBot, {-9, 0, -6}, Facing(0))
+            ->GetComponent<AICharacterControl>()->targetTag = "Nobody";
+    });
+    base.Advance(1);
+    const auto bots = base.P(0).engine->Scenes().FindComponentsOfType<AICharacterControl>();
+    ASSERT_EQ(bots.size(), 1u);
+    EXPECT_FLOAT_EQ(bots.front()->agent->speed, 2.6f);
 }
 
 struct RouteCase {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/Collider.h"
 #include "platform/Engine.h"
@@ -83,6 +85,57 @@ TEST(SurvivorBotIdentity, IsJailedOnEveryPeerByNameAndReleasedForAnyLaterCapture
         }
         BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
     }
+}
+
+TEST(SurvivorBotIdentity, EachReleasePutsItAtOnceOnEveryPeerAtARandomPointOfARandomReleaseArea) {
+    BotWorld world;
+    Peer& master = world.Master();
+    Peer& other = *world.peers.back();
+    ASSERT_NE(&master, &other);
+    const std::size_t areas = master.engine->Scenes().FindWithTag("Respawn").size();
+    ASSERT_GE(areas, 2u);
+    std::vector<Vec3> landed;
+    std::vector<std::size_t> areasUsed;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("release " + std::to_string(round + 1));
+        HitOn(master);
+        world.Advance(0.5);
+        EXPECT_EQ(BotWorld::Agent(master).speed, 0) << "a hit bot stands until it is caged";
+        world.Advance(2.5);
+        ASSERT_TRUE(BotWorld::Identity(master).inPrison);
+        EXPECT_EQ(BotWorld::Agent(master).speed, MatchWorld::M(master).PlayerAiSpeed()) << "and walks again in the jail";
+        BotWorld::With(master, [&] {
+            BotWorld::Agent(master).SetStopped(true);  // so it stands where the release puts it
+            MatchWorld::M(master).Release();
+        });
+        // The other peer shows it in the jail until the teleport arrives, then where the master
+        // put it: never on the way between.
+        std::vector<Vec3> shown;
+        world.Until([&] {
+            shown.push_back(BotWorld::Bot(other).Position());
+            return false;
+        }, 1);
+        const Vec3 at = BotWorld::Bot(master).Position();
+        for (const Vec3& p : shown) {
+            const bool there = std::abs(p.x - at.x) < 0.05f && std::abs(p.z - at.z) < 0.05f;
+            if (!InsideJail(other, p) && !there) {
+                ADD_FAILURE() << "shown at " << p << " on the way to " << at;
+                break;
+            }
+        }
+        landed.push_back(at);
+        const auto release = master.engine->Scenes().FindWithTag("Respawn");
+        for (std::size_t i = 0; i < release.size(); ++i) {
+            const platform::Bounds box = release[i]->GetComponent<platform::Collider>()->WorldBounds();
+            if (at.x >= box.min.x && at.x <= box.max.x && at.z >= box.min.z && at.z <= box.max.z) areasUsed.push_back(i);
+        }
+        BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    }
+    std::sort(areasUsed.begin(), areasUsed.end());
+    EXPECT_GT(std::unique(areasUsed.begin(), areasUsed.end()) - areasUsed.begin(), 1) << "the area is drawn each time";
+    for (std::size_t i = 0; i < landed.size(); ++i)
+        for (std::size_t j = i + 1; j < landed.size(); ++j)
+            EXPECT_GT(platform::Distance(landed[i], landed[j]), 0.01f) << "and so is the point in it: " << i << ", " << j;
 }
 
 }  // namespace

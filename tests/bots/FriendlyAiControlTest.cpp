@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "content/DefaultMap.h"
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
+#include "survivor/PlayerHealth.h"
 #include "tests/bots/FriendlyAiControlFixture.h"
 #include "world/DoorManager.h"
 
@@ -63,6 +65,133 @@ TEST(SurvivorBotSenses, ThrowsAndFleesByDistanceAndAngle) {
         EXPECT_FALSE(BotWorld::Control(master).canThrow);
         world.Advance(0.2);
         EXPECT_TRUE(BotWorld::Control(master).canThrow);
+    }
+}
+
+double Now(Peer& peer) { return peer.engine->Clock().Time(); }
+
+/// The nearest of the match's way points to `p`, in units.
+float FromNearestWayPoint(Peer& peer, Vec3 p) {
+    float best = 1e9f;
+    for (const auto& w : MatchWorld::M(peer).WayPoints) best = std::min(best, platform::Distance(w->Position(), p));
+    return best;
+}
+
+TEST(SurvivorBotSenses, WhatStandsBetweenItAndTheEnemy) {
+    // Only solid things on the layers it looks through are passed: other survivors, the jail's
+    // walls and what can be taken.
+    struct Case {
+        const char* layer;
+        bool flees;
+    } cases[] = {{"Player", true}, {"Jail", true}, {"Interactable", true}, {"Default", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("a body on layer ") + c.layer + " half-way");
+        BotWorld world;
+        world.PlaceBot(kOpenFloor);
+        world.EnemyStandIn(4, 180);
+        Peer& master = world.Master();
+        BotWorld::With(master, [&] {
+            SceneObject& bot = BotWorld::Bot(master);
+            auto wall = master.engine->Scenes().CreateObject("Between");
+            wall->SetLayer(master.engine->Physics().LayerIndex(c.layer));
+            wall->SetPosition(bot.Position() - bot.Forward() * 2 + Vec3{0, 1, 0});
+            wall->AddComponent<platform::RigidBody>().SetKinematic(true);
+            wall->AddComponent<platform::BoxCollider>().SetSize({3, 2, 0.4f});
+        });
+        world.Advance(0.05);
+        world.Sense();
+        EXPECT_EQ(BotWorld::Control(master).Escaping, c.flees);
+    }
+}
+
+TEST(SurvivorBotSenses, SensesEveryTwoSeconds) {
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    world.EnemyStandIn(4, 180);
+    Peer& master = world.Master();
+    // The sighting shows when a sense ran; a key put down just after waits for the next one.
+    ASSERT_TRUE(world.Until([&] { return BotWorld::Control(master).Escaping; }, 2.2));
+    const double sensed = Now(master);
+    world.PlacePickUp(content::templates::kBlueKey, kOpenFloor + Vec3{0, 0, 5});
+    ASSERT_TRUE(world.Until([&] { return BotWorld::Control(master).pickupableTarget; }, 2.2));
+    EXPECT_NEAR(Now(master) - sensed, 2.0, 0.05);
+}
+
+TEST(SurvivorBotSenses, AFlightRunsToAWayPointForFifteenSecondsFromItsSighting) {
+    BotWorld world;
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    SceneObject& enemy = world.EnemyStandIn(4, 180);
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    // The enemy keeps 4 units behind the bot, so that every sense sees it.
+    double fled = -1, ended = -1, again = -1;
+    Vec3 heading;
+    float left = 0;  // units the agent had left to go after the last frame
+    world.Until([&] {
+        SceneObject& bot = BotWorld::Bot(master);
+        enemy.SetPosition(bot.Position() - bot.Forward() * 4);
+        const bool escaping = BotWorld::Control(master).Escaping;
+        const auto& agent = BotWorld::Agent(master);
+        if (fled >= 0 && ended < 0 && !(agent.Destination() == heading)) {
+            EXPECT_LE(left, 1.05f) << "a new way point only once it is there, whatever it sees on the way";
+        }
+        heading = agent.Destination();
+        left = agent.RemainingDistance();
+        if (escaping && fled < 0) {
+            fled = Now(master);
+            EXPECT_LT(FromNearestWayPoint(master, BotWorld::Agent(master).Destination()), 0.5f) << "it runs for a way point";
+        }
+        if (!escaping && fled >= 0 && ended < 0) ended = Now(master);
+        if (escaping && ended >= 0 && again < 0) again = Now(master);
+        return again >= 0;
+    }, 20);
+    ASSERT_GE(fled, 0);
+    EXPECT_NEAR(ended - fled, 15.0, 0.05) << "later sightings do not lengthen it";
+    EXPECT_GT(again, ended) << "a sighting after it ends starts a new one";
+}
+
+TEST(SurvivorBotSenses, InJailItWandersNearbyUnlessItSeesTheEnemyThenItFlees) {
+    BotWorld world;
+    Peer& master = world.Master();
+    BotWorld::With(master, [&] { BotWorld::Bot(master).GetComponent<survivor::PlayerHealth>()->TakeDamage(); });
+    world.Advance(3);
+    ASSERT_TRUE(BotWorld::Control(master).isInJail);
+    // Each new destination is the mesh point nearest a random point within 4 units of it.
+    int changes = 0;
+    Vec3 last = BotWorld::Agent(master).Destination();
+    world.Until([&] {
+        const Vec3 now = BotWorld::Agent(master).Destination();
+        if (now == last) return false;
+        ++changes;
+        EXPECT_LE(platform::Distance(now, BotWorld::Bot(master).Position()), 8.05f) << now;
+        last = now;
+        return false;
+    }, 6);
+    EXPECT_GE(changes, 1);
+    EXPECT_LT(changes, 30) << "a new one only once it is there";
+
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(true); });
+    world.EnemyStandIn(4, 180);
+    world.Advance(0.05);
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).Escaping);
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    world.Until([&] {
+        EXPECT_LT(FromNearestWayPoint(master, BotWorld::Agent(master).Destination()), 0.5f) << "fleeing outranks the jail";
+        return false;
+    }, 3);
+}
+
+TEST(SurvivorBotSenses, ItsStartReordersTheSharedWayPointsOnTheMasterClientOnly) {
+    BotWorld world;
+    const auto& map = content::DefaultMap()->wayPoints;
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        std::vector<Vec3> route;
+        for (const auto& w : MatchWorld::M(*p).WayPoints) route.push_back(w->Position());
+        ASSERT_TRUE(std::is_permutation(route.begin(), route.end(), map.begin(), map.end()));
+        EXPECT_EQ(std::equal(route.begin(), route.end(), map.begin()), !p->Net().IsMasterClient());
     }
 }
 
@@ -314,6 +443,187 @@ TEST(SurvivorBotTasks, AMasterClientChangeMidRescueFreesThePrisonersOnce) {
         }
         EXPECT_TRUE(ran) << "no seed made the host a survivor";
     }
+}
+
+TEST(SurvivorBotTasks, ChoosesAKeyWithinThirtyUnitsAndGivesItUpTenSecondsLaterIfNotThere) {
+    struct Case {
+        float distance;
+        bool chosen;
+    } cases[] = {{20, true}, {32, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("a key " + std::to_string(c.distance) + " units away");
+        BotWorld world;
+        world.ClearPickUps();
+        world.PlaceBot(kOpenFloor);  // it stands, so it never gets there
+        Peer& master = world.Master();
+        world.Advance(10.5);  // past the give-up timers of whatever it went for before the clearing
+        world.PlacePickUp(content::templates::kBlueKey, kOpenFloor + Vec3{c.distance, 0, 0});
+        // Chosen by the next sense, within 2 s.
+        ASSERT_EQ(world.Until([&] { return BotWorld::Control(master).pickupableTarget; }, 2.1), c.chosen);
+        if (!c.chosen) continue;
+        const double chosen = Now(master);
+        ASSERT_TRUE(world.Until([&] { return !BotWorld::Control(master).pickupableTarget; }, 11));
+        EXPECT_NEAR(Now(master) - chosen, 10.0, 0.05) << "the give-up timer";
+    }
+}
+
+TEST(SurvivorBotTasks, WhileGoingForATargetItChoosesNoOther) {
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    auto first = world.PlacePickUp(content::templates::kBlueKey, kOpenFloor + Vec3{0, 0, 5});
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).pickupTarget == first);
+    // The first key's collider is switched off here, so a new search could not find it again;
+    // another key lies close by.
+    BotWorld::With(master, [&] { first->GetComponent<platform::Collider>()->SetEnabled(false); });
+    world.PlacePickUp(content::templates::kRedKey, kOpenFloor + Vec3{3, 0, 0});
+    world.Sense();
+    EXPECT_TRUE(BotWorld::Control(master).pickupTarget == first);
+}
+
+TEST(SurvivorBotTasks, ChoosesALockedDoorOnlyWithItsKey) {
+    struct Case {
+        const char* name;
+        bool keyHeld, open, chosen;
+    } cases[] = {{"no blue key", false, false, false}, {"held, the door open", true, true, false}, {"held, closed", true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BotWorld world;
+        world.ClearPickUps();
+        Peer& master = world.Master();
+        BotWorld::With(master, [&] {
+            if (c.keyHeld) MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Blue key", 1);
+            if (c.open)
+                for (const auto& door : master.engine->Scenes().FindComponentsOfType<world::DoorManager>())
+                    if (door->DoorType() == 1) door->OpenDoor();
+        });
+        world.Advance(1.5);
+        world.PlaceBot({-25, 0, 14});
+        world.Sense();
+        EXPECT_EQ(BotWorld::Control(master).pickupableTarget, c.chosen);
+    }
+}
+
+TEST(SurvivorBotTasks, DecidesAfreshAtEachCaptureAboutHalfTheTimeAndAlwaysAtTheFourth) {
+    BotWorld world;
+    world.PlaceBot(kOpenFloor);  // it stands: the decision is all that is watched
+    Peer& master = world.Master();
+    int decided = 0, rescuing = 0;
+    for (int round = 0; round < 8; ++round) {
+        for (int i = 1; i <= 4; ++i) {
+            BotWorld::With(master, [&] { MatchWorld::M(master).AddPrisoner("prisoner"); });
+            world.Advance(0.3);
+            for (auto& p : world.peers) {
+                SCOPED_TRACE(p->name + ", capture " + std::to_string(i));
+                if (i == 4) {
+                    EXPECT_TRUE(BotWorld::Control(*p).rescue);
+                } else {
+                    ++decided;
+                    rescuing += BotWorld::Control(*p).rescue ? 1 : 0;
+                }
+            }
+        }
+        BotWorld::With(master, [&] { MatchWorld::M(master).Release(); });
+        world.Advance(0.3);
+        for (auto& p : world.peers) EXPECT_FALSE(BotWorld::Control(*p).rescue) << p->name;
+    }
+    EXPECT_GT(rescuing, decided / 4) << rescuing << " of " << decided;
+    EXPECT_LT(rescuing, decided * 3 / 4) << rescuing << " of " << decided;
+}
+
+TEST(SurvivorBotTasks, ARescuerGoingForAnItemTakesItBeforeTheCageKey) {
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
+    world.PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{0, 0, 6});
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
+    for (int i = 1; i <= 4; ++i) {
+        BotWorld::With(master, [&] { MatchWorld::M(master).AddPrisoner("prisoner" + std::to_string(i)); });
+        world.Advance(0.3);
+    }
+    ASSERT_TRUE(BotWorld::Control(master).rescue);
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    ASSERT_TRUE(world.Until([&] { return MatchWorld::M(master).hasReditem; }, 8));
+    EXPECT_TRUE(world.Events(master, match::MyGameManager::ReleaseMessageEventCode).empty()) << "the item first";
+}
+
+TEST(SurvivorBotTasks, AReleaseWhileItWalksToTheCageKeyTurnsItAway) {
+    BotWorld world;
+    world.ClearPickUps();  // keys lie at way points; none is to draw it there
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    for (int i = 1; i <= 4; ++i) {
+        BotWorld::With(master, [&] { MatchWorld::M(master).AddPrisoner("prisoner" + std::to_string(i)); });
+        world.Advance(0.3);
+    }
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    world.Advance(1);
+    const FriendlyAiControl& bot = BotWorld::Control(master);
+    ASSERT_LT(platform::Distance(BotWorld::Agent(master).Destination(), bot.rescueTarget), 2.0f) << "on its way to the cage key";
+    ASSERT_GT(platform::Distance(BotWorld::Bot(master).Position(), bot.rescueTarget), 4.0f);
+    BotWorld::With(master, [&] { MatchWorld::M(master).Release(); });
+    world.Advance(0.5);
+    EXPECT_FALSE(bot.rescue);
+    EXPECT_LT(FromNearestWayPoint(master, BotWorld::Agent(master).Destination()), 0.5f)
+        << "the release halts it, and it patrols on from where it is";
+}
+
+TEST(SurvivorBotTasks, AReleaseDuringTheLookAtAnItemPlaysTimeoutAndTheItemIsStillTaken) {
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
+    world.PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{0, 0, 1.5f});
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    ASSERT_TRUE(world.Until([&] { return BotWorld::Control(master).interacting; }, 5));
+    world.Advance(1);
+    const int timeout = platform::Animator::StringToHash("Timeout");
+    auto& animator = *BotWorld::Bot(master).GetComponent<platform::Animator>();
+    const int before = animator.TriggerCount(timeout);
+    BotWorld::With(master, [&] { MatchWorld::M(master).Release(); });
+    world.Advance(0.3);
+    EXPECT_EQ(animator.TriggerCount(timeout), before + 1);
+    world.Advance(2.5);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        EXPECT_EQ(BotWorld::CountPickUps(*p, content::templates::kRedItem), 0);
+        EXPECT_TRUE(MatchWorld::M(*p).hasReditem);
+    }
+}
+
+TEST(SurvivorBotTasks, GameOverDestroysTheBotOnEveryPeer) {
+    BotWorld world;
+    Peer& master = world.Master();
+    BotWorld::With(master, [&] { MatchWorld::M(master).EndGame(1); });
+    world.Advance(1);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        EXPECT_TRUE(MatchWorld::M(*p).GameOver);
+        EXPECT_THROW(BotWorld::Bot(*p), std::runtime_error);
+    }
+}
+
+TEST(SurvivorBotTasks, AHandOverSwitchesTheOldMastersAgentOffAtItsNextTick) {
+    BotWorld world;
+    Peer& host = world.Master();
+    Peer* next = nullptr;
+    for (auto& p : world.peers)
+        if (p.get() != &host && !next) next = p.get();
+    world.errors.Expect("transform-not-driver");  // the old master's poses still on their way
+    ASSERT_TRUE(BotWorld::Agent(host).IsActiveAndEnabled());
+    ASSERT_TRUE(host.Net().SetMasterClient(next->Net().LocalPlayer()));
+    ASSERT_TRUE(world.Until([&] { return next->Net().IsMasterClient() && !host.Net().IsMasterClient(); }));
+    world.Advance(2.1);  // a sense is due within 2 s
+    EXPECT_FALSE(BotWorld::Agent(host).IsActiveAndEnabled());
+    EXPECT_TRUE(BotWorld::Agent(*next).IsActiveAndEnabled());
 }
 
 TEST(SurvivorBotBadInput, AWarpOffTheMeshIsLoggedAndTheBotWalksOnToAWayPoint) {

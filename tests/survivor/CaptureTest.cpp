@@ -17,6 +17,12 @@ platform::Bounds CageArea(SurvivorWorld& w, int on) {
     return w.P(on).engine->Scenes().FindWithTag("CageSpawn").front()->GetComponent<platform::Collider>()->WorldBounds();
 }
 
+std::vector<platform::Bounds> ReleaseAreas(SurvivorWorld& w, int on) {
+    std::vector<platform::Bounds> areas;
+    for (const auto& a : w.P(on).engine->Scenes().FindWithTag("Respawn")) areas.push_back(a->GetComponent<platform::Collider>()->WorldBounds());
+    return areas;
+}
+
 /// Every peer's copy of peer `owner`'s survivor takes the bat, as each peer's bat volume would.
 void HitOnEveryPeer(SurvivorWorld& w, int owner) {
     for (int on = 0; on < static_cast<int>(w.peers.size()); ++on)
@@ -34,6 +40,7 @@ TEST(Capture, ThreePeersSeeingOneContactGiveOneCaptureLineAndOneCount) {
         EXPECT_EQ(MatchWorld::M(w.P(on)).PrisonerNo(), 1);
         EXPECT_TRUE(Inside(CageArea(w, on), w.Survivor(on, 1).Position()));
         EXPECT_EQ(w.Part<platform::Animator>(on, 1).TriggerCount(PlayerHealth::kDeath), 1);
+        EXPECT_EQ(w.Part<platform::Animator>(on, 1).TriggerCount(PlayerHealth::kTimeout), 1);
     }
     EXPECT_TRUE(w.Part<PlayerManager>(1, 1).inPrison);
 }
@@ -47,6 +54,7 @@ TEST(Capture, FallsVanishesIsCagedThenShowsAndIsReportedOnItsTimeline) {
     auto& controller = w.Part<platform::LocomotionController>(1, 1);
     for (int on : {0, 1}) EXPECT_TRUE(w.Part<platform::Animator>(on, 1).IsTriggerSet(PlayerHealth::kDeath));
     EXPECT_EQ(controller.WalkSpeed(), 0) << "stopped on the owner's device";
+    EXPECT_EQ(w.Part<platform::LocomotionController>(0, 1).WalkSpeed(), speed) << "and there only";
     EXPECT_TRUE(w.Visible(0, 1));
     w.Advance(1);  // 1.3 s
     for (int on : {0, 1}) EXPECT_FALSE(w.Visible(on, 1));
@@ -55,10 +63,14 @@ TEST(Capture, FallsVanishesIsCagedThenShowsAndIsReportedOnItsTimeline) {
     for (int on : {0, 1}) {
         EXPECT_TRUE(Inside(CageArea(w, on), w.Survivor(on, 1).Position()));
         EXPECT_FALSE(w.Visible(on, 1)) << "still hidden in the cage";
+        EXPECT_TRUE(w.Part<PlayerHealth>(on, 1).GotHit()) << "further hits are still ignored";
     }
     EXPECT_TRUE(w.Texts(0, kBottom).empty());
     w.Advance(0.5);  // 2.7 s
-    for (int on : {0, 1}) EXPECT_TRUE(w.Visible(on, 1));
+    for (int on : {0, 1}) {
+        EXPECT_TRUE(w.Visible(on, 1));
+        EXPECT_FALSE(w.Part<PlayerHealth>(on, 1).GotHit()) << "the guard lasts 2.5 s";
+    }
     EXPECT_EQ(controller.WalkSpeed(), speed);
     EXPECT_EQ(controller.RunSpeed(), speed);
     EXPECT_TRUE(w.Part<PlayerManager>(1, 1).inPrison);
@@ -84,6 +96,11 @@ TEST(Capture, AJailedSurvivorOrALateHitReportIsNotCapturedAgain) {
         EXPECT_EQ(w.Texts(on, kBottom).size(), 1u);
         EXPECT_EQ(w.Part<platform::Animator>(on, 1).TriggerCount(PlayerHealth::kDeath), 1);
     }
+    // The guards of the late report are over; a hit on the prisoner now is not even sent, so no
+    // copy counts it as a hit (an enemy bot would otherwise pass the prisoner over for 2.5 s).
+    HitOnEveryPeer(w, 1);
+    w.Advance(0.3);
+    for (int on = 0; on < 3; ++on) EXPECT_FALSE(w.Part<PlayerHealth>(on, 1).GotHit()) << w.P(on).name;
 }
 
 TEST(Capture, OneThatEndsAfterTheMatchIsOverReportsNothing) {
@@ -111,8 +128,7 @@ TEST(Release, MovesEachPrisonerOutOnItsOwnDeviceAndLeavesTheOthers) {
     MatchWorld::On(w.P(2), [](MyGameManager& m) { m.Release(); });
     w.Advance(0.5);
 
-    std::vector<platform::Bounds> areas;
-    for (const auto& a : w.P(0).engine->Scenes().FindWithTag("Respawn")) areas.push_back(a->GetComponent<platform::Collider>()->WorldBounds());
+    const auto areas = ReleaseAreas(w, 0);
     auto inSomeArea = [&](Vec3 p) {
         for (const auto& b : areas)
             if (Inside(b, p)) return true;
@@ -126,6 +142,22 @@ TEST(Release, MovesEachPrisonerOutOnItsOwnDeviceAndLeavesTheOthers) {
     }
     for (int prisoner : {0, 1}) EXPECT_FALSE(w.Part<PlayerManager>(prisoner, prisoner).inPrison);
     EXPECT_TRUE(w.Part<PlayerManager>(0, 2).inPrison) << "the copy that is not the owner's did nothing";
+}
+
+TEST(Release, DrawsFromEveryReleaseArea) {
+    SurvivorWorld w(2);
+    auto& prisoner = w.Part<PlayerManager>(1, 1);
+    const auto areas = ReleaseAreas(w, 1);
+    ASSERT_GE(areas.size(), 3u);
+    std::vector<int> landed(areas.size());
+    // 30 releases miss one of three areas with a chance of about 1 in 60 000.
+    for (int release = 0; release < 30; ++release) {
+        prisoner.inPrison = true;
+        w.On(1, [&] { prisoner.SetPos(); });
+        for (std::size_t a = 0; a < areas.size(); ++a)
+            if (Inside(areas[a], w.Survivor(1, 1).Position())) ++landed[a];
+    }
+    for (std::size_t a = 0; a < areas.size(); ++a) EXPECT_GT(landed[a], 0) << "area " << a;
 }
 
 TEST(Release, WithoutAReleaseAreaSaysSoAndKeepsThePrisoner) {

@@ -1,6 +1,7 @@
 // The survivor's interactions, on its owner's device: the timed ones (item, cage key, exit), a
 // hit or turning away that cancels one, and doors with and without their key.
 
+#include <algorithm>
 #include <cmath>
 
 #include "match/MatchEvents.h"
@@ -70,7 +71,7 @@ TEST(Interaction, ATimedOneTakesItsTimeFacingTheObjectThenTakesEffectForAll) {
         c.face(w);
         Interact(w, 1);
         w.Advance(0.2);
-        EXPECT_TRUE(w.Part<platform::Animator>(0, 1).GetBool(PickUpManager::kInteract)) << "others see it interact";
+        for (int on : {0, 1}) EXPECT_TRUE(w.Part<platform::Animator>(on, 1).GetBool(PickUpManager::kInteract)) << "every peer sees it interact";
         EXPECT_TRUE(w.Part<PickUpManager>(1, 1).progressbar->Object().ActiveSelf());
         w.Advance(c.seconds - 0.4);
         EXPECT_FALSE(c.happened(w)) << "too early";
@@ -152,6 +153,73 @@ TEST(Interaction, AnExitThatCompletesAfterTheMatchIsOverSendsNothing) {
     MatchWorld::On(w.P(0), [](MyGameManager& m) { m.EndGame(match::kEnemySide); });  // the clock ran out meanwhile
     w.Advance(5);
     EXPECT_EQ(MatchWorld::Winners(w.P(0)), std::vector<int>{match::kEnemySide});
+}
+
+TEST(Interaction, AskingAgainWhileOneRunsStartsNoSecondOne) {
+    for (const TimedCase& c : kTimed) {
+        SCOPED_TRACE(c.name);
+        SurvivorWorld w(2);
+        c.face(w);
+        auto& hands = w.Part<PickUpManager>(1, 1);
+        Interact(w, 1);
+        w.Advance(c.seconds / 2);
+        Interact(w, 1);  // the on-screen control, pressed again halfway
+        w.Advance(0.1);
+        EXPECT_GT(hands.progressbar->FillAmount(), 0.5f) << "the bar runs on from where it was";
+        w.Advance(c.seconds / 2);
+        EXPECT_TRUE(c.happened(w));
+        EXPECT_FALSE(hands.progressbar->Object().ActiveSelf());
+        const auto tops = w.Texts(0, kTop);
+        EXPECT_LE(std::count(tops.begin(), tops.end(), match::texts::kRescueStarted), 1) << "one rescue, one notice";
+    }
+}
+
+TEST(Interaction, ReachesOneUnitAhead) {
+    // The cage key's near face stands 0.7 units before a survivor at x = 7, 1.2 before one at 7.5.
+    for (float x : {7.0f, 7.5f}) {
+        SCOPED_TRACE(x);
+        SurvivorWorld w(2);
+        w.Put(1, {x, 0, 2}, -90);
+        Interact(w, 1);
+        w.Advance(0.2);
+        EXPECT_EQ(w.Part<PickUpManager>(1, 1)._picking, x < 7.2f);
+    }
+}
+
+TEST(Interaction, OnlyTheOwnersDeviceActsForASurvivor) {
+    SurvivorWorld w(2);
+    w.Put(1, {7, 0, 2}, -90);  // p2's survivor faces the cage key
+    // p1 presses P: every copy on its device reads the key, but p2's survivor is not p1's to move.
+    w.P(0).engine->Input().Press(platform::KeyCode::P);
+    w.Advance(4);
+    EXPECT_FALSE(w.Part<PickUpManager>(0, 1)._picking);
+    for (int on : {0, 1}) {
+        EXPECT_TRUE(w.Texts(on, kTop).empty()) << w.P(on).name;
+        EXPECT_TRUE(MatchWorld::Events(w.P(on), kRelease).empty()) << w.P(on).name;
+    }
+}
+
+TEST(Interaction, AnotherKindOfObjectComingInFrontEndsIt) {
+    SurvivorWorld w(2);
+    w.Put(1, {7, 0, 2}, -90);
+    auto& hands = w.Part<PickUpManager>(1, 1);
+    Interact(w, 1);
+    w.Advance(1);
+    // A door panel on the interactable layer swings in between the survivor and the cage key.
+    w.On(1, [&] {
+        SceneObject& s = w.Survivor(1, 1);
+        auto panel = w.P(1).engine->Scenes().CreateObject("Panel");
+        panel->SetTag("Door");
+        panel->SetLayer(w.P(1).engine->Physics().LayerIndex("Interactable"));
+        panel->AddComponent<platform::BoxCollider>().SetSize({2, 2, 0.1f});
+        panel->SetPosition(s.Position() + s.Forward() * 0.3f);
+        panel->SetRotation(s.Rotation());
+    });
+    w.Advance(0.1);
+    EXPECT_FALSE(hands._picking);
+    EXPECT_FALSE(hands.progressbar->Object().ActiveSelf());
+    w.Advance(3);
+    EXPECT_TRUE(MatchWorld::Events(w.P(0), kRelease).empty());
 }
 
 world::DoorManager& BlueDoor(SurvivorWorld& w, int on) {

@@ -96,4 +96,24 @@ TEST(FootSteps, WithFewerThanTwoClipsTheOneThereIsPlaysOrNothing) {
     }
 }
 
+TEST(FootSteps, ALongFallThroughATriggerVolumePlaysNoStepBeforeTheLanding) {
+    // Six units of falling would be more than three steps of walking; only ground counts, and a
+    // trigger volume on the ground's layer on the way down is not ground.
+    StepWorld world({0, 6, 0});
+    world.Box("Volume", {0, 3, 0}, {4, 1, 4}).SetTrigger(true);
+    world.Run(2.5f);
+    ASSERT_EQ(world.heard.size(), 1u) << "one step, at the landing";
+    EXPECT_GT(world.heard[0].at, 1.0) << "a drop of 6 units takes about 1.1 s";
+    world.errors.Check();
+}
+
+TEST(FootSteps, WithoutGroundLayersTheFirstLayerIsTheGround) {
+    StepWorld world;
+    world.steps.groundLayers = 0;  // as a character set up without any would have it
+    world.Input().SetAxis("Vertical", 1);
+    world.Run(2);
+    EXPECT_GE(world.heard.size(), 3u) << "the floor, on the first layer, is ground";
+    world.errors.Check();
+}
+
 }  // namespace

@@ -27,9 +27,9 @@ struct PadWorld : locotest::WalkWorld {
 };
 
 struct Step {
-    enum Kind { Down, Drag, Up, Frame } kind;
+    enum Kind { Down, Drag, Up, Frame, Look } kind;
     float a = 0, b = 0;  ///< a position, or a frame's seconds
-    platform::ScreenDelta look{};  ///< LookInput() after a frame
+    platform::ScreenDelta look{};  ///< LookInput() after a frame, or at once for Look
 };
 
 TEST(Lookpad, TurnsPointerMovesIntoTheMovementOfTheFrame) {
@@ -56,6 +56,8 @@ TEST(Lookpad, TurnsPointerMovesIntoTheMovementOfTheFrame) {
           {Step::Up},
           {Step::Frame, f, 0, {0, 0}},
           {Step::Frame, f, 0, {0, 0}}}},
+        {"zero at once when the finger lifts, before the pad's next frame",
+         {{Step::Down, 100, 100}, {Step::Drag, 140, 100}, {Step::Frame, f, 0, {40, 0}}, {Step::Up}, {Step::Look, 0, 0, {0, 0}}}},
         {"a press alone moves nothing", {{Step::Down, 300, 200}, {Step::Frame, f, 0, {0, 0}}}},
         {"a frame of no duration keeps the movement for the next frame",
          {{Step::Down, 100, 100}, {Step::Drag, 130, 100}, {Step::Frame, 0, 0, {0, 0}}, {Step::Frame, f, 0, {30, 0}}}},
@@ -70,6 +72,12 @@ TEST(Lookpad, TurnsPointerMovesIntoTheMovementOfTheFrame) {
                 case Step::Down: world.Down(s.a, s.b); break;
                 case Step::Drag: world.Drag(s.a, s.b); break;
                 case Step::Up: world.Up(); break;
+                case Step::Look: {
+                    const platform::ScreenDelta look = world.pad.LookInput();
+                    EXPECT_NEAR(look.x, s.look.x, 1e-3f) << "between frames, after frame " << frame;
+                    EXPECT_NEAR(look.y, s.look.y, 1e-3f) << "between frames, after frame " << frame;
+                    break;
+                }
                 case Step::Frame: {
                     world.eng->Frame(s.a);
                     const platform::ScreenDelta look = world.pad.LookInput();

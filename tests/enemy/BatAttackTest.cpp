@@ -110,6 +110,12 @@ TEST(BatAttack, BDuringTheCoolDownSwingsAgainWhileTheButtonStaysBlocked) {
     EXPECT_NEAR(bar.FillAmount(), 0.5f, 0.05f);
     EXPECT_EQ(controller.WalkSpeed(), 0);
     EXPECT_FALSE(AttackButton(w).Click()) << "the blocked button does nothing";
+    for (Peer* p : w.others) {
+        SCOPED_TRACE(p->name);
+        // Every peer plays the swing, but the speed and the button are the owner's to change.
+        EXPECT_EQ(w.On<platform::LocomotionController>(*p).WalkSpeed(), 6);
+        EXPECT_TRUE(w.Part(*p, "AttackButton").GetComponent<platform::Button>()->Interactable());
+    }
     w.PressB();
     w.Advance(0.3);
     for (auto& p : w.peers) EXPECT_EQ(Swings(w, *p), 2) << p->name;
@@ -127,6 +133,16 @@ TEST(BatAttack, BDuringTheCoolDownSwingsAgainWhileTheButtonStaysBlocked) {
     EXPECT_TRUE(AttackButton(w).Interactable());
     EXPECT_FALSE(bar.Object().ActiveSelf());
     EXPECT_EQ(controller.WalkSpeed(), 6) << "the last swing's end frees the enemy";
+}
+
+TEST(BatAttack, AskingOnACopyThatIsNotTheOwnersSwingsNothing) {
+    EnemyWorld w;
+    for (Peer* p : w.others) {
+        platform::CurrentEngineScope current(*p->engine);
+        w.On<BatAttack>(*p).initAttack();
+    }
+    w.Advance(1);
+    for (auto& p : w.peers) EXPECT_EQ(Swings(w, *p), 0) << p->name;
 }
 
 TEST(BatAttack, AStunnedEnemyCannotSwingByKeyOrButton) {

@@ -39,7 +39,7 @@ TEST(EnemyStun, AStoneOnTheOwnersDeviceStunsEveryCopyForTwoSecondsFromTheFirstSt
     for (Peer* p : w.others) EXPECT_FALSE(w.On<EnemyHealth>(*p).IsHurt()) << p->name;
 
     ASSERT_TRUE(w.Until([&] { return !Stunned(w); }));
-    EXPECT_NEAR(w.Now() - stunned, EnemyHealth::kStunSeconds, 0.02);
+    EXPECT_NEAR(w.Now() - stunned, 2.0, 0.02);
     EXPECT_EQ(Speed(w), enemySpeed);
     EXPECT_EQ(w.On<LocomotionController>(*w.owner).RunSpeed(), enemySpeed);
     w.Advance(3);
@@ -80,7 +80,7 @@ TEST(EnemyStun, AStunDuringASwingStopsTheEnemyTheSwingsEndFreesItEarlyAndTheStun
     EXPECT_EQ(w.On<Animator>(*w.owner).TriggerCount(enemy::BatAttack::Attack), 1) << "still no swing";
 
     ASSERT_TRUE(w.Until([&] { return !Stunned(w); }));
-    EXPECT_NEAR(w.Now() - stunned, EnemyHealth::kStunSeconds, 0.02);
+    EXPECT_NEAR(w.Now() - stunned, 2.0, 0.02);
     EXPECT_EQ(Speed(w), enemySpeed);
 }
 

@@ -51,7 +51,7 @@ TEST(StoneAndEnemy, AThrowAtTheEnemyStunsItForTwoSecondsOnEveryPeerJudgedByItsOw
     for (auto& p : w.peers) {
         SCOPED_TRACE(p->name);
         ASSERT_TRUE(hurtAt.count(p.get()) && timeoutAt.count(p.get()));
-        EXPECT_NEAR(timeoutAt[p.get()] - hurtAt[p.get()], EnemyHealth::kStunSeconds, 0.02);
+        EXPECT_NEAR(timeoutAt[p.get()] - hurtAt[p.get()], 2.0, 0.02) << "a stun lasts two seconds";
         // One stun: another peer judging its own stone would have sent a second one.
         EXPECT_EQ(Hurts(w, *p), 1);
         EXPECT_EQ(Timeouts(w, *p), 1);

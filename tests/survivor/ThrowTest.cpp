@@ -83,24 +83,26 @@ TEST_F(ThrowTest, EveryPeerLaunchesItsOwnStoneAtTheReleaseMomentOfItsThrowClip) 
 TEST_F(ThrowTest, OnlyTheOwnersDeviceAddsTheStandingThrowForAStandingThrower) {
     struct Case {
         const char* name;
-        bool walking;
+        float pace;  ///< walk speed, 0 for standing
+        float x;     ///< where along x it stands: 0 is on the range's small floor, 40 off it
         int ownerThrow, ownerStanding;  ///< trigger counts on the owner's animator
         const char* ownerClip;
     };
     const Case cases[] = {
-        {"standing", false, 1, 1, "StandingThrow"},
-        {"walking", true, 2, 0, "Throw"},
+        {"standing", 0, 0, 1, 1, "StandingThrow"},
+        {"walking", throwtest::kWalkSpeed, 40, 2, 0, "Throw"},
+        {"creeping, well under a walk yet over 0.1 units per second", 0.4f, 0, 2, 0, "Throw"},
     };
     Peer& owner = AddPeer("ann");
     Peer& bob = AddPeer("bob");
-    Vec3 place{0, 0, 0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int id = Thrower(owner, place);
-        place.x += 40;  // each on its own, away from the floor of the last
-        if (c.walking) {
+        const int id = Thrower(owner, {c.x, 0, 0});
+        if (c.pace > 0) {
+            owner.Object(id)->GetComponent<platform::LocomotionController>()->SetSpeed(c.pace, c.pace);
             owner.engine->Input().SetAxis("Vertical", 1);
             Advance(0.5);
+            if (c.pace < 1) EXPECT_NEAR(ThrowOf(owner, id)._rb->Velocity().Length(), c.pace, 0.05f) << "a slow pace";
         }
         ThrowOf(owner, id).iniThrow();
         Advance(0.2);
@@ -162,7 +164,7 @@ TEST_F(ThrowTest, TheKeyThrowsDuringTheCoolDownWhileTheButtonWaitsForTheFirstTim
     Advance(0.5);
     EXPECT_EQ(t.maxStones, 98) << "the key is not blocked";
     ASSERT_TRUE(Until([&] { return button.Interactable(); }, 3.0));
-    EXPECT_NEAR(runner.Now() - start, survivor::Throw::kCoolDownSeconds, 2 * kFrame)
+    EXPECT_NEAR(runner.Now() - start, 3.0, 2 * kFrame)
         << "the first timer ends 3 s after the first throw";
     EXPECT_FALSE(bar.Object().ActiveSelf());
     Advance(0.5);
@@ -237,7 +239,7 @@ TEST_F(ThrowTest, AStonePassesSurvivorsTheEnemyAndTriggerVolumesAndStopsAtWallsA
             EXPECT_LT(gone, 0.5);
         } else {
             EXPECT_GT(farthest, 6.0f) << "flew on through";
-            EXPECT_NEAR(gone, survivor::ThrowHitManager::kLifeSeconds, 2 * kFrame) << "gone after 4 s";
+            EXPECT_NEAR(gone, 4.0, 2 * kFrame) << "gone after 4 s";
         }
     }
 }

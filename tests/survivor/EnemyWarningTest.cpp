@@ -62,6 +62,8 @@ TEST(EnemyWarning, KeepsPlayingWhileAnEnemyStaysNearOutOfSightAndStopsWhenNoneIs
     EXPECT_FALSE(w.Playing(0));
     w.MoveEnemy({-6, 0, -13});  // steps into sight
     EXPECT_TRUE(w.Playing(0));
+    w.MoveEnemy({-6, 0, -13});  // stays in sight for another check
+    EXPECT_EQ(w.world.Part<platform::AudioSource>(0, 0).PlayCount(), 1) << "the looping warning is not restarted";
     w.MoveEnemy({-14, 0, -8});  // back behind the wall, still near
     EXPECT_TRUE(w.Playing(0));
     w.MoveEnemy({-14, 0, 0});  // 17 units off

@@ -69,6 +69,9 @@ struct RoomHost::Room {
     std::vector<Player> players;  ///< actor order
     int nextActor = 1;
     int master = 0;
+    /// The master client before the last change. Until it hears of the change it still moves
+    /// what the master client drives, and those poses arrive after it: late, not a fault.
+    int formerMaster = 0;
     std::vector<ObjectRecord> objects;  ///< creation order
     std::vector<BufferedCall> buffered;
     /// Views destroyed in this room: what still arrives for one was sent before its sender
@@ -80,6 +83,10 @@ struct RoomHost::Room {
         for (auto& p : players)
             if (p.actor == actor) return &p;
         return nullptr;
+    }
+    void MoveMaster(int actor) {
+        formerMaster = master;
+        master = actor;
     }
     ObjectRecord* FindObject(int view) {
         for (auto& o : objects)
@@ -297,7 +304,7 @@ void RoomHost::Handle(Client& client, const up::SetMaster& m) {
         return Refuse(client, Refusal::StaleMasterChange, "a master client change that expected actor " + std::to_string(m.expectedMaster) +
                                   ", but it is actor " + std::to_string(room->master));
     if (m.actor == room->master) return;
-    room->master = m.actor;
+    room->MoveMaster(m.actor);
     if (trace_) trace_->Master(now_, client.actor, m.actor);
     SendToRoom(*room, down::MasterChanged{m.actor});
 }
@@ -390,7 +397,15 @@ void RoomHost::Handle(Client& client, const up::Sync& m) {
     } else {
         return Refuse(client, Refusal::UnknownTarget, "transform of unknown view " + std::to_string(m.view));
     }
-    if (!allowed) return Refuse(client, Refusal::TransformNotDriver, "transform of view " + std::to_string(m.view) + " from a peer that does not drive it");
+    if (!allowed) {
+        const bool drivenByMaster = !object || object->roomOwned;
+        if (drivenByMaster && client.actor == room->formerMaster) {
+            log_.Info("host: transform of view " + std::to_string(m.view) + " from actor " + std::to_string(client.actor) +
+                      ", the master client until the last change; dropped");
+            return;
+        }
+        return Refuse(client, Refusal::TransformNotDriver, "transform of view " + std::to_string(m.view) + " from a peer that does not drive it");
+    }
     if (object) {
         object->position = m.position;
         object->rotation = m.rotation;
@@ -491,7 +506,7 @@ void RoomHost::RemovePlayer(Room& room, int actor) {
     SendToRoom(room, down::PlayerLeft{actor});
     if (room.master == actor) {
         // The role moves to the player after the one who left, in actor order.
-        room.master = room.players[position % room.players.size()].actor;
+        room.MoveMaster(room.players[position % room.players.size()].actor);
         if (trace_) trace_->Master(now_, std::nullopt, room.master);
         SendToRoom(room, down::MasterChanged{room.master});
     }

@@ -347,9 +347,6 @@ TEST(EnemyBot, APlayerLeavingRebuildsItsCandidatesHalfASecondLaterAndNothingElse
 
 TEST(EnemyBot, AHandOverSwitchesTheOldMastersAgentOffAtItsNextTick) {
     EnemyBotWorld w(2, {-9, 0, -6}, 0, "Nobody");
-    // The old master's poses of the walking bot still on their way when the room switches
-    // masters are refused by the room with an error line.
-    w.errors.Expect("transform-not-driver");
     w.Advance(2);
     ASSERT_TRUE(w.Agent(0).IsActiveAndEnabled());
     ASSERT_TRUE(w.P(0).Net().SetMasterClient(w.P(1).Net().LocalPlayer()));

@@ -617,7 +617,6 @@ TEST(SurvivorBotTasks, AHandOverSwitchesTheOldMastersAgentOffAtItsNextTick) {
     Peer* next = nullptr;
     for (auto& p : world.peers)
         if (p.get() != &host && !next) next = p.get();
-    world.errors.Expect("transform-not-driver");  // the old master's poses still on their way
     ASSERT_TRUE(BotWorld::Agent(host).IsActiveAndEnabled());
     ASSERT_TRUE(host.Net().SetMasterClient(next->Net().LocalPlayer()));
     ASSERT_TRUE(world.Until([&] { return next->Net().IsMasterClient() && !host.Net().IsMasterClient(); }));

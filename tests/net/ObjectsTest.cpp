@@ -116,8 +116,11 @@ TEST_F(Objects, TheHostLetsOnlyTheDriverMoveOnlyTheOwnerDestroyAndOnlyTheMasterC
     }
     const int lamp = 1;
     Advance(0.2);
-    // The room-owned object's maker is no longer the one who drives it.
-    a.Net().SetMasterClient(*a.Net().Room().FindPlayer(c.Actor()));
+    // The room-owned object's maker is no longer the one who drives it, nor the master client
+    // just before this one, whose late poses the room drops as a race of the game.
+    a.Net().SetMasterClient(*a.Net().Room().FindPlayer(d.Actor()));
+    Advance(0.2);
+    d.Net().SetMasterClient(*d.Net().Room().FindPlayer(c.Actor()));
     Advance(0.2);
     ASSERT_TRUE(c.Net().IsMasterClient());
     auto at = [&](int view, Vec3 where) { return [&d, view, where] { return d.Object(view)->Position() == where; }; };
@@ -134,6 +137,8 @@ TEST_F(Objects, TheHostLetsOnlyTheDriverMoveOnlyTheOwnerDestroyAndOnlyTheMasterC
          at(box, {1, 0, 0})},
         {"ann, who made it, moves a room-owned object", &a, net::up::Sync{key, {2, 0, 0}, {}, true},
          net::Refusal::TransformNotDriver, at(key, {2, 0, 0})},
+        {"dan, master client until just now, moves ann's box", &d, net::up::Sync{box, {8, 0, 0}, {}, true},
+         net::Refusal::TransformNotDriver, [&] { return b.Object(box)->Position() == Vec3{8, 0, 0}; }},
         {"ann moves her box", &a, net::up::Sync{box, {3, 0, 0}, {}, true}, std::nullopt, at(box, {3, 0, 0})},
         {"the master client moves a room-owned object", &c, net::up::Sync{key, {4, 0, 0}, {}, true}, std::nullopt,
          at(key, {4, 0, 0})},
@@ -179,6 +184,35 @@ TEST_F(Objects, TheHostLetsOnlyTheDriverMoveOnlyTheOwnerDestroyAndOnlyTheMasterC
         EXPECT_EQ(counts(), expected) << test.what;
         EXPECT_EQ(test.seen(), !test.refused) << test.what;
     }
+}
+
+// The master client hands its role on while it moves an object the master client drives: what
+// it sends until it hears of the change reaches the room after it. Those poses are late, not a
+// fault: the room passes none of them on, counts no refusal, logs no error, and takes the new
+// master client's poses from then on.
+TEST_F(Objects, TheFormerMastersLatePosesOfWhatTheMasterDrivesAreDroppedWithoutAnError) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    Peer& c = Joining("cat", "r");
+    const int key = ViewIdOf(a.Net().InstantiateRoomObject("Box", {}, {}));
+    Advance(0.2);
+    a.Object(key)->GetComponent<platform::TransformSync>()->sendInterval = 0;  // a pose every frame it moves
+
+    a.Net().SetMasterClient(*a.Net().Room().FindPlayer(b.Actor()));
+    int latePoses = 0;
+    for (float x = 100; a.Net().IsMasterClient(); x += 1, ++latePoses) {
+        a.Object(key)->SetPosition({x, 0, 0});
+        Advance(1.0 / 60);
+    }
+    ASSERT_GE(latePoses, 2) << "ann heard of the change before she sent anything";
+    Advance(0.2);
+    EXPECT_LT(c.Object(key)->Position().x, 100) << "a late pose of ann's reached cat";
+    EXPECT_LT(network.Host().Rooms().at(0).objects.at(0).position.x, 100) << "the room kept a late pose";
+    EXPECT_EQ(network.Host().Refused(net::Refusal::TransformNotDriver), 0u);
+
+    b.Object(key)->SetPosition({7, 0, 0});
+    Advance(1);  // the others glide to a pose that is no teleport
+    EXPECT_EQ(c.Object(key)->Position(), (Vec3{7, 0, 0})) << "the new master client drives it";
 }
 
 // A peer acts on the master client's role for as long as it has not heard that the room gave

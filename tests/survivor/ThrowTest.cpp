@@ -102,7 +102,9 @@ TEST_F(ThrowTest, OnlyTheOwnersDeviceAddsTheStandingThrowForAStandingThrower) {
             owner.Object(id)->GetComponent<platform::LocomotionController>()->SetSpeed(c.pace, c.pace);
             owner.engine->Input().SetAxis("Vertical", 1);
             Advance(0.5);
-            if (c.pace < 1) EXPECT_NEAR(ThrowOf(owner, id)._rb->Velocity().Length(), c.pace, 0.05f) << "a slow pace";
+            if (c.pace < 1) {
+                EXPECT_NEAR(ThrowOf(owner, id)._rb->Velocity().Length(), c.pace, 0.05f) << "a slow pace";
+            }
         }
         ThrowOf(owner, id).iniThrow();
         Advance(0.2);

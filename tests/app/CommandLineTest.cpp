@@ -168,25 +168,22 @@ std::vector<nlohmann::json> Summaries(const std::string& out) {
     return summaries;
 }
 
+// Every option at the edge of what it takes, a few to a run: each run plays whole matches, and
+// the sanitizer build plays them many times slower.
 TEST(CommandLine, EachOptionsBoundsAreTakenAndPlayed) {
     struct Case {
         std::vector<std::string> args;
         std::vector<std::uint64_t> seeds;  ///< of the matches played, in order
     };
     const std::vector<Case> good = {
-        {{"--seed", "0"}, {0}},
-        {{"--seed", "18446744073709551615"}, {18446744073709551615ull}},
-        // The last two seeds there are.
-        {{"--seed", "18446744073709551614", "--matches", "2"}, {18446744073709551614ull, 18446744073709551615ull}},
-        {{"--latency", "5000"}, {1}},
-        {{"--latency", "2500", "--jitter", "2500"}, {1}},
-        {{"--latency", "0", "--jitter", "5000"}, {1}},
-        {{"--jobs", "256"}, {1}},
-        {{"--set", "TimeToStart=0", "--set", "enemyAiSpeed=0"}, {1}},
-        // The room's last player may go, at the very end of the countdown, if another one stays.
-        {{"--peers", "2", "--leave", "2@0"}, {1}},
-        {{"--peers", "2", "--crash", "2@0"}, {1}},
-        {{"--peers", "8", "--idle", "--leave", "8@5", "--crash", "7@5"}, {1}},
+        // The last two seeds there are, on as many cores as the command takes, with the
+        // latency and jitter at their joint bound and match settings at 0.
+        {{"--seed", "18446744073709551614", "--matches", "2", "--jobs", "256", "--latency", "2500", "--jitter", "2500",
+          "--set", "TimeToStart=0", "--set", "enemyAiSpeed=0"},
+         {18446744073709551614ull, 18446744073709551615ull}},
+        // The room's last players may go, at the very end of the countdown, if another one stays.
+        {{"--seed", "0", "--latency", "5000", "--peers", "3", "--leave", "2@0", "--crash", "3@0"}, {0}},
+        {{"--latency", "0", "--jitter", "5000", "--peers", "8", "--idle", "--leave", "8@5", "--crash", "7@5"}, {1}},
     };
     for (const auto& [args, seeds] : good) {
         std::vector<std::string> all = {"sim", "--json"};

@@ -92,7 +92,9 @@ TEST_F(Messaging, EventReceiversChooseWhoGetsAnEvent) {
             bool wanted = std::find(test.expected.begin(), test.expected.end(), p) != test.expected.end();
             EXPECT_EQ(got, wanted) << "code " << code << " at " << p->name;
             // The room stamps whoever raised it, which is not the master client in two of these.
-            if (got) EXPECT_EQ(p->listener->events.back().senderActor, test.sender->Actor()) << "code " << code;
+            if (got) {
+                EXPECT_EQ(p->listener->events.back().senderActor, test.sender->Actor()) << "code " << code;
+            }
         }
         ++code;
     }

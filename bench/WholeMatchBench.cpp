@@ -44,6 +44,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -302,10 +303,19 @@ void BM_PrivateCacheWalkAtOnce(benchmark::State& state) {
     MeasureAtOnce(state, [kib] { PrivateCacheWalk(kib); });
 }
 
-// The numbers of threads at once: from one (lone against lone) by doubling up to the machine's
-// cores.
+// The cores this process may run on: those of its CPU affinity, which a container's CPU set or
+// `taskset` narrows (the machine's online cores where the affinity cannot be read).
+int UsableCores() {
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0) return std::max(1, CPU_COUNT(&usable));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The numbers of threads at once: from one (lone against lone) by doubling up to the cores this
+// process may use.
 std::vector<int> JobCounts() {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = UsableCores();
     std::vector<int> counts;
     for (int j = 1; j < cores; j *= 2) counts.push_back(j);
     counts.push_back(cores);

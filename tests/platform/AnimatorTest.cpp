@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,32 @@ TEST_F(AnimatorFixture, AHandlerThatStartsAnotherClipEndsTheOldClipsEvents) {
     EXPECT_EQ(animator.PlayingClip(), "Flinch");
     Seconds(1);
     EXPECT_EQ(listener.heard.size(), 1u);
+}
+
+TEST_F(AnimatorFixture, AHandlerThatRestartsItsOwnClipStartsItsMomentsAfresh) {
+    // A swing that is swung again as it opens: its moments come again from the new start.
+    struct Reswings : platform::Component {
+        Animator* animator = nullptr;
+        bool done = false;
+        void OnAnimationEvent(AnimationEvent e) override {
+            if (e != AnimationEvent::EnableAttack || done) return;
+            done = true;
+            animator->SetTrigger(kAttack);
+        }
+    };
+    body->AddComponent<Reswings>().animator = &animator;
+    eng.Frame(1.0f / 60);
+    animator.SetTrigger(kAttack);
+    eng.Frame(0.7f);  // the first EnableAttack and AttackEvent both lie in this frame
+    ASSERT_EQ(listener.heard.size(), 1u) << "the restart ends the pass; the new swing starts at 0";
+    EXPECT_EQ(listener.heard[0].first, AnimationEvent::EnableAttack);
+    EXPECT_EQ(animator.PlayingClip(), "Swing");
+    EXPECT_EQ(animator.ClipTime(), 0);
+    Seconds(1.2);
+    ASSERT_EQ(listener.heard.size(), 3u);
+    EXPECT_EQ(listener.heard[1].first, AnimationEvent::EnableAttack);
+    EXPECT_NEAR(listener.heard[1].second - listener.heard[0].second, 0.2, 1.0 / 60 + 1e-6);
+    EXPECT_EQ(listener.heard[2].first, AnimationEvent::AttackEvent);
 }
 
 TEST_F(AnimatorFixture, RetriggerRestartsTheClip) {
@@ -211,6 +238,24 @@ TEST_F(StrideFixture, ALongFramePassesEachFootfallOnceAtMost) {
     EXPECT_NEAR(static_cast<double>(Footfalls().size()), 10, 1) << "then two a cycle again";
 }
 
+TEST_F(StrideFixture, AFootfallThatStartsAClipEndsTheStrideThere) {
+    // A footfall that trips the body into its swing: the rest of that frame's stride never comes.
+    struct Trips : platform::Component {
+        Animator* animator = nullptr;
+        bool done = false;
+        void OnAnimationEvent(AnimationEvent e) override {
+            if (e != AnimationEvent::PlayFootStepAudio || done) return;
+            done = true;
+            animator->SetTrigger(kAttack);
+        }
+    };
+    body->AddComponent<Trips>().animator = &animator;
+    Move(1, 18);      // a cycle of 0.2 s
+    eng.Frame(0.3f);  // both footfalls of a cycle lie in this frame
+    EXPECT_EQ(Footfalls().size(), 1u);
+    EXPECT_EQ(animator.PlayingClip(), "Swing");
+}
+
 TEST_F(StrideFixture, EachGaitFiresItsOwnEventsAndANewCycleReplacesTheOldOnes) {
     // Steps in the walk, a swing in the run: what fires tells which gait's events were used.
     platform::LocomotionCycle gait;
@@ -237,16 +282,58 @@ TEST_F(StrideFixture, EachGaitFiresItsOwnEventsAndANewCycleReplacesTheOldOnes) {
 }
 
 TEST_F(StrideFixture, ABadCycleIsRefusedWithOneLine) {
-    platform::LocomotionCycle bad;
-    bad.walk.length = 1;
-    bad.run.length = 1;
-    bad.walkSpeed = 3;
-    bad.runSpeed = 2;  // the run slower than the walk
-    animator.SetLocomotion(bad);
-    EXPECT_EQ(eng.Log().Count(engine::RecordingLog::Level::Error), 1u);
-    Move(1, 3);
-    Seconds(2);
-    EXPECT_TRUE(Footfalls().empty());
+    const struct {
+        const char* name;
+        float runSpeed, movingAbove;
+    } cases[] = {
+        {"the run slower than the walk", 2, 0.1f},
+        {"the run as fast as the walk: no blend between them", 3, 0.1f},
+        {"no threshold for moving", 4.5f, std::numeric_limits<float>::quiet_NaN()},
+    };
+    std::size_t lines = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        listener.heard.clear();
+        platform::LocomotionCycle bad;
+        bad.forwardParameter = forward;
+        bad.speedParameter = speed;
+        bad.walk = {"Walk", 1, 0, {{0.5f, AnimationEvent::PlayFootStepAudio}}};
+        bad.run = {"Run", 1, 0, {{0.5f, AnimationEvent::PlayFootStepAudio}}};
+        bad.walkSpeed = 3;
+        bad.runSpeed = c.runSpeed;
+        bad.movingAbove = c.movingAbove;
+        animator.SetLocomotion(bad);
+        EXPECT_EQ(eng.Log().Count(engine::RecordingLog::Level::Error), ++lines);
+        Move(1, 4);
+        Seconds(2);
+        EXPECT_TRUE(Footfalls().empty()) << "the body keeps no cycle, not even the one it had";
+        EXPECT_EQ(animator.LocomotionClip(), "");
+        Move(0, 0);
+        Seconds(0.1);
+    }
+}
+
+TEST_F(StrideFixture, AFootfallAtTheCyclesStartComesOnceACycleAsItCloses) {
+    platform::LocomotionCycle gait;
+    gait.forwardParameter = forward;
+    gait.speedParameter = speed;
+    gait.walk = {"Walk", 1.0f, 0, {{0.0f, AnimationEvent::PlayFootStepAudio}}};
+    gait.walkSpeed = 1.5f;
+    gait.run = {"Run", 1.0f, 0, {{1.0f, AnimationEvent::PlayFootStepAudio}}};  // the same place: its end
+    gait.runSpeed = 4.5f;
+    animator.SetLocomotion(gait);
+    for (float pace : {1.5f, 4.5f}) {
+        SCOPED_TRACE(pace);
+        listener.heard.clear();
+        Move(1, pace);
+        const double startedAt = eng.Clock().Time();
+        Seconds(3.5);
+        const std::vector<double> at = Footfalls();
+        ASSERT_EQ(at.size(), 3u) << "a one-second cycle, three times over";
+        EXPECT_NEAR(at[0] - startedAt, 1.0, 2.0 / 60) << "not at the start, where the stride only begins";
+        Move(0, 0);
+        Seconds(0.1);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "platform/AudioSource.h"
@@ -38,6 +40,57 @@ TEST_F(StateFixture, ASoundEndsWithItsClipUnlessItLoops) {
     EXPECT_TRUE(looped.IsPlaying()) << "a looping sound plays on until stopped";
     looped.Stop();
     EXPECT_FALSE(looped.IsPlaying());
+}
+
+TEST_F(StateFixture, PlayingAgainStartsTheSoundFromItsBeginningAndNeedsAClip) {
+    auto clip = std::make_shared<platform::AudioClip>();
+    clip->name = "door";
+    clip->length = 0.5f;
+    auto& source = object->AddComponent<platform::AudioSource>();
+    eng.Frame(1.0f / 60);
+    source.Play();
+    EXPECT_FALSE(source.IsPlaying()) << "without a clip there is nothing to play";
+    source.SetClip(clip);
+    source.Play();
+    Seconds(0.4);
+    source.Play();  // a door opened again while its sound still plays
+    Seconds(0.4);
+    EXPECT_TRUE(source.IsPlaying()) << "0.4 s into the second play of a 0.5 s clip";
+    Seconds(0.2);
+    EXPECT_FALSE(source.IsPlaying());
+    EXPECT_EQ(source.PlayCount(), 3);
+
+    source.PlayOneShot(nullptr);  // a sound the content does not have
+    EXPECT_EQ(source.OneShotCount(), 0);
+    source.PlayOneShot(clip);
+    EXPECT_EQ(source.OneShotCount(), 1);
+    EXPECT_EQ(source.LastOneShot(), "door");
+}
+
+TEST_F(StateFixture, HandlersAddedOrClearedDuringAPressChangeOnlyTheNextPress) {
+    auto& button = object->AddComponent<platform::Button>();
+    std::vector<std::string> ran;
+    button.AddClickHandler([&] {
+        ran.push_back("first");
+        button.AddClickHandler([&] { ran.push_back("added"); });
+    });
+    eng.Frame(1.0f / 60);
+    EXPECT_TRUE(button.Click());
+    EXPECT_EQ(ran, (std::vector<std::string>{"first"}));
+    ran.clear();
+    EXPECT_TRUE(button.Click());
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "added"}));
+
+    // A handler that clears them all (a page closing) lets the others of that press run.
+    button.ClearClickHandlers();
+    button.AddClickHandler([&] { button.ClearClickHandlers(); });
+    button.AddClickHandler([&] { ran.push_back("after the clear"); });
+    ran.clear();
+    EXPECT_TRUE(button.Click());
+    EXPECT_EQ(ran, (std::vector<std::string>{"after the clear"}));
+    ran.clear();
+    EXPECT_TRUE(button.Click());
+    EXPECT_TRUE(ran.empty());
 }
 
 TEST_F(StateFixture, APressReachesTheHandlersOnlyOfAnInteractableRunningButton) {

@@ -71,6 +71,15 @@ TEST(QuatEulerAngles, ComeBackAsTheTurnsThatMadeThemEachInZeroTo360) {
         EXPECT_NEAR(read.y, c.read.y, 1e-2f);
         EXPECT_NEAR(read.z, c.read.z, 1e-2f);
     }
+    // Straight down or up, rounding must not take the pitch's sine past 1; the turn about the
+    // vertical may then come back as yaw or as roll, but it is the same turn.
+    for (Vec3 made : {Vec3{90, 0, 0}, Vec3{-90, 0, 0}}) {
+        SCOPED_TRACE(::testing::Message() << made);
+        const Quat q = Quat::Euler(made.x, made.y, made.z);
+        const Vec3 read = q.EulerAngles();
+        EXPECT_NEAR(read.x, made.x > 0 ? 90 : 270, 0.05f);
+        EXPECT_LT(platform::Angle(Quat::Euler(read.x, read.y, read.z), q), 0.1f) << read;
+    }
 }
 
 TEST(QuatSlerp, GivesTheBitsOfTakingEachSine) {
@@ -82,6 +91,35 @@ TEST(QuatSlerp, GivesTheBitsOfTakingEachSine) {
         for (Quat b : to)
             for (float t : weights)
                 EXPECT_TRUE(SameBits(platform::Slerp(a, b, t), SlerpTakingEachSine(a, b, t))) << a << " to " << b << " at " << t;
+}
+
+TEST(QuatLookRotation, LooksAlongAnyDirectionKeepingUpAndTheIdentityForNone) {
+    const Vec3 directions[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0.3f, 0.2f, -0.9f},
+                               {-0.6f, -0.7f, 0.1f}, {0, 1, 0}, {0, -1, 0}, {0, 0, -5}};
+    for (Vec3 d : directions) {
+        SCOPED_TRACE(::testing::Message() << d);
+        const Quat q = Quat::LookRotation(d);
+        const Vec3 forward = q * Vec3::Forward();
+        EXPECT_LT(platform::Distance(forward, d.Normalized()), 1e-4f) << forward;
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1, 1e-5f);
+        // Its up stays in the plane of the world's up and the direction, on the up side.
+        const Vec3 up = q * Vec3::Up();
+        if (std::abs(d.Normalized().y) < 0.99f) {
+            EXPECT_NEAR(platform::Dot(up, platform::Cross(Vec3::Up(), d.Normalized()).Normalized()), 0, 1e-4f);
+            EXPECT_GT(up.y, 0);
+        }
+    }
+    EXPECT_EQ(Quat::LookRotation(Vec3{}), Quat::Identity()) << "no direction: no turn";
+}
+
+TEST(QuatAngle, IsTheTurnBetweenTwoRotationsWhicheverSignTheyCarry) {
+    const Quat turned = Quat::AngleAxis(90, Vec3::Up());
+    EXPECT_NEAR(platform::Angle(Quat::Identity(), turned), 90, 1e-3f);
+    EXPECT_NEAR(platform::Angle(turned, Quat::Identity()), 90, 1e-3f);
+    EXPECT_NEAR(platform::Angle(Quat::AngleAxis(30, Vec3::Right()), Quat::AngleAxis(-20, Vec3::Right())), 50, 1e-2f);
+    const Quat negated{-turned.x, -turned.y, -turned.z, -turned.w};  // the same rotation
+    EXPECT_NEAR(platform::Angle(turned, negated), 0, 0.05f);
+    EXPECT_NEAR(platform::Angle(Quat::Identity(), Quat::AngleAxis(270, Vec3::Up())), 90, 1e-2f) << "the shorter way";
 }
 
 }  // namespace

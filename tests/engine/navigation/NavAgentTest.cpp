@@ -99,6 +99,32 @@ TEST_F(NavAgentTest, ANewDestinationIsPendingUntilTheFrameButAMovedEndIsNot) {
     EXPECT_GT(agent.RemainingDistance(), 2 * std::sqrt(14.0f * 14.0f + 5.0f * 5.0f));  // round the wall's end
 }
 
+// A quarry that runs round a crate drags the end of its chaser's path along with it, round the
+// crate too; within half a second the chaser plans afresh and takes the short way.
+TEST_F(NavAgentTest, AnEndMovedInPlaceIsPlannedAfreshWithinHalfASecond) {
+    Box("Crate", {0, 1.5f, -5}, {2, 3, 2});
+    ASSERT_TRUE(Build());
+    NavigationAgent& agent = Agent({-6, 0, -5});
+    agent.SetStopped(true);  // it plans, but stands where it is
+    Vec3 target{-3, 0, -5};
+    ASSERT_TRUE(agent.SetDestination(target));
+    Run(1.0 / 60);
+    // South of the crate, east, then north-east of it, 0.9 units a frame: 0.3 s in all.
+    for (Vec3 corner : {Vec3{-3, 0, -8.5f}, Vec3{3, 0, -8.5f}, Vec3{3, 0, -2.5f}}) {
+        while (platform::Distance(target, corner) > 1e-4f) {
+            const Vec3 way = corner - target;
+            target = way.Length() <= 0.9f ? corner : target + way.Normalized() * 0.9f;
+            ASSERT_TRUE(agent.SetDestination(target));
+            ASSERT_FALSE(agent.PathPending()) << "a move of a unit or less is made in place";
+            Run(1.0 / 60);
+        }
+    }
+    const float shortWay = Nav().FindPath(agent.Object().Position(), target).Length();
+    ASSERT_GT(agent.RemainingDistance(), shortWay + 2) << "the end was dragged round the south of the crate";
+    Run(0.5);
+    EXPECT_NEAR(agent.RemainingDistance(), shortWay, 0.01f);
+}
+
 /// Sends its agent off from a routine, and notes in the hooks round the navigation step whether
 /// the agent is waiting for its path and whether it walked.
 class Sender : public platform::Component {
@@ -164,10 +190,57 @@ TEST_F(NavAgentTest, AWarpPlacesItOnTheMeshAtOnceAndForgetsThePath) {
     Run(0.5);
     ASSERT_TRUE(agent.Warp({5, 0.05f, 5}));
     EXPECT_TRUE(Near(agent.Object().Position(), {5, 0, 5}));
+    EXPECT_TRUE(Near(agent.Destination(), {5, 0, 5})) << "without a destination, where it stands";
     EXPECT_FALSE(agent.HasPath());
     EXPECT_EQ(agent.RemainingDistance(), 0);
     Run(0.5);
     EXPECT_TRUE(Near(agent.Object().Position(), {5, 0, 5}));
+}
+
+struct InterruptionCase {
+    const char* name;
+    void (*interrupt)(NavigationAgent&, engine::Engine&);
+};
+
+class NavInterruptionTest : public NavAgentTest, public ::testing::WithParamInterface<InterruptionCase> {};
+
+// A bot sent off again after a warp, a reset of its path or a while disabled speeds up from a
+// standstill: it does not take up the speed it had before.
+TEST_P(NavInterruptionTest, AWalkSentOffAgainStartsFromAStandstill) {
+    NavigationAgent& agent = Agent({-8, 0, -5}, 4, 8);
+    ASSERT_TRUE(agent.SetDestination({8, 0, -5}));
+    Run(1);
+    ASSERT_NEAR(agent.Velocity().Length(), 4, 0.01f) << "at full speed";
+    GetParam().interrupt(agent, *eng);
+    ASSERT_TRUE(agent.SetDestination({8, 0, -5}));
+    Run(1.0 / 60);
+    EXPECT_NEAR(agent.Velocity().Length(), 8.0f / 60, 0.01f) << "one frame's acceleration";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavInterruptionTest,
+    ::testing::Values(InterruptionCase{"Warped", [](NavigationAgent& a, engine::Engine&) { ASSERT_TRUE(a.Warp({-8, 0, -5})); }},
+                      InterruptionCase{"PathReset", [](NavigationAgent& a, engine::Engine&) { a.ResetPath(); }},
+                      InterruptionCase{"DisabledAWhile",
+                                       [](NavigationAgent& a, engine::Engine& e) {
+                                           a.SetEnabled(false);
+                                           e.Frame(1.0f / 60);
+                                           a.SetEnabled(true);
+                                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NavAgentTest, ItTurnsToWhereItWalksAtItsAngularSpeed) {
+    NavigationAgent& agent = Agent({-8, 0, -5});  // faces +z; the way is +x
+    ASSERT_EQ(agent.angularSpeed, 120);
+    auto heading = [&] {
+        const Vec3 f = agent.Object().Forward();
+        return std::atan2(f.x, f.z) * 180 / 3.14159265f;
+    };
+    ASSERT_TRUE(agent.SetDestination({8, 0, -5}));
+    Run(0.25);
+    EXPECT_NEAR(heading(), 30, 1) << "120 degrees a second for a quarter of one";
+    Run(0.5);
+    EXPECT_NEAR(heading(), 90, 0.1f) << "then it faces the way";
 }
 
 TEST_F(NavAgentTest, StoppedItKeepsItsPathAndStands) {
@@ -268,6 +341,23 @@ TEST_F(NavAgentTest, AnAgentOffTheMeshSaysSoOnceAndWalksOnceItIsBack) {
     ASSERT_TRUE(RunUntil([&] { return Arrived(agent); }));
     EXPECT_TRUE(Near(agent.Object().Position(), {8, 0, -5}));
     EXPECT_EQ(errors.Count("off the navigation mesh"), 1u);
+}
+
+TEST_F(NavAgentTest, AnAgentWiderThanTheMeshAllowsSaysSoOnceAndStillWalks) {
+    const char* wide = "the navigation agent of Walker is 0.800000 units in radius, but the navigation mesh keeps only "
+                       "0.500000 clear of walls";
+    errors.Expect(wide);
+    NavigationAgent& agent = Agent({-8, 0, -5});
+    agent.radius = 0.8f;
+    ASSERT_TRUE(agent.SetDestination({8, 0, -5}));
+    Run(0.5);
+    EXPECT_EQ(errors.Count(wide), 1u);
+    for (float x : {-6.0f, -5.0f}) {  // put elsewhere, it takes its place on the mesh again
+        agent.Object().SetPosition({x, 0, -5});
+        Run(0.1);
+    }
+    ASSERT_TRUE(RunUntil([&] { return Arrived(agent); }));
+    EXPECT_EQ(errors.Count(wide), 1u);
 }
 
 TEST_F(NavAgentTest, TheMeshGoesWithItsMap) {

@@ -1,5 +1,6 @@
 // Building the mesh on a small floor, and what a build or a door call that cannot work does.
 
+#include "platform/RigidBody.h"
 #include "tests/engine/navigation/NavScene.h"
 
 namespace navtest {
@@ -9,6 +10,7 @@ using NavMeshTest = NavScene;
 
 TEST_F(NavMeshTest, NothingToWalkOnIsOneErrorLineAndNoMesh) {
     errors.Expect("navigation mesh not built from Map: no walkable surface");
+    ASSERT_TRUE(Build());  // the mesh that stood before goes too: no stale floor for the agents
     engine::NavMeshSources sources;
     sources.root = root;  // the floor is not named walkable: everything is an obstacle
     EXPECT_FALSE(Nav().Build(sources));
@@ -53,12 +55,27 @@ TEST_F(NavMeshTest, ADoorTheMeshDoesNotHoldIsOneErrorLine) {
     EXPECT_EQ(errors.Count(noFloor), 1u);
 }
 
+TEST_F(NavMeshTest, ADoorCallBeforeAnyMeshIsOneErrorLine) {
+    const char* noMesh = "cannot close door Door for paths: there is no navigation mesh";
+    errors.Expect(noMesh);
+    auto door = Box("Door", {8, 1.5f, 0}, {4, 3, 0.4f})->ObjectHandle();
+    EXPECT_FALSE(Nav().SetDoorOpen(*door, false));
+    EXPECT_FALSE(Nav().IsDoorOpen(*door));
+    EXPECT_EQ(errors.Count(noMesh), 1u);
+}
+
 TEST_F(NavMeshTest, ADoorInTheGapClosesTheWayAcrossUntilItOpens) {
     auto door = Box("Door", {8, 1.5f, 0}, {4, 3, 0.4f})->ObjectHandle();
     doors.push_back(door);
     ASSERT_TRUE(Build());
     const Vec3 south{-8, 0, -5}, north{-8, 0, 5};
+    EXPECT_FALSE(Nav().IsDoorOpen(*door)) << "doors start closed";
     EXPECT_EQ(Nav().FindPath(south, north).status, platform::NavPathStatus::Partial);
+    // The doorway's floor is the door's own area: asking for open floor only finds none there.
+    const auto doorway = Nav().NearestPoint({8, 0, 0}, 0.5f, platform::NavAreaBit(platform::NavArea::Door));
+    ASSERT_TRUE(doorway.has_value());
+    EXPECT_EQ(doorway->area, platform::NavArea::Door);
+    EXPECT_FALSE(Nav().NearestPoint({8, 0, 0}, 0.5f, platform::NavAreaBit(platform::NavArea::Walkable)).has_value());
     ASSERT_TRUE(Nav().SetDoorOpen(*door, true));
     EXPECT_TRUE(Nav().IsDoorOpen(*door));
     EXPECT_EQ(Nav().FindPath(south, north).status, platform::NavPathStatus::Complete);
@@ -80,6 +97,68 @@ TEST_F(NavMeshTest, AnAgentHeldAtAClosedDoorWalksOnOnceItOpens) {
     ASSERT_TRUE(Nav().SetDoorOpen(*door, true));
     EXPECT_TRUE(RunUntil([&] { return Near(agent.Object().Position(), north, 0.01f); }, 8));
     EXPECT_EQ(agent.PathStatus(), platform::NavPathStatus::Complete);
+}
+
+TEST_F(NavMeshTest, ADoorClosingAheadOfAWalkingAgentHoldsItOnItsSide) {
+    auto door = Box("Door", {8, 1.5f, 0}, {4, 3, 0.4f})->ObjectHandle();
+    doors.push_back(door);
+    ASSERT_TRUE(Build());
+    ASSERT_TRUE(Nav().SetDoorOpen(*door, true));
+    platform::NavigationAgent& agent = Agent({-8, 0, -5});
+    ASSERT_TRUE(agent.SetDestination({-8, 0, 5}));
+    Run(1);
+    ASSERT_EQ(agent.PathStatus(), platform::NavPathStatus::Complete);
+    ASSERT_LT(agent.Object().Position().x, 0) << "still far from the doorway";
+    ASSERT_TRUE(Nav().SetDoorOpen(*door, false));
+    Run(8);
+    EXPECT_EQ(agent.PathStatus(), platform::NavPathStatus::Partial) << "its path was cut";
+    EXPECT_LT(agent.Object().Position().z, -0.5f) << "it waits on its own side of the door";
+}
+
+TEST_F(NavMeshTest, TheNearestPointLooksNoFurtherThanItIsTold) {
+    const struct {
+        Vec3 point;
+        float maxDistance;
+        bool found;
+    } cases[] = {
+        {{-5, 0.9f, -5}, 1, true},
+        {{-5, 0.9f, -5}, 0.8f, false},
+        {{-5, 0, -5}, 0, true},  // on the mesh, no distance at all
+        {{-5, 0.01f, -5}, 0, false},
+    };
+    ASSERT_TRUE(Build());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.point << " within " << c.maxDistance);
+        const auto hit = Nav().NearestPoint(c.point, c.maxDistance);
+        ASSERT_EQ(hit.has_value(), c.found);
+        if (!hit) continue;
+        EXPECT_TRUE(Near(hit->position, {-5, 0, -5}));
+        EXPECT_NEAR(hit->distance, c.point.y, 1e-4f);
+    }
+}
+
+// Only the map's solid, immovable colliders shape the mesh: a trigger volume or a box a rigid
+// body moves across the gap leaves the way through it open.
+TEST_F(NavMeshTest, OnlySolidImmovableCollidersAreObstacles) {
+    const struct {
+        const char* name;
+        bool trigger, body;
+        platform::NavPathStatus across;
+    } cases[] = {
+        {"a solid box", false, false, platform::NavPathStatus::Partial},
+        {"a trigger volume", true, false, platform::NavPathStatus::Complete},
+        {"a box with a rigid body", false, true, platform::NavPathStatus::Complete},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plug = Box("Plug", {8, 1.5f, 0}, {4, 3, 1});
+        plug->SetTrigger(c.trigger);
+        if (c.body) plug->Object().AddComponent<platform::RigidBody>().SetKinematic(true);
+        ASSERT_TRUE(Build());
+        EXPECT_EQ(Nav().FindPath({-8, 0, -5}, {-8, 0, 5}).status, c.across);
+        eng->Scenes().Destroy(plug->Object());
+        eng->Frame(1.0f / 60);
+    }
 }
 
 // The mesh is built a tile at a time. However the floor is cut into tiles, what an agent can
@@ -148,6 +227,46 @@ TEST_F(NavMeshTest, ATileSizeBelowACellIsOneErrorLine) {
     settings.tileSize = 0.1f;
     EXPECT_FALSE(Nav().Build(sources, settings));
     EXPECT_FALSE(Nav().HasMesh());
+}
+
+TEST_F(NavMeshTest, SettingsOutOfTheirRangeAreOneErrorLineEach) {
+    const struct {
+        const char* error;
+        void (*spoil)(engine::NavMeshSettings&);
+    } cases[] = {
+        {"maximum slope must lie between 0 and 90 degrees", [](engine::NavMeshSettings& s) { s.maxSlope = 90; }},
+        {"maximum slope must lie between 0 and 90 degrees", [](engine::NavMeshSettings& s) { s.maxSlope = 0; }},
+        {"agent climb must not be negative", [](engine::NavMeshSettings& s) { s.agentClimb = -0.1f; }},
+        {"agent height must be at least three cell heights", [](engine::NavMeshSettings& s) { s.agentHeight = 0.3f; }},
+        {"agent radius must be a positive number", [](engine::NavMeshSettings& s) { s.agentRadius = 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::string line = std::string("navigation mesh not built from Map: ") + c.error;
+        errors.Expect(line);
+        const std::size_t before = errors.Count(line);
+        ASSERT_TRUE(Build());
+        engine::NavMeshSources sources;
+        sources.root = root;
+        sources.walkable = {floor};
+        engine::NavMeshSettings settings;
+        c.spoil(settings);
+        EXPECT_FALSE(Nav().Build(sources, settings));
+        EXPECT_EQ(errors.Count(line), before + 1);
+        EXPECT_FALSE(Nav().HasMesh());
+    }
+}
+
+// A door's panel may hang a little above the floor (it swings clear of it): the floor beneath
+// is still the door's.
+TEST_F(NavMeshTest, APanelHungAboveTheFloorStillClosesTheWay) {
+    auto door = Box("Door", {8, 1.7f, 0}, {4, 3, 0.4f})->ObjectHandle();  // 0.2 above the floor
+    doors.push_back(door);
+    ASSERT_TRUE(Build());
+    const Vec3 south{-8, 0, -5}, north{-8, 0, 5};
+    EXPECT_EQ(Nav().FindPath(south, north).status, platform::NavPathStatus::Partial);
+    ASSERT_TRUE(Nav().SetDoorOpen(*door, true));
+    EXPECT_EQ(Nav().FindPath(south, north).status, platform::NavPathStatus::Complete);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Which copy of a character moves it: the one its network view says this peer drives.
 
+#include <algorithm>
+
 #include "engine/navigation/NavigationSystem.h"
 #include "platform/NavigationAgent.h"
 #include "platform/NetworkView.h"
@@ -25,14 +27,17 @@ struct DrivingPeer : nettest::LoopbackTest {
     }
     /// A floor and a main camera on the peer; the camera's object.
     platform::SceneObject& Ground(Peer& peer) {
-        auto floor = peer.engine->Scenes().CreateObject("Floor");
-        floor->SetPosition({0, -0.5f, 0});
-        floor->AddComponent<platform::BoxCollider>().SetSize({100, 1, 100});
+        Floor(peer);
         auto camera = peer.engine->Scenes().CreateObject("Main Camera");
         camera->SetTag("MainCamera");
         camera->SetPosition({20, 10, 20});
         camera->AddComponent<platform::Camera>();
         return *camera;
+    }
+    void Floor(Peer& peer) {
+        auto floor = peer.engine->Scenes().CreateObject("Floor");
+        floor->SetPosition({0, -0.5f, 0});
+        floor->AddComponent<platform::BoxCollider>().SetSize({100, 1, 100});
     }
 };
 
@@ -60,6 +65,33 @@ TEST_F(DrivingPeer, OnlyTheOwnersPeerMovesItAndTheOthersSeeItWalk) {
     EXPECT_NEAR(seen.z, 3, 0.3f) << "its velocity on bob's peer, from the synchroniser's moves";
     EXPECT_NEAR(seen.x, 0, 0.05f);
     EXPECT_EQ(bobsCamera.Position(), (Vec3{20, 10, 20})) << "a copy bob does not drive leaves his camera alone";
+}
+
+// A character that stands on its owner's peer stands on every other: its copy appears where it
+// stands, not moving, and the other peer's look input does not turn it (there is no camera there
+// to turn instead).
+TEST_F(DrivingPeer, ACopyOfAStandingCharacterIsSeenStandingAndUnturned) {
+    Peer& a = Hosting("ann");
+    Peer& b = Joining("bob", a.Net().Room().Name());
+    Ground(a);
+    Floor(b);
+    b.engine->Input().SetAxis("Mouse X", 1);
+    auto walker = a.Net().Instantiate("Walker", {5, 0, 5}, {});
+    const int id = walker->GetComponent<platform::NetworkView>()->ViewId();
+    float fastest = 0, turned = 0;
+    auto watch = [&] {
+        if (platform::SceneObject* copy = b.Object(id)) {
+            fastest = std::max(fastest, copy->GetComponent<platform::LocomotionController>()->Velocity().Length());
+            turned = std::max(turned, platform::Angle(copy->Rotation(), walker->Rotation()));
+        }
+        return false;
+    };
+    Until(watch, 1.0);
+    ASSERT_NE(b.Object(id), nullptr);
+    // It settles a hundredth of a unit onto the floor; a first frame measured from nowhere would
+    // be hundreds of units a second.
+    EXPECT_LT(fastest, 1.0f) << "seen standing from its first frame on bob's peer";
+    EXPECT_LT(turned, 0.5f) << "bob's look input turns only what bob drives";
 }
 
 // A bot walks on its driver's peer alone; on the others its agent holds still and leaves the copy

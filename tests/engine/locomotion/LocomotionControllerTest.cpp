@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/PhysicsSystem.h"
 #include "tests/engine/locomotion/WalkScene.h"
 
 namespace {
@@ -84,6 +85,7 @@ TEST_F(WalkScene, LookAxesOrTheTouchPadTurnTheView) {
         {"the pad is ignored without touch look", true, false, 0, 0, {30, 0}, 0, 15},
         {"touch look: the pad, not the axes", true, true, 1, 1, {30, 0}, 120, 15},
         {"touch look: dragging down lowers it", true, true, 0, 0, {0, -5}, 0, 35},
+        {"looking down stops at the limit", true, true, 0, 0, {0, -30}, 0, 60},
         {"no camera: the character turns", false, false, 0.5f, 0, {}, 30, 15},
     };
     for (const LookCase& c : cases) {
@@ -119,6 +121,33 @@ TEST_F(WalkScene, TouchLookWithoutALookPadSaysSo) {
     walker.SetTouchLook(true);
     Play(0.1f);
     EXPECT_EQ(errors.Count("looks by touch"), 1u);
+    // Touch look switched on in the middle of a match (the settings page): said at once too.
+    auto& later = Character({5, 0, 0});
+    Play(0.1f);
+    later.SetTouchLook(true);
+    EXPECT_EQ(errors.Count("looks by touch"), 2u);
+}
+
+TEST_F(WalkScene, WithACameraItTurnsToWhereItWalksAtItsTurnSpeed) {
+    MainCamera();
+    auto& walker = Character({0, 0, 0});
+    Input().SetAxis("Horizontal", 1);  // a quarter turn to the right
+    Play(0.05f);
+    const float heading = YawOf(walker.Object().Forward());
+    EXPECT_GT(heading, 10);
+    EXPECT_LT(heading, 45) << "720 degrees a second: no more than 36 degrees in 0.05 s";
+    Play(0.25f);
+    EXPECT_NEAR(YawOf(walker.Object().Forward()), 90, 0.5f);
+}
+
+TEST_F(WalkScene, FallingItSpeedsUpUnderGravityToItsTopFallSpeed) {
+    auto& walker = Character({0, 300, 0});
+    Play(1);
+    EXPECT_NEAR(walker.Velocity().y, eng->PhysicsImpl().Gravity().y, 0.3f) << "after a second of free fall";
+    EXPECT_FALSE(walker.IsGrounded());
+    Play(6);
+    EXPECT_NEAR(walker.Velocity().y, -50, 1e-2f) << "held at 50 units a second";
+    EXPECT_FALSE(walker.IsGrounded());
 }
 
 TEST_F(WalkScene, SpeedsOfZeroStopItAtOnceAndBadSpeedsAreRefused) {
@@ -248,6 +277,11 @@ TEST_F(WalkScene, StandsOnFloorsAndSlopesFallsOffEdgesStepsUpLedges) {
              EXPECT_GT(end.x, 4);
              EXPECT_NEAR(end.y, end.x * tan30 + FeetAboveSlope(30), 3 * kSkin);
          }},
+        {"it walks up a 45 degree slope", [](WalkWorld& s) { Slope(s, 45); }, {-2, 0, 0}, 3, 3,
+         [&](Vec3 end, const std::vector<Vec3>&) {
+             EXPECT_GT(end.x, 2);
+             EXPECT_NEAR(end.y, end.x + FeetAboveSlope(45), 3 * kSkin);
+         }},
         {"a 60 degree slope is a wall", [](WalkWorld& s) { Slope(s, 60); }, {-2, 0, 0}, 3, 3,
          [](Vec3 end, const std::vector<Vec3>&) {
              EXPECT_LT(end.x, 0);
@@ -270,6 +304,13 @@ TEST_F(WalkScene, StandsOnFloorsAndSlopesFallsOffEdgesStepsUpLedges) {
              EXPECT_GT(end.x, 2);
              EXPECT_NEAR(end.y, 0.2f + kSkin, kSkin);
          }},
+        {"a 0.4 ledge, above its step height, stops it",
+         [](WalkWorld& s) { s.Box("Ledge", {2.5f, 0.2f, 0}, {3, 0.4f, 10}); }, {-1, 0, 0}, 3, 2,
+         [](Vec3 end, const std::vector<Vec3>&) {
+             // Its rounded foot meets the ledge's edge a little before its side meets the face.
+             EXPECT_NEAR(end.x + kRadius, 1, 0.03f);
+             EXPECT_NEAR(end.y, kSkin, kSkin);
+         }},
         {"a 0.6 ledge stops it", [](WalkWorld& s) { s.Box("Ledge", {2.5f, 0.3f, 0}, {3, 0.6f, 10}); }, {-1, 0, 0}, 3,
          2,
          [](Vec3 end, const std::vector<Vec3>&) {
@@ -288,6 +329,38 @@ TEST_F(WalkScene, StandsOnFloorsAndSlopesFallsOffEdgesStepsUpLedges) {
         world.Play(c.seconds, 60, [&] { path.push_back(walker.Object().Position()); });
         c.expect(walker.Object().Position(), path);
         EXPECT_TRUE(walker.IsGrounded()) << "standing at the end";
+        world.errors.Check();
+    }
+}
+
+// Down a slope or off a low ledge it keeps its feet: it follows the floor down at every step
+// instead of falling (and footsteps and the animation would stop for the fall).
+TEST_F(WalkScene, GoingDownItKeepsToTheFloorAtEveryStep) {
+    const float tan30 = std::tan(30 * 3.14159265f / 180);
+    const struct {
+        const char* name;
+        std::function<void(WalkWorld&)> build;
+        Vec3 start;
+        float yaw;
+        float endHeight;  ///< of its feet, at the end
+    } cases[] = {
+        {"down a 30 degree slope", [](WalkWorld& s) { Slope(s, 30); }, {6, 6 * tan30 + FeetAboveSlope(30), 0}, -90,
+         1.5f * tan30 + FeetAboveSlope(30)},
+        {"off a 0.2 ledge", [](WalkWorld& s) { s.Box("Ledge", {-2.5f, 0.1f, 0}, {5, 0.2f, 10}); }, {-1, 0.2f + kSkin, 0},
+         90, kSkin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkWorld world;
+        c.build(world);
+        auto& walker = world.Character(c.start, c.yaw);
+        world.Play(0.2f);  // settles onto the ground first
+        ASSERT_TRUE(walker.IsGrounded());
+        world.Input().SetAxis("Vertical", 1);
+        int airborne = 0;
+        world.Play(1.5f, 60, [&] { airborne += walker.IsGrounded() ? 0 : 1; });
+        EXPECT_EQ(airborne, 0) << "frames it spent falling";
+        EXPECT_NEAR(walker.Object().Position().y, c.endHeight, 3 * kSkin);
         world.errors.Check();
     }
 }

@@ -147,6 +147,15 @@ TEST_F(WorkRecorderTest, NotesEachCallOnBulletAndDetourWithItsArguments) {
     dtFreeNavMeshQuery(query);
     dtFreeNavMesh(mesh);
 
+    // A destination moved in place moves the corridor's end, which a replay must move too.
+    EXPECT_TRUE(All<rp::CorridorMoveTarget>(r).empty());
+    ASSERT_TRUE(agent.SetDestination({-7.5f, 0, 5}));
+    const auto movedEnd = All<rp::CorridorMoveTarget>(r);
+    ASSERT_EQ(movedEnd.size(), 1u);
+    EXPECT_EQ(movedEnd[0].agent, set.agent);
+    EXPECT_TRUE(Near(movedEnd[0].target, {-7.5f, 0, 5}));
+    EXPECT_EQ(movedEnd[0].filter.exclude, Nav().PathFilter().getExcludeFlags());
+
     // Detached, the engine notes nothing more.
     Attach(nullptr);
     const std::size_t before = r.operations.size();

@@ -47,6 +47,15 @@ TEST_F(NavAgentTest, AStoppingDistanceHaltsItThatFarShortOfTheEnd) {
     EXPECT_EQ(agent.DesiredVelocity(), Vec3{});
 }
 
+TEST_F(NavAgentTest, LongFramesStillHaltItAtItsStoppingDistance) {
+    NavigationAgent& agent = Agent({-8, 0, -5});
+    agent.stoppingDistance = 2;
+    ASSERT_TRUE(agent.SetDestination({8, 0, -5}));
+    for (int i = 0; i < 20; ++i) eng->Frame(0.3f);  // 1.2 units a frame: the last one is cut short
+    EXPECT_TRUE(Near(agent.Object().Position(), {6, 0, -5}, 0.01f));
+    EXPECT_NEAR(agent.RemainingDistance(), 2, 0.01f);
+}
+
 struct BrakingCase {
     const char* name;
     bool autoBraking;
@@ -64,6 +73,9 @@ TEST_P(NavBrakingTest, SpeedsUpAtItsAccelerationAndBrakesOnlyWhenAsked) {
     ASSERT_TRUE(RunUntil([&] { return agent.RemainingDistance() <= 0.5f; }));
     EXPECT_GT(agent.Velocity().Length(), GetParam().lowSpeed);
     EXPECT_LT(agent.Velocity().Length(), GetParam().highSpeed);
+    // What it wants is what it does: the animation that follows the wish brakes with it.
+    EXPECT_GT(agent.DesiredVelocity().Length(), GetParam().lowSpeed);
+    EXPECT_LT(agent.DesiredVelocity().Length(), GetParam().highSpeed);
     ASSERT_TRUE(RunUntil([&] { return Arrived(agent); }));
     EXPECT_TRUE(Near(agent.Object().Position(), {8, 0, -5}));
 }

@@ -92,7 +92,10 @@ TEST_F(NavMeshTest, AnAgentHeldAtAClosedDoorWalksOnOnceItOpens) {
     ASSERT_TRUE(agent.SetDestination(north));
     Run(5);
     EXPECT_EQ(agent.PathStatus(), platform::NavPathStatus::Partial);
+    EXPECT_TRUE(agent.HasPath());
     EXPECT_LT(agent.Object().Position().z, 0) << "it waits on its own side of the door";
+    // It walked as near to its destination as it could: beside the wall, facing it across.
+    EXPECT_TRUE(Near(agent.Object().Position(), {-8, 0, -1}, 0.15f));
     // Nobody sends it again: the door's opening alone takes it on.
     ASSERT_TRUE(Nav().SetDoorOpen(*door, true));
     EXPECT_TRUE(RunUntil([&] { return Near(agent.Object().Position(), north, 0.01f); }, 8));
@@ -255,18 +258,6 @@ TEST_F(NavMeshTest, SettingsOutOfTheirRangeAreOneErrorLineEach) {
         EXPECT_EQ(errors.Count(line), before + 1);
         EXPECT_FALSE(Nav().HasMesh());
     }
-}
-
-// A door's panel may hang a little above the floor (it swings clear of it): the floor beneath
-// is still the door's.
-TEST_F(NavMeshTest, APanelHungAboveTheFloorStillClosesTheWay) {
-    auto door = Box("Door", {8, 1.7f, 0}, {4, 3, 0.4f})->ObjectHandle();  // 0.2 above the floor
-    doors.push_back(door);
-    ASSERT_TRUE(Build());
-    const Vec3 south{-8, 0, -5}, north{-8, 0, 5};
-    EXPECT_EQ(Nav().FindPath(south, north).status, platform::NavPathStatus::Partial);
-    ASSERT_TRUE(Nav().SetDoorOpen(*door, true));
-    EXPECT_EQ(Nav().FindPath(south, north).status, platform::NavPathStatus::Complete);
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ TEST_F(WorkRecorderTest, NotesEachCallOnBulletAndDetourWithItsArguments) {
     dtNavMeshQuery* query = dtAllocNavMeshQuery();
     ASSERT_TRUE(dtStatusSucceed(query->init(mesh, copy.queryNodes)));
     const auto find = All<rp::NavFindPath>(r).front();
+    EXPECT_TRUE(Near(find.startPosition, {-8, 0, -5}));
+    EXPECT_TRUE(Near(find.endPosition, {-8, 0, 5}));
     dtQueryFilter filter;
     filter.setIncludeFlags(find.filter.include);
     filter.setExcludeFlags(find.filter.exclude);
@@ -144,6 +146,12 @@ TEST_F(WorkRecorderTest, NotesEachCallOnBulletAndDetourWithItsArguments) {
                                                 start, end, &filter, path.data(), &count, find.maxPath)));
     const auto set = All<rp::CorridorSet>(r).front();
     EXPECT_EQ(std::vector<std::uint64_t>(path.begin(), path.begin() + count), set.path);
+    // Before it, the corridor was put where the agent stands, on the polygon the path starts on.
+    const auto resets = All<rp::CorridorReset>(r);
+    ASSERT_FALSE(resets.empty());
+    EXPECT_EQ(resets.front().agent, set.agent);
+    EXPECT_EQ(resets.front().polygon, find.start);
+    EXPECT_TRUE(Near(resets.front().position, {-8, 0, -5}));
     dtFreeNavMeshQuery(query);
     dtFreeNavMesh(mesh);
 

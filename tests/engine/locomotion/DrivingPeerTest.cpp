@@ -94,6 +94,30 @@ TEST_F(DrivingPeer, ACopyOfAStandingCharacterIsSeenStandingAndUnturned) {
     EXPECT_LT(turned, 0.5f) << "bob's look input turns only what bob drives";
 }
 
+// Bob's move keys do not push ann's character about on bob's peer, not even between two poses the
+// synchroniser gives it: a pickup zone a hair beside it there never sees it come.
+TEST_F(DrivingPeer, AnotherPeersMoveKeysDoNotPushACopyIntoItsZones) {
+    Peer& a = Hosting("ann");
+    Peer& b = Joining("bob", a.Net().Room().Name());
+    Ground(a);
+    Ground(b);
+    auto zone = b.engine->Scenes().CreateObject("Zone");
+    zone->SetPosition({1.54f, 1, 0});  // its near face 0.04 beyond the capsule's side
+    auto& box = zone->AddComponent<platform::BoxCollider>();
+    box.SetSize({2, 2, 2});
+    box.SetTrigger(true);
+    testsupport::Recorder rec;
+    auto& probe = zone->AddComponent<physicstest::ContactProbe>();
+    probe.log = &rec;
+    probe.label = "zone";
+    a.Net().Instantiate("Walker", {0, 0, 0}, {});
+    Advance(0.5);
+    b.engine->Input().SetAxis("Horizontal", 1);
+    b.engine->Input().Hold(platform::KeyCode::LeftShift);
+    Advance(1);
+    EXPECT_EQ(rec.Count("zone:enter:Walker"), 0u);
+}
+
 // A bot walks on its driver's peer alone; on the others its agent holds still and leaves the copy
 // to the synchroniser, whatever destination it is given there.
 TEST_F(DrivingPeer, OnlyTheDrivingPeersAgentWalksTheCopy) {

@@ -58,8 +58,15 @@ Vec3 Quat::EulerAngles() const {
     float sinPitch = 2 * (w * x - y * z);
     sinPitch = std::clamp(sinPitch, -1.0f, 1.0f);
     float pitch = std::asin(sinPitch);
-    float yaw = std::atan2(2 * (w * y + x * z), 1 - 2 * (x * x + y * y));
-    float roll = std::atan2(2 * (w * z + x * y), 1 - 2 * (x * x + z * z));
+    float yaw = 0, roll = 0;
+    if (std::fabs(sinPitch) > 0.9999f) {
+        // Straight up or down, yaw and roll turn about the same axis and the terms above are
+        // rounding noise: the whole turn goes to yaw, read off where the x axis now points.
+        yaw = std::atan2(2 * (w * y - x * z), 1 - 2 * (y * y + z * z));
+    } else {
+        yaw = std::atan2(2 * (w * y + x * z), 1 - 2 * (x * x + y * y));
+        roll = std::atan2(2 * (w * z + x * y), 1 - 2 * (x * x + z * z));
+    }
     auto wrap = [](float deg) {
         deg = std::fmod(deg, 360.0f);
         return deg < 0 ? deg + 360.0f : deg;

@@ -71,13 +71,22 @@ TEST(QuatEulerAngles, ComeBackAsTheTurnsThatMadeThemEachInZeroTo360) {
         EXPECT_NEAR(read.y, c.read.y, 1e-2f);
         EXPECT_NEAR(read.z, c.read.z, 1e-2f);
     }
-    // Straight down or up, rounding must not take the pitch's sine past 1; the turn about the
-    // vertical may then come back as yaw or as roll, but it is the same turn.
-    for (Vec3 made : {Vec3{90, 0, 0}, Vec3{-90, 0, 0}}) {
-        SCOPED_TRACE(::testing::Message() << made);
-        const Quat q = Quat::Euler(made.x, made.y, made.z);
+    // Straight down or up, rounding must not take the pitch's sine past 1, and yaw and roll then
+    // turn about the same axis: the whole turn comes back as yaw, and it is the same rotation.
+    const struct {
+        Vec3 made;
+        float yaw;
+    } locked[] = {
+        {{90, 0, 0}, 0}, {{-90, 0, 0}, 0}, {{90, 40, 0}, 40}, {{-90, 40, 0}, 40},
+        {{90, 40, 30}, 10}, {{-90, 40, 30}, 70}, {{89.999f, 200, 0}, 200},
+    };
+    for (const auto& c : locked) {
+        SCOPED_TRACE(::testing::Message() << c.made);
+        const Quat q = Quat::Euler(c.made.x, c.made.y, c.made.z);
         const Vec3 read = q.EulerAngles();
-        EXPECT_NEAR(read.x, made.x > 0 ? 90 : 270, 0.05f);
+        EXPECT_NEAR(read.x, c.made.x > 0 ? 90 : 270, 0.05f);
+        EXPECT_NEAR(read.y, c.yaw, 0.05f);
+        EXPECT_NEAR(read.z, 0, 0.05f);
         EXPECT_LT(platform::Angle(Quat::Euler(read.x, read.y, read.z), q), 0.1f) << read;
     }
 }

@@ -125,6 +125,20 @@ TEST_F(Gate, HookThatAddsComponentsToItsOwnObjectDoesNotDisturbTheStep) {
     EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error), 0u);
 }
 
+TEST_F(Gate, ASwitchedOffComponentHearsNoContactsUntilSwitchedOnAgain) {
+    auto& deaf = Probe(gate->Object(), "deaf");
+    RunSteps(5);  // started, before the ball arrives
+    deaf.SetEnabled(false);
+    RunSteps(20);
+    EXPECT_EQ(rec.Count("gate:enter:Ball"), 1u);
+    EXPECT_EQ(rec.Count("deaf:enter:Ball") + rec.Count("deaf:stay:Ball"), 0u)
+        << "the gate's other components hear the ball, the switched-off one does not";
+    rec.Clear();
+    deaf.SetEnabled(true);
+    RunSteps(2);
+    EXPECT_EQ(rec.Count("deaf:stay:Ball"), 2u) << "switched on again, it hears the pair from the next step";
+}
+
 TEST_F(PhysicsScene, APairThatTouchedPartsOnlyOnceMoreThanAHairApart) {
     // A body at rest against a trigger's face is kept a hair away by rounding; it must not flicker
     // out and in again. The gate's faces are at x = +-1, the ball's radius is 0.5.
@@ -148,6 +162,38 @@ TEST_F(PhysicsScene, APairThatTouchedPartsOnlyOnceMoreThanAHairApart) {
     rec.Clear();
     step(-1.505f);
     EXPECT_TRUE(rec.entries.empty()) << "coming that near again is not touching";
+}
+
+TEST_F(PhysicsScene, ASolidPairMeetsWithinAHundredthHoldsWithinThreeAndPartsWithoutAnExit) {
+    // A kinematic ball of radius 0.5 set down step by step beside a solid unit cube at the
+    // origin, its gap to the cube's face changing. A collision is reported once as the pair
+    // meets; a solid pair that parts, or whose side leaves the world, has no exit to report.
+    Probe(Box("Rock", {0, 0, 0}, {1, 1, 1}).Object(), "rock");
+    auto& ball = Ball("Ball", {3, 0, 0}, 0.5f);
+    Body(ball.Object()).SetKinematic(true);
+    Probe(ball.Object(), "ball");
+    struct Move {
+        float gap;
+        std::size_t collisions;  ///< the ball's, so far
+        const char* what;
+    };
+    const Move moves[] = {
+        {0.005f, 1, "meets within a hundredth"},
+        {0.025f, 1, "held a little further off: still the same touch"},
+        {0.005f, 1, "near again, no second collision"},
+        {0.04f, 1, "parted past three hundredths"},
+        {0.02f, 1, "not near enough to meet again"},
+        {0.005f, 2, "meets again"},
+    };
+    for (const Move& m : moves) {
+        ball.Object().SetPosition({1 + m.gap, 0, 0});
+        eng->Frame(0.02f);  // one physics step
+        EXPECT_EQ(rec.Count("ball:collision:Rock"), m.collisions) << m.what;
+        EXPECT_EQ(rec.Count("rock:collision:Ball"), m.collisions) << m.what;
+    }
+    ball.SetEnabled(false);
+    RunFrames(3);
+    EXPECT_EQ(rec.entries.size(), 4u) << "two collisions on each side, and no exit, also when the ball left";
 }
 
 TEST_F(PhysicsScene, NothingIsReportedWithoutARigidBody) {
@@ -180,6 +226,22 @@ TEST_F(PhysicsScene, BodyOnAnAncestorHearsItsChildsTriggerAndNotItsOwnParts) {
     EXPECT_EQ(rec.Count("bat:enter:Survivor"), 1u);
     EXPECT_EQ(rec.Count("character:enter:Survivor"), 1u) << "the body's object hears its child's contacts";
     EXPECT_LT(rec.IndexOf("bat:enter:Survivor"), rec.IndexOf("character:enter:Survivor"));
+}
+
+TEST_F(PhysicsScene, PartsOfOneBodyOnItsChildrenDoNotTouchEachOther) {
+    // A kinematic character with no collider of its own: a bat volume and a solid guard on two
+    // children, overlapping each other. Both move with the one body.
+    auto& character = Object("Character", {0, 0, 0});
+    Body(character).SetKinematic(true);
+    Probe(character, "character");
+    for (const bool trigger : {true, false}) {
+        auto& part = Object(trigger ? "Bat" : "Guard", {0.3f, 0, 0});
+        part.SetParent(platform::Handle<platform::SceneObject>(&character), true);
+        part.AddComponent<platform::BoxCollider>().SetTrigger(trigger);
+        Probe(part, trigger ? "bat" : "guard");
+    }
+    RunFrames(5);
+    EXPECT_TRUE(rec.entries.empty()) << rec.entries.size() << " reports among one body's parts";
 }
 
 TEST_F(PhysicsScene, FallingBallCollidesWithTheGroundOnce) {

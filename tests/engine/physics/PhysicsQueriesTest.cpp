@@ -156,6 +156,10 @@ TEST_F(Corridor, OverlapSphereIsExactAndInCreationOrder) {
     EXPECT_TRUE(Physics().OverlapSphere({-1, 1, 0}, 0.45f).empty()) << "0.9 from the wall, 0.5 from the key";
     // The key's face lies exactly at the radius: a sphere that just touches a shape overlaps it.
     EXPECT_EQ(Physics().OverlapSphere({-0.5f, 1, 0}, 1.0f).size(), 2u);
+    // A sphere of no size finds what holds its centre: a look at one point.
+    auto atPoint = Physics().OverlapSphere({-2, 1, 0}, 0);
+    ASSERT_EQ(atPoint.size(), 1u);
+    EXPECT_EQ(atPoint[0]->Object().Name(), "Key");
 }
 
 TEST_F(Corridor, OfTwoHitsAtTheSameDistanceTheEarlierMadeIsTheAnswer) {
@@ -194,6 +198,53 @@ TEST_F(Corridor, QueriesSeeWhatGameplayMovedOrSwitchedOffThisFrame) {
     EXPECT_FALSE(Physics().Raycast(over, {0, 0, 1}, 10));
     post.SetHeight(5);
     EXPECT_EQ(Name(Physics().Raycast(over, {0, 0, 1}, 10)), "Post");
+    // Grown fatter, the post reaches a ray that passed 1 beside its axis; so does a ball.
+    const Vec3 beside{-1, 0, -8};
+    EXPECT_FALSE(Physics().Raycast(beside, {0, 0, 1}, 10));
+    post.SetRadius(1.2f);
+    EXPECT_EQ(Name(Physics().Raycast(beside, {0, 0, 1}, 10)), "Post");
+    auto& orb = Ball("Orb", {0, 0, 5}, 0.5f);
+    EXPECT_FALSE(Physics().Raycast({1, 0, 3}, {0, 0, 1}, 5));
+    orb.SetRadius(1.5f);
+    EXPECT_EQ(Name(Physics().Raycast({1, 0, 3}, {0, 0, 1}, 5)), "Orb");
+}
+
+TEST_F(Corridor, AnObjectIsGoneFromQueriesFromTheMomentItIsDestroyed) {
+    RunFrames(1);
+    eng->Scenes().Destroy(key->Object());
+    // Its collider leaves the world only at the end of the frame; queries pass it by before.
+    EXPECT_EQ(Name(Physics().Raycast(a, b - a, 100)), "Wall");
+    EXPECT_TRUE(Physics().OverlapSphere({-2, 1, 0}, 0.1f).empty());
+    EXPECT_EQ(Name(Physics().SphereCast(a, 0.3f, b - a, 100)), "Wall");
+    RunFrames(1);
+    EXPECT_EQ(Name(Physics().Raycast(a, b - a, 100)), "Wall");
+}
+
+TEST_F(Corridor, AColliderSwitchedOffAndOnKeepsItsPlaceInTheOrder) {
+    Box("Twin", {0, 1, 0}, {0.2f, 3, 3});  // the wall's very shape and place, made after the key
+    RunFrames(1);
+    wall->SetEnabled(false);
+    RunFrames(1);
+    wall->SetEnabled(true);
+    EXPECT_EQ(Name(Physics().Raycast(a, b - a, 100, AllLayers, TriggerQuery::Ignore)), "Wall")
+        << "of two hits at one distance, the wall made first is still the answer";
+    auto all = Physics().OverlapSphere({-1, 1, 0}, 1.0f);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]->Object().Name(), "Wall");
+    EXPECT_EQ(all[1]->Object().Name(), "Key");
+    EXPECT_EQ(all[2]->Object().Name(), "Twin");
+}
+
+TEST_F(PhysicsScene, AnEndlessRayReachesFarAndOneOfNoLengthMeetsOnlyTheFaceItStartsOn) {
+    Box("FarWall", {5000, 0, 0}, {1, 10, 10});
+    auto far = Physics().Raycast({0, 0, 0}, {1, 0, 0}, std::numeric_limits<float>::infinity());
+    ASSERT_TRUE(far);
+    EXPECT_NEAR(far->distance, 4999.5f, 1e-2f);
+    EXPECT_FALSE(Physics().Raycast({0, 0, 0}, {1, 0, 0}, 4999));
+    auto onFace = Physics().Raycast({4999.5f, 0, 0}, {1, 0, 0}, 0);
+    ASSERT_TRUE(onFace) << "a ray of no length from the face meets it where it starts";
+    EXPECT_EQ(onFace->distance, 0);
+    EXPECT_FALSE(Physics().Raycast({4999.4f, 0, 0}, {1, 0, 0}, 0)) << "and nothing a little off";
 }
 
 TEST_F(PhysicsScene, QueriesSeeAMovingBodyExactlyWhereItIsAfterSmallAndLargeMoves) {
@@ -325,6 +376,38 @@ TEST_F(PhysicsScene, BadShapeSizesAreRefusedWithALogLine) {
     EXPECT_EQ(ball.Radius(), 0.5f);
     EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "Crate"), 1u);
     EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "Ball"), 1u);
+}
+
+TEST_F(PhysicsScene, EverySizeOfEveryShapeIsCheckedAndSizesOfZeroAreTaken) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto& box = Box("Crate", {10, 0, 0}, {1, 1, 1});
+    auto& capsule = Object("Post", {0, 0, 0}).AddComponent<platform::CapsuleCollider>();
+    auto& ball = Ball("Ball", {-10, 0, 0}, 0.5f);
+    for (const Vec3 bad : {Vec3{-1, 1, 1}, Vec3{1, 1, -2}, Vec3{1, 1, nan}}) {
+        box.SetSize(bad);
+        EXPECT_EQ(box.Size(), (Vec3{1, 1, 1})) << bad;
+    }
+    for (const float bad : {-1.0f, nan}) {
+        capsule.SetHeight(bad);
+        capsule.SetRadius(bad);
+        ball.SetRadius(bad);
+    }
+    EXPECT_EQ(capsule.Height(), 2);
+    EXPECT_EQ(capsule.Radius(), 0.5f);
+    EXPECT_EQ(ball.Radius(), 0.5f);
+    const auto errors = [&] { return eng->Log().Count(engine::RecordingLog::Level::Error); };
+    EXPECT_EQ(errors(), 9u) << "one line for each size refused";
+
+    box.SetSize({2, 0, 2});
+    ball.SetRadius(0);
+    capsule.SetHeight(0);
+    EXPECT_EQ(box.Size(), (Vec3{2, 0, 2})) << "a flat box";
+    EXPECT_EQ(ball.Radius(), 0);
+    EXPECT_EQ(capsule.Height(), 0);
+    EXPECT_EQ(errors(), 9u) << "sizes of zero are no error";
+    auto hit = Physics().Raycast({10, 5, 0}, {0, -1, 0}, 10);
+    ASSERT_TRUE(hit) << "the flat box is still there to be hit";
+    EXPECT_NEAR(hit->distance, 5, kTol);
 }
 
 }  // namespace

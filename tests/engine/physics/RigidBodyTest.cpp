@@ -48,12 +48,14 @@ TEST_F(PhysicsScene, FreeFallFollowsGravityAndItsSettings) {
     EXPECT_EQ(floating.Position().z, 0);
 }
 
+/// Pushes its object's body at every physics step.
+struct Pusher : platform::Component {
+    Vec3 force;
+    ForceMode mode = ForceMode::Force;
+    void OnPhysicsStep() override { Object().GetComponent<platform::RigidBody>()->AddForce(force, mode); }
+};
+
 TEST_F(PhysicsScene, ForceModesScaleByMassAndTimeAsNamed) {
-    struct Pusher : platform::Component {
-        Vec3 force;
-        ForceMode mode = ForceMode::Force;
-        void OnPhysicsStep() override { Object().GetComponent<platform::RigidBody>()->AddForce(force, mode); }
-    };
     struct Case {
         ForceMode mode;
         bool everyStep;
@@ -85,6 +87,89 @@ TEST_F(PhysicsScene, ForceModesScaleByMassAndTimeAsNamed) {
         eng->Scenes().Destroy(object);
         RunFrames(1);
     }
+}
+
+TEST_F(PhysicsScene, AMassChangedWhileTheBodyIsSimulatedTakesEffect) {
+    auto& puck = Object("Puck", {0, 0, 0});
+    auto& body = Body(puck);
+    body.SetUseGravity(false);
+    RunFrames(2);
+    body.SetMass(4);
+    puck.AddComponent<Pusher>().force = {4, 0, 0};
+    RunSeconds(1);
+    EXPECT_NEAR(body.Velocity().x, 1, 0.1f) << "a = F / m with the new mass";
+}
+
+TEST_F(PhysicsScene, ASwitchedOffBodyKeepsItsMotionAndCarriesOnWithItWhenSwitchedOn) {
+    auto& puck = Object("Puck", {0, 0, 0});
+    auto& body = Body(puck);
+    body.SetUseGravity(false);
+    RunFrames(1);
+    body.SetVelocity({3, 0, 0});
+    RunSeconds(0.5f);
+    body.SetEnabled(false);
+    const float stoppedAt = puck.Position().x;
+    EXPECT_NEAR(body.Velocity().x, 3, 1e-4f) << "switched off, it still tells its velocity";
+    RunSeconds(0.5f);
+    EXPECT_EQ(puck.Position().x, stoppedAt) << "and stands still";
+    body.SetEnabled(true);
+    RunSeconds(0.5f);
+    EXPECT_NEAR(puck.Position().x, stoppedAt + 1.5f, 0.05f) << "switched on, it carries on at the same speed";
+}
+
+TEST_F(PhysicsScene, WhileSwitchedOffAKinematicBodyTakesNoVelocityAndAFrozenOneNoSpin) {
+    auto& mover = Body(Object("Mover", {0, 0, 0}));
+    mover.SetKinematic(true);
+    mover.SetEnabled(false);
+    mover.SetVelocity({5, 0, 0});
+    EXPECT_EQ(mover.Velocity(), Vec3::Zero()) << "a kinematic body's velocity is how it is moved";
+
+    auto& top = Body(Object("Top", {5, 0, 0}));
+    top.SetUseGravity(false);
+    RunFrames(1);
+    top.SetAngularVelocity({0, 2, 0});
+    RunFrames(1);
+    top.SetEnabled(false);
+    ASSERT_NEAR(top.AngularVelocity().y, 2, 1e-3f) << "kept while switched off";
+    top.SetFreezeRotation(true);
+    EXPECT_EQ(top.AngularVelocity(), Vec3::Zero()) << "freezing stops the spin it kept";
+    top.SetAngularVelocity({0, 3, 0});
+    EXPECT_EQ(top.AngularVelocity(), Vec3::Zero()) << "and takes no new one";
+}
+
+TEST_F(PhysicsScene, ASecondRigidBodyOnAnObjectIsRefusedWithALogLine) {
+    auto& ball = Ball("Ball", {0, 5, 0}, 0.5f);
+    auto& first = Body(ball.Object());
+    first.SetUseGravity(false);
+    Body(ball.Object());  // falls under gravity, if it were let in
+    RunSeconds(0.5f);
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "already has a rigid body"), 1u);
+    EXPECT_EQ(ball.AttachedRigidBody().Get(), &first);
+    EXPECT_EQ(ball.Object().Position().y, 5) << "only the first body moves it";
+}
+
+TEST_F(PhysicsScene, ASolidOnABodysChildDoesNotPushTheBodyItself) {
+    // A cart whose bumper, a solid on a child object, overlaps the cart's own ball.
+    auto& cart = Ball("Cart", {0, 0, 0}, 0.5f);
+    Body(cart.Object()).SetUseGravity(false);
+    auto& bumper = Box("Bumper", {0.6f, 0, 0}, {1, 1, 1});
+    bumper.Object().SetParent(platform::Handle<platform::SceneObject>(&cart.Object()), true);
+    RunSeconds(1);
+    EXPECT_NEAR(cart.Object().Position().x, 0, 1e-3f) << "they are parts of one thing";
+    EXPECT_EQ(bumper.AttachedRigidBody().Get(), cart.AttachedRigidBody().Get());
+}
+
+TEST_F(PhysicsScene, AKinematicBodyStaysExactlyWhereGameplayPutsIt) {
+    auto& lift = Object("Lift", {0.1f, 0.2f, 0.3f}, Quat::Euler(10, 30, 50));
+    auto& box = lift.AddComponent<platform::BoxCollider>();
+    box.SetCenter({0.3f, 1, 0.7f});
+    box.SetSize({1, 2, 3});
+    Body(lift).SetKinematic(true);
+    const Vec3 position = lift.Position();
+    const Quat rotation = lift.Rotation();
+    RunFrames(30);
+    EXPECT_EQ(lift.Position(), position) << "the steps do not write a kinematic body's pose back";
+    EXPECT_EQ(lift.Rotation(), rotation);
 }
 
 TEST_F(PhysicsScene, BadMassIsRefusedAndLogged) {
@@ -123,6 +208,26 @@ TEST_F(Ground, AKinematicBodyMovingBeforeAnythingPushableJoinedStillPushesIt) {
     RunSeconds(3);
     EXPECT_NEAR(pusherBody.Velocity().x, 2, 0.05f);
     EXPECT_GT(crate.Object().Position().x, 3) << "pushed ahead of the pusher";
+}
+
+TEST_F(Ground, ASlowlyRollingBallKeepsRollingAndDoesNotFallAsleep) {
+    auto& ball = Ball("Ball", {0, 0.5f, 0}, 0.5f);
+    auto& body = Body(ball.Object());
+    RunFrames(1);
+    body.SetVelocity({0.5f, 0, 0});
+    RunSeconds(4);
+    EXPECT_FALSE(body.IsSleeping());
+    EXPECT_GT(ball.Object().Position().x, 1.0f) << "rolling at about a third of a unit a second";
+}
+
+TEST_F(Ground, AnUprightCapsuleRestsOnItsLowerCap) {
+    auto& pillar = Object("Pillar", {0, 3, 0});
+    auto& capsule = pillar.AddComponent<platform::CapsuleCollider>();
+    capsule.SetRadius(0.5f);
+    capsule.SetHeight(3);
+    Body(pillar).SetFreezeRotation(true);
+    RunSeconds(3);
+    EXPECT_NEAR(pillar.Position().y, 1.5f, 0.03f) << "half its height, caps included, above the ground";
 }
 
 TEST_F(Ground, TeleportedBodyCarriesOnFromItsNewPlace) {

@@ -321,6 +321,22 @@ TEST_F(PhysicsScene, MovesACastDidNotLookAtAreSeenByTheNextQueryThatDoes) {
     EXPECT_TRUE(found({0, 1, 40}, "Ring"));
 }
 
+TEST_F(PhysicsScene, CastsMeetARoundedShapeOnItsSurfaceFacingOut) {
+    Ball("Orb", {0, 1, 0}, 0.5f);
+    // A ray 0.3 above the centre meets the surface at x = -0.4, where it faces (-0.8, 0.6, 0).
+    auto ray = Physics().Raycast({-5, 1.3f, 0}, {1, 0, 0}, 10);
+    ASSERT_TRUE(ray);
+    EXPECT_NEAR(ray->distance, 4.6f, kTol);
+    ExpectNear(ray->point, {-0.4f, 1.3f, 0});
+    ExpectNear(ray->normal, {-0.8f, 0.6f, 0});
+    // A sphere of radius 0.5 along the centre line stops 1 short of the centre, rim to rim.
+    auto sweep = Physics().SphereCast({-5, 1, 0}, 0.5f, {1, 0, 0}, 10);
+    ASSERT_TRUE(sweep);
+    EXPECT_NEAR(sweep->distance, 4.0f, kTol);
+    ExpectNear(sweep->point, {-0.5f, 1, 0});
+    ExpectNear(sweep->normal, {-1, 0, 0});
+}
+
 TEST_F(PhysicsScene, ClosestPointOfRotatedBoxAndOffsetSphere) {
     auto& diamond = Box("Diamond", {0, 0, 0}, {2, 2, 2}, Quat::AngleAxis(45, Vec3::Up()));
     const float r2 = std::sqrt(2.0f);

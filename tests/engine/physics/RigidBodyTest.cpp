@@ -290,6 +290,21 @@ TEST_F(PhysicsScene, FrozenRotationIgnoresTorque) {
     EXPECT_EQ(frozen.Object().Rotation(), Quat::Identity());
 }
 
+TEST_F(PhysicsScene, FreezingASpinningBodyStopsItsTurnAtOnce) {
+    auto& spinner = Box("Spinner", {0, 0, 0}, {1, 1, 1});
+    auto& body = Body(spinner.Object());
+    body.SetUseGravity(false);
+    RunFrames(1);
+    body.SetAngularVelocity({0, 2, 0});
+    RunSeconds(0.2f);
+    body.SetFreezeRotation(true);
+    const Quat turned = spinner.Object().Rotation();
+    ASSERT_GT(platform::Angle(turned, Quat::Identity()), 10.0f);
+    RunSeconds(0.5f);
+    EXPECT_EQ(body.AngularVelocity(), Vec3::Zero());
+    EXPECT_EQ(spinner.Object().Rotation(), turned) << "held where it was when frozen";
+}
+
 TEST_F(Ground, EveryColliderOfTheBodysObjectIsPartOfIt) {
     // A dumbbell: two balls 2 apart on one body, the lower one offset below the object.
     auto& object = Object("Dumbbell", {0, 4, 0});

@@ -196,6 +196,17 @@ TEST_F(PhysicsScene, ASolidPairMeetsWithinAHundredthHoldsWithinThreeAndPartsWith
     EXPECT_EQ(rec.entries.size(), 4u) << "two collisions on each side, and no exit, also when the ball left";
 }
 
+TEST_F(PhysicsScene, ABallJustTouchingASphereTriggerIsInIt) {
+    // Centres exactly 1 apart and radii of 0.5: the surfaces meet, with no gap and no overlap.
+    auto& zone = Ball("Zone", {0, 0, 0}, 0.5f);
+    zone.SetTrigger(true);
+    Probe(zone.Object(), "zone");
+    auto& ball = Ball("Ball", {1, 0, 0}, 0.5f);
+    Body(ball.Object()).SetKinematic(true);
+    eng->Frame(0.02f);
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"zone:enter:Ball"}));
+}
+
 TEST_F(PhysicsScene, NothingIsReportedWithoutARigidBody) {
     auto& gate = Box("Gate", {0, 0, 0}, {2, 2, 2});
     gate.SetTrigger(true);

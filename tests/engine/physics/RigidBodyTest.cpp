@@ -320,6 +320,20 @@ TEST_F(Ground, EveryColliderOfTheBodysObjectIsPartOfIt) {
     EXPECT_EQ(low.AttachedRigidBody().Get(), &body);
 }
 
+TEST_F(Ground, AColliderSwitchedOffLeavesItsBodysShape) {
+    // The dumbbell again, resting on its lower ball, which is then switched off.
+    auto& object = Object("Dumbbell", {0, 4, 0});
+    auto& low = object.AddComponent<platform::SphereCollider>();
+    low.SetCenter({0, -1, 0});
+    object.AddComponent<platform::SphereCollider>().SetCenter({0, 1, 0});
+    Body(object).SetFreezeRotation(true);
+    RunSeconds(3);
+    ASSERT_NEAR(object.Position().y, 1.5f, 0.03f);
+    low.SetEnabled(false);
+    RunSeconds(2);
+    EXPECT_NEAR(object.Position().y, -0.5f, 0.03f) << "fallen onto its upper ball, 1 above the object";
+}
+
 TEST_F(Ground, ABodyWithOnlyATriggerFliesThroughSolidsAndReportsThem) {
     // A thrown stone: its collider only reports contacts, so it passes through the wall.
     Box("Wall", {3, 1, 0}, {0.4f, 4, 4});

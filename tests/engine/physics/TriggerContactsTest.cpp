@@ -207,6 +207,25 @@ TEST_F(PhysicsScene, ABallJustTouchingASphereTriggerIsInIt) {
     EXPECT_EQ(rec.entries, (std::vector<std::string>{"zone:enter:Ball"}));
 }
 
+TEST_F(PhysicsScene, TwoTriggersMakeATriggerPairWhenABodyMovesOne) {
+    // A thrown stone's volume, on a kinematic body, passing through a pick-up's volume.
+    auto& zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone.SetTrigger(true);
+    Probe(zone.Object(), "zone");
+    auto& stone = Ball("Stone", {0, 0, 0}, 0.2f);
+    stone.SetTrigger(true);
+    Body(stone.Object()).SetKinematic(true);
+    Probe(stone.Object(), "stone");
+    eng->Frame(0.02f);
+    eng->Frame(0.02f);
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"zone:enter:Stone", "stone:enter:Zone", "zone:stay:Stone",
+                                                      "stone:stay:Zone"}));
+    rec.Clear();
+    stone.Object().SetPosition({5, 0, 0});
+    eng->Frame(0.02f);
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"zone:exit:Stone", "stone:exit:Zone"}));
+}
+
 TEST_F(PhysicsScene, NothingIsReportedWithoutARigidBody) {
     auto& gate = Box("Gate", {0, 0, 0}, {2, 2, 2});
     gate.SetTrigger(true);

@@ -52,4 +52,22 @@ TEST_F(PhysicsScene, PairsThatSwapBetweenStepsAreReportedInJoiningOrder) {
     }
 }
 
+// In one step a ball made first moves out of a zone and a later one leaves the world in it: the
+// exits of what left the world come first, then those of pairs that parted, whatever their orders.
+TEST_F(PhysicsScene, ExitsOfCollidersThatLeftTheWorldComeBeforeThoseOfPairsThatParted) {
+    Box("Zone", {0, 0, 0}, {2, 2, 2}).SetTrigger(true);
+    auto& walker = Ball("Walker", {0, 0, 0}, 0.5f);
+    auto& vanisher = Ball("Vanisher", {0, 0, 0}, 0.5f);
+    for (auto* ball : {&walker, &vanisher}) {
+        Body(ball->Object()).SetKinematic(true);
+        Probe(ball->Object(), ball->Object().Name());
+    }
+    eng->Frame(0.02f);
+    rec.Clear();
+    walker.Object().SetPosition({5, 0, 0});
+    vanisher.SetEnabled(false);
+    eng->Frame(0.02f);
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"Vanisher:exit:Zone", "Walker:exit:Zone"}));
+}
+
 }  // namespace

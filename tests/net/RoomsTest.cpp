@@ -49,6 +49,10 @@ TEST_F(Rooms, QuickPlayCreatesARoomWhenNoneIsOpenAndJoinsItOtherwise) {
     EXPECT_EQ(b.Actor(), 2);
     EXPECT_EQ(b.Net().LocalActorNumber(), 2);
     EXPECT_TRUE(a.listener->Has("entered 2"));
+    EXPECT_FALSE(b.listener->Has("entered 2")) << "a newcomer is not told of its own entry";
+    EXPECT_FALSE(b.listener->Has("created")) << "only the room's creator hears it was created";
+    ASSERT_EQ(a.Net().Room().Players().size(), 2u);
+    EXPECT_EQ(a.Net().Room().Players()[1].ActorNumber(), 2) << "a newcomer takes its place in actor order";
     ASSERT_EQ(b.Net().Room().Players().size(), 2u);
     EXPECT_EQ(b.Net().Room().Players()[0].NickName(), "ann####1");
     EXPECT_FALSE(b.Net().Room().Players()[0].IsLocal());
@@ -169,6 +173,46 @@ TEST_F(Rooms, QuickPlaySkipsHiddenAndClosedRoomsAndAClosedRoomTakesNobody) {
     c.Net().JoinRandomRoom();
     ASSERT_TRUE(Until([&] { return c.Net().InRoom(); }));
     EXPECT_EQ(c.Net().Room().Name(), "open");
+
+    // Hiding a room leaves it open: it is still joined by its name, only no longer listed.
+    c.Net().Room().SetVisible(false);
+    Advance(0.2);
+    EXPECT_FALSE(c.Net().Room().IsVisible());
+    EXPECT_TRUE(c.Net().Room().IsOpen());
+}
+
+// Quick play looks only at the rooms of its own lobby and region, and of those it takes the
+// oldest that has a seat, so that rooms fill one after the other instead of all at once.
+TEST_F(Rooms, QuickPlayTakesTheOldestRoomOfItsOwnLobbyAndRegion) {
+    auto elsewhere = Options("other lobby", 4);
+    elsewhere.lobby = "other";
+    Hosting("ann", elsewhere);
+    Peer& far = AddPeer("bob");
+    far.Net().Settings().fixedRegion = "us";
+    far.Net().Connect();
+    ASSERT_TRUE(Until([&] { return far.Net().IsConnected(); }));
+    far.Net().CreateRoom(Options("other region", 4));
+    ASSERT_TRUE(Until([&] { return far.Net().InRoom(); }));
+    Hosting("cat", Options("older", 4));
+    Hosting("dan", Options("newer", 4));
+    Peer& e = Connected("eve");
+    e.Net().JoinRandomRoom();
+    ASSERT_TRUE(Until([&] { return e.Net().InRoom(); }));
+    EXPECT_EQ(e.Net().Room().Name(), "older");
+}
+
+// A room made closed and hidden says so to its creator, and to whoever joins it by its name.
+TEST_F(Rooms, ARoomsFlagsAreKnownFromTheJoin) {
+    auto shut = Options("shut", 4, false);
+    shut.open = false;
+    Peer& a = Hosting("ann", shut);
+    EXPECT_FALSE(a.Net().Room().IsOpen());
+    EXPECT_FALSE(a.Net().Room().IsVisible());
+    a.Net().Room().SetOpen(true);
+    Advance(0.2);
+    Peer& b = Joining("bob", "shut");
+    EXPECT_TRUE(b.Net().Room().IsOpen());
+    EXPECT_FALSE(b.Net().Room().IsVisible()) << "hidden rooms are joined by name";
 }
 
 TEST_F(Rooms, ASeatHeldForAnExpectedUserIsHisAloneUntilHeComes) {
@@ -254,6 +298,10 @@ TEST_F(Rooms, PropertiesMergeInOrderAndEveryPeerIsToldOfTheChange) {
     Peer& c = Joining("cat", "r");
     EXPECT_EQ(Keys(c.Net().Room().Properties()), (std::vector<std::string>{"a", "b", "c"})) << "the room keeps the merge";
     EXPECT_EQ(c.Net().Room().Properties().At("b"), NetworkValue::String("two"));
+
+    b.Net().Room().SetProperties({});
+    Advance(0.2);
+    for (Peer* p : {&a, &b, &c}) EXPECT_EQ(p->listener->propertyChanges.size(), p == &c ? 0u : 1u) << p->name << ": no change, no news";
 }
 
 TEST_F(Rooms, TheMasterClientMovesOnRequestAndWhenTheMasterLeaves) {
@@ -263,6 +311,9 @@ TEST_F(Rooms, TheMasterClientMovesOnRequestAndWhenTheMasterLeaves) {
     b.Net().SetMasterClient(*b.Net().Room().FindPlayer(1));
     Advance(0.2);
     for (Peer* p : {&a, &b, &c}) EXPECT_FALSE(p->listener->Has("master 1")) << p->name << ": no change, no news";
+    errors.Expect("set master client: #9 'ghost' is not in the room");
+    EXPECT_FALSE(b.Net().SetMasterClient(NetworkPlayer(9, "ghost", false)));
+    EXPECT_EQ(b.Errors("is not in the room"), 1u);
     b.Net().SetMasterClient(*b.Net().Room().FindPlayer(3));
     Advance(0.2);
     for (Peer* p : {&a, &b, &c}) {
@@ -333,8 +384,16 @@ TEST(MasterSuccession, TheRoleGoesToThePlayerAfterTheOneWhoLeftInActorOrderWrapp
 TEST_F(Rooms, WhatTheRoomSaysAfterAPeerAskedToLeaveRunsNothingThere) {
     Peer& a = Hosting("ann", Options("r"));
     Peer& b = Joining("bob", "r");
+    // A networked object of the scene stays when its peer leaves the room, so a call to it
+    // would still find it there.
+    for (Peer* p : {&a, &b}) {
+        auto lamp = p->engine->Scenes().CreateObject("lamp");
+        lamp->AddComponent<platform::NetworkView>();
+        lamp->AddComponent<Echo>();
+    }
     b.Net().RaiseEvent(3, {});
     b.Net().Room().SetProperties({{"k", NetworkValue::Int32(1)}});
+    b.Object(1)->GetComponent<platform::NetworkView>()->CallRemote("RPC_Note", platform::RemoteTarget::All, "late");
     Advance(0.04);  // passed on by the host, not yet at ann's
     ASSERT_TRUE(b.listener->events.empty());
     a.Net().LeaveRoom();
@@ -342,6 +401,7 @@ TEST_F(Rooms, WhatTheRoomSaysAfterAPeerAskedToLeaveRunsNothingThere) {
     EXPECT_TRUE(a.listener->Has("left"));
     EXPECT_TRUE(a.listener->events.empty());
     EXPECT_TRUE(a.listener->propertyChanges.empty());
+    EXPECT_TRUE(a.EchoOf(1)->What().empty());
     EXPECT_EQ(b.listener->events.size(), 1u);
 }
 
@@ -405,8 +465,10 @@ TEST_F(Rooms, APeerThatDisconnectsOrVanishesLeavesItsRoom) {
     EXPECT_TRUE(a.listener->Has("gone 2"));
     EXPECT_EQ(a.Object(id), nullptr) << "its objects went with it";
 
-    // An engine that simply goes away closes its connection.
+    // An engine that simply goes away closes its connection, once what it sent last is in.
     Peer& c = Joining("cat", "r");
+    c.Net().RaiseEvent(4, {});
+    Advance(1.0 / 60);  // out, and on its way
     runner.Remove(*c.engine);
     c.service.reset();
     c.listener = nullptr;
@@ -414,6 +476,20 @@ TEST_F(Rooms, APeerThatDisconnectsOrVanishesLeavesItsRoom) {
     Advance(0.2);
     EXPECT_TRUE(a.listener->Has("gone 3"));
     EXPECT_EQ(a.Net().Room().PlayerCount(), 1);
+    ASSERT_EQ(a.listener->events.size(), 1u);
+    EXPECT_EQ(a.listener->events[0].senderActor, 3);
+}
+
+// Leaving a room and looking for the next one go together (the end of a match does both): the
+// peer need not wait until it is back on the master server.
+TEST_F(Rooms, ARoomIsSoughtAgainRightAfterLeavingOne) {
+    Hosting("ann", Options("r"));
+    Peer& b = Joining("bob", "r");
+    b.Net().LeaveRoom();
+    ASSERT_TRUE(Until([&] { return b.listener->Has("left"); }));
+    EXPECT_TRUE(b.Net().JoinRandomRoom());
+    ASSERT_TRUE(Until([&] { return b.Net().InRoom(); }));
+    EXPECT_EQ(b.Net().Room().Name(), "r");
 }
 
 // However a client goes, the room forgets its player: a ghost would keep the master client's role

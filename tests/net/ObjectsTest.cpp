@@ -95,6 +95,13 @@ TEST_F(Objects, OnlyTheOwnerOrTheMasterClientMayDestroyForEveryone) {
     Advance(0.2);
     EXPECT_EQ(b.Object(bobs), nullptr);
     EXPECT_NE(b.Object(key), nullptr);
+    // Every peer builds the scene's networked objects for itself; the room has no record of them.
+    auto lamp = a.engine->Scenes().CreateObject("lamp");
+    lamp->AddComponent<NetworkView>();
+    errors.Expect("objects of the scene are not destroyed through the network");
+    EXPECT_FALSE(a.Net().Destroy(*lamp)) << "not even by the master client";
+    Advance(0.2);
+    EXPECT_TRUE(lamp);
     EXPECT_EQ(network.HostLog().Lines().size(), 0u);
 }
 
@@ -275,8 +282,10 @@ TEST_F(Objects, TransformsGoOutAtTheSendIntervalNotEveryFrame) {
         float sendInterval;  // seconds
         bool moving;
         int expected;  ///< updates over two seconds
+        float timeScale = 1;
     };
-    const std::vector<Case> cases = {{0.1f, true, 20}, {0.25f, true, 8}, {0.1f, false, 0}};
+    // The interval is in real time: slowing the game down does not slow its updates.
+    const std::vector<Case> cases = {{0.1f, true, 20}, {0.25f, true, 8}, {0.1f, false, 0}, {0.1f, true, 20, 0.5f}};
     Peer& a = Hosting("ann", Named("r"));
     Joining("bob", "r");
     for (const auto& test : cases) {
@@ -288,10 +297,12 @@ TEST_F(Objects, TransformsGoOutAtTheSendIntervalNotEveryFrame) {
         net::TraceWriter trace(out);
         trace.SetIncludeSync(true);
         network.SetTrace(&trace);
+        a.engine->Clock().SetTimeScale(test.timeScale);
         for (int frame = 0; frame < 120; ++frame) {
             if (test.moving) box->SetPosition({0.1f * static_cast<float>(frame), 0, 0});
             Advance(1.0 / 60);
         }
+        a.engine->Clock().SetTimeScale(1);
         network.SetTrace(nullptr);
         int updates = 0;
         std::istringstream lines(out.str());
@@ -311,11 +322,29 @@ TEST_F(Objects, OthersGlideTowardsANormalMoveButJumpToATeleport) {
     Advance(0.3);
     auto copyX = [&] { return b.Object(id)->Position().x; };
 
+    auto copyTurn = [&] { return platform::Angle(b.Object(id)->Rotation(), platform::Quat{}); };
+
+    // The copy covers the way in one send interval (0.1 s, six frames), and the turn with it.
     box->SetPosition({10, 0, 0});
+    box->SetRotation(platform::Quat::Euler(0, 90, 0));
     ASSERT_TRUE(Until([&] { return copyX() > 0; }));
-    EXPECT_LT(copyX(), 5.0f) << "the first frame after the update covers only part of the way";
+    EXPECT_NEAR(copyX(), 10.0f / 6, 0.01f) << "the first frame after the update covers a sixth of the way";
+    Advance(2.5 / 60);
+    EXPECT_NEAR(copyX(), 5.0f, 0.01f) << "halfway after three frames";
+    EXPECT_NEAR(copyTurn(), 45.0f, 0.5f);
+    Advance(3.0 / 60);
+    EXPECT_NEAR(copyX(), 10.0f, 1e-4f) << "there after six";
+    EXPECT_NEAR(copyTurn(), 90.0f, 0.01f);
     Advance(0.3);
     EXPECT_NEAR(copyX(), 10.0f, 1e-4f);
+
+    box->SetRotation(platform::Quat::Euler(0, 180, 0));
+    Advance(0.3);
+    EXPECT_NEAR(copyTurn(), 180.0f, 0.01f) << "a turn on the spot is sent too";
+    // Only the driver sends poses: a copy asked to teleport sends nothing.
+    b.Object(id)->GetComponent<platform::TransformSync>()->Teleport();
+    Advance(0.2);
+    EXPECT_EQ(network.Host().Refused(net::Refusal::TransformNotDriver), 0u);
 
     box->SetPosition({50, 0, 0});
     box->GetComponent<platform::TransformSync>()->Teleport();
@@ -325,6 +354,14 @@ TEST_F(Objects, OthersGlideTowardsANormalMoveButJumpToATeleport) {
     EXPECT_EQ(rooms.at(0).objects.at(0).position, Vec3(50, 0, 0)) << "the host keeps the latest pose for late joiners";
     Peer& c = Joining("cat", "r");
     EXPECT_EQ(c.Object(id)->Position(), Vec3(50, 0, 0));
+    EXPECT_EQ(c.Object(id)->Rotation(), box->Rotation()) << "and its rotation";
+
+    // A copy's first pose lands at once: there is no earlier one to glide from.
+    auto moved = a.Net().Instantiate("Box", {}, {});
+    moved->SetPosition({-8, 0, 0});  // before its first pose goes out
+    const int movedId = ViewIdOf(moved);
+    ASSERT_TRUE(Until([&] { return b.Object(movedId) && b.Object(movedId)->Position().x < 0; }));
+    EXPECT_FLOAT_EQ(b.Object(movedId)->Position().x, -8.0f);
 }
 
 // A copy that has arrived stays where the driver has it, whatever moves it locally, and glides
@@ -469,6 +506,10 @@ TEST_F(Objects, SceneViewsAreNumberedTheSameOnEveryPeer) {
     a.engine->Scenes().CreateObject("second fixed")->AddComponent<NetworkView>().SetSceneViewId(7);
     EXPECT_EQ(a.Errors("scene view number 7 is taken"), 1u);
     EXPECT_EQ(a.Object(7)->Name(), "fixed") << "the first keeps its number";
+    errors.Expect("scene view number 1000 is not 1 to 999");
+    a.engine->Scenes().CreateObject("past the scene's")->AddComponent<NetworkView>().SetSceneViewId(1000);
+    EXPECT_EQ(a.Errors("is not 1 to 999"), 1u);
+    EXPECT_EQ(a.Object(1000), nullptr) << "1000 is the first player's first instance number";
     a.Object(1)->GetComponent<NetworkView>()->CallRemote("RPC_Note", platform::RemoteTarget::All, "scene");
     Advance(0.2);
     EXPECT_EQ(b.EchoOf(1)->What(), (std::vector<std::string>{"scene"}));

@@ -53,6 +53,12 @@ TEST(Codec, EveryValueTypeComesBackWithItsType) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : table) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"z", "a", "m"}));
+    // The comparison the round trips rely on tells another value or another key order apart.
+    NetworkTable changed = nested;
+    changed.Set("a", NetworkValue::Float32(0.25f));
+    EXPECT_NE(NetworkValue::MakeTable(changed), NetworkValue::MakeTable(nested));
+    EXPECT_NE((NetworkTable{{"a", NetworkValue::Int32(1)}, {"z", NetworkValue::Int32(1)}}),
+              (NetworkTable{{"z", NetworkValue::Int32(1)}, {"a", NetworkValue::Int32(1)}}));
     // The one place a narrow type could widen: a float32 read back is not a double.
     EXPECT_THROW((void)net::DecodeValue(net::EncodeValue(NetworkValue::Float32(0.1f))).message->AsFloat64(),
                  platform::NetworkValueError);

@@ -53,6 +53,19 @@ TEST_F(Messaging, ARaisedEventReachesEveryPeerAndItsSenderAfterTheLatency) {
     }
 }
 
+// The host hears what a peer sends only once the link's latency has passed, as a server far
+// away would: what a room holds changes no earlier than that.
+TEST_F(Messaging, TheHostHearsAMessageOnlyAfterTheLinksLatency) {
+    a = &Hosting("ann", Named("r"));
+    Advance(0.2);
+    ASSERT_EQ(network.InFlight(), 0u);
+    a->Net().Room().SetProperties({{"k", NetworkValue::Int32(1)}});
+    ASSERT_TRUE(Until([&] { return network.InFlight() > 0; }));
+    const double sent = runner.Now();
+    ASSERT_TRUE(Until([&] { return !network.Host().Rooms().at(0).properties.Empty(); }));
+    EXPECT_GE(runner.Now() - sent, kLatency - 1e-9);
+}
+
 TEST_F(Messaging, AnEventHandlerThatDestroysAnotherSubscribersObjectKeepsTheEventFromIt) {
     struct Bare : platform::Component {};
     a = &Hosting("ann", Named("r"));
@@ -256,6 +269,9 @@ TEST_F(Messaging, BadInputIsLoggedOnceAndDroppedAndNothingElseIsLost) {
         {"a call to an unknown view, at the host",
          [&] { toHost(net::up::RemoteCall{4242, "RPC_Note", net::CallTarget::All, 0, {NetworkValue::String("x")}}); },
          nullptr, "unknown view 4242"},
+        {"a call to a player not in the room, at the host",
+         [&] { toHost(net::up::RemoteCall{id, "RPC_Note", net::CallTarget::Player, 9, {NetworkValue::String("x")}}); },
+         nullptr, "to actor 9, not in the room"},
         {"a call to view 1000, the first past the scene's, at the host",
          [&] { toHost(net::up::RemoteCall{1000, "RPC_Note", net::CallTarget::All, 0, {NetworkValue::String("x")}}); },
          nullptr, "unknown view 1000"},

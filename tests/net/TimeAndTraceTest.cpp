@@ -61,6 +61,22 @@ TEST_F(ServerTime, PeersAgreeOnTheHostsClockWithinTheLatency) {
     const double before = a.Net().ServerTime();
     Advance(1.0);
     EXPECT_NEAR(a.Net().ServerTime() - before, 1.0, 0.02);
+    a.Net().Disconnect();
+    EXPECT_EQ(a.Net().ServerTime(), 0.0) << "unknown again without a connection";
+}
+
+// Between the asks a game makes, the peer asks for the host's clock by itself every two
+// seconds, so its ping follows the link: not at every frame, and not less often.
+TEST(ServerTimeAcrossLinks, ThePeerAsksForTheHostsClockEveryTwoSeconds) {
+    net::LoopbackConfig config;
+    config.link = {0.01, 0};
+    LoopbackWorld world(config);
+    Peer& a = world.Connected("ann");  // its hello, at time 0, asked the first time
+    world.network.SetLink(*a.service, {0.2, 0});
+    world.Advance(1.9 - world.runner.Now());
+    EXPECT_LT(a.Net().Ping(), 100) << "asked again before two seconds";
+    world.Advance(0.6);
+    EXPECT_NEAR(a.Net().Ping(), 400, 30) << "not asked again at two seconds";
 }
 
 TEST(ServerTimeAcrossLinks, EveryPeerIsWithinHalfItsRoundTripOfTheHostsClock) {

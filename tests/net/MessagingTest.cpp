@@ -278,6 +278,8 @@ TEST_F(Messaging, BadInputIsLoggedOnceAndDroppedAndNothingElseIsLost) {
         {"a destroy by a peer that may not", [&] { toHost(net::up::Despawn{id}); }, nullptr, "only its owner"},
         {"a spawn outside the sender's numbers", [&] { toHost(net::up::Spawn{1005, "Box", false, {}, {}}); }, nullptr,
          "outside the sender's view numbers"},
+        {"joining a lobby while in a room", [&] { toHost(net::up::JoinLobby{""}); }, nullptr,
+         "joining a lobby while in a room"},
         {"a scene load from a peer that is not the master client", [&] { toHost(net::up::LoadScene{2}); }, nullptr,
          "not the master client"},
     };

@@ -145,6 +145,7 @@ TEST_F(Trace, EachMessageThatPassesIsOneJsonLineWithTheTypesOfItsValues) {
     key->GetComponent<platform::NetworkView>()->CallRemote("RPC_Note", RemoteTarget::All, "x");
     a.Net().RaiseEvent(7, {}, platform::EventReceivers::Others);
     key->GetComponent<platform::NetworkView>()->CallRemoteTo("RPC_Note", b.Net().LocalPlayer(), "y");
+    a.Net().Room().SetVisible(false);  // names only the flag it changes
     Advance(0.2);
     a.Net().LeaveRoom();
     Advance(0.2);
@@ -161,6 +162,7 @@ TEST_F(Trace, EachMessageThatPassesIsOneJsonLineWithTheTypesOfItsValues) {
         R"({"t":T,"from":1,"kind":"rpc","view":1001,"name":"RPC_Note","target":"all","args":["x"],"types":["str"]})",
         R"({"t":T,"from":1,"kind":"event","code":7,"payload":[],"types":[],"receivers":"others"})",
         R"({"t":T,"from":1,"kind":"rpc","view":1001,"name":"RPC_Note","target":"player","to":2,"args":["y"],"types":["str"]})",
+        R"({"t":T,"from":1,"kind":"room","visible":false})",
         R"({"t":T,"from":1,"kind":"leave","actor":1})",
         R"({"t":T,"kind":"master","actor":2})",
     };

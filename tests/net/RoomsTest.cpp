@@ -135,16 +135,20 @@ TEST_F(Rooms, TheLobbyListsOpenVisibleRoomsAndMarksTheOnesThatGo) {
 
     Peer& c = Joining("cat", "hidden");
     EXPECT_TRUE(c.Net().InRoom()) << "a hidden room is joined by its name";
-    Joining("eve", "open");
+    Peer& e = Joining("eve", "open");
     ASSERT_EQ(updates.size(), 2u) << "a listed room's new player count is news";
     EXPECT_EQ(updates[1].name, "open");
     EXPECT_EQ(updates[1].playerCount, 2);
+    e.Net().LeaveRoom();
+    Advance(0.3);
+    ASSERT_EQ(updates.size(), 3u) << "so is the count after a player left";
+    EXPECT_EQ(updates[2].playerCount, 1);
     a.Net().Room().SetOpen(false);
     Advance(0.2);
     EXPECT_FALSE(a.Net().Room().IsOpen());
-    ASSERT_EQ(updates.size(), 3u);
-    EXPECT_EQ(updates[2].name, "open");
-    EXPECT_TRUE(updates[2].removedFromList);
+    ASSERT_EQ(updates.size(), 4u);
+    EXPECT_EQ(updates[3].name, "open");
+    EXPECT_TRUE(updates[3].removedFromList);
 
     // A newcomer to the lobby sees only what is listed now, and in that lobby.
     auto elsewhere = Options("elsewhere", 4);
@@ -561,6 +565,19 @@ TEST(RoomsWithoutGhosts, APlayerWhoseConnectionGoesLeavesNothingBehind) {
             EXPECT_TRUE(world.Until([&] { return a.Net().InRoom(); })) << test.path << ": it can come back";
         }
     }
+}
+
+// The game hears it has left its room also when the connection goes before the room answered.
+TEST_F(Rooms, AConnectionLostWhileLeavingStillEndsTheRoomForTheGame) {
+    Peer& a = Hosting("ann", Options("r"));
+    Joining("bob", "r");
+    a.Net().LeaveRoom();
+    network.Cut(*a.service);
+    Advance(0.2);
+    const auto& notes = a.listener->notes;
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(notes.end() - 2, notes.end()),
+              (std::vector<std::string>{"left", "disconnected ConnectionLost"}));
 }
 
 class Thrower : public platform::NetworkedComponent {

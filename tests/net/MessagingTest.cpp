@@ -1,7 +1,10 @@
 #include <functional>
 #include <numeric>
+#include <sstream>
+#include <string>
 
 #include "net/Codec.h"
+#include "net/TraceWriter.h"
 #include "tests/net/LoopbackFixture.h"
 
 namespace {
@@ -174,6 +177,9 @@ protected:
 TEST_F(JitteryMessaging, WhatOneSenderSendsArrivesInTheOrderSentEvenUnderJitter) {
     ThreeInARoom();
     const int id = SharedBox();
+    std::ostringstream out;
+    net::TraceWriter trace(out);
+    network.SetTrace(&trace);
     constexpr int kEach = 40;
     for (int i = 0; i < kEach; ++i) {
         for (Peer* sender : {a, b}) {
@@ -183,6 +189,18 @@ TEST_F(JitteryMessaging, WhatOneSenderSendsArrivesInTheOrderSentEvenUnderJitter)
         if (i % 3 == 0) Advance(1.0 / 60);  // a few per frame, over many frames
     }
     Advance(1.0);
+    network.SetTrace(nullptr);
+    // A message held up behind a slower one reaches the host with it, not before: the host's
+    // clock, as its trace shows it, never runs backwards.
+    std::istringstream lines(out.str());
+    double last = 0;
+    int traced = 0;
+    for (std::string line; std::getline(lines, line); ++traced) {
+        const double t = std::stod(line.substr(line.find("\"t\":") + 4));
+        EXPECT_GE(t, last) << line;
+        last = t;
+    }
+    EXPECT_EQ(traced, 4 * kEach);
     for (Peer* sender : {a, b}) {
         std::vector<std::string> sentCalls;
         for (int i = 0; i < kEach; ++i) sentCalls.push_back(sender->name + " " + std::to_string(i));

@@ -158,6 +158,10 @@ TEST_F(Rooms, TheLobbyListsOpenVisibleRoomsAndMarksTheOnesThatGo) {
     d.Net().JoinLobby();
     Advance(0.2);
     EXPECT_TRUE(d.listener->roomUpdates.empty());
+    ASSERT_TRUE(d.Net().InLobby());
+    d.Net().JoinRoom("hidden");
+    ASSERT_TRUE(Until([&] { return d.Net().InRoom(); }));
+    EXPECT_FALSE(d.Net().InLobby()) << "joining a room leaves the lobby";
 }
 
 TEST_F(Rooms, QuickPlaySkipsHiddenAndClosedRoomsAndAClosedRoomTakesNobody) {

@@ -431,6 +431,10 @@ TEST_F(Rooms, TeamChangesReachEveryPeer) {
     EXPECT_TRUE(a.listener->Has("team- 2 Red [2]"));
     EXPECT_FALSE(a.Net().Teams().TeamOf(*a.Net().Room().FindPlayer(2)));
     EXPECT_FALSE(b.Net().Teams().LeaveCurrentTeam()) << "in no team";
+    // The room takes any code a byte holds, whatever teams a peer was set up with.
+    network.InjectToHost(*b.service, net::Encode(net::UpMessage(net::up::SetTeam{255})));
+    Advance(0.2);
+    EXPECT_TRUE(a.listener->Has("team+ 2 255 [255]"));
     errors.Expect("no team has the code 9");
     EXPECT_FALSE(b.Net().Teams().JoinTeam(9));
     EXPECT_EQ(b.Errors("no team has the code 9"), 1u);

@@ -221,6 +221,30 @@ TEST(EnemyBot, HaltsWithinReachWaitsOutGotHitThenSwingsOnceEveryCoolDown) {
     EXPECT_EQ(Swings(w, 1), static_cast<int>(swings.size())) << "every swing is played on the other peer";
 }
 
+TEST(EnemyBot, BesideASurvivorJustHitItStandsAndTakesNoWayPointWhileItWaits) {
+    // With its patrol: a chase that halts in reach is still a chase, and the patrol does not
+    // send the bot off to a way point while it waits for GotHit to clear.
+    EnemyBotWorld w(2, {6, 0, -14}, 0);
+    w.Put(1, {6, 0, -10});
+    w.On(0, [&] { w.Control(0).GetPlayerTargets(); });
+    ASSERT_TRUE(w.Until([&] { return w.Control(0).Follows; }, 1));
+    // Hit on the way (not a capture: the survivor stays), long before the bot is there.
+    for (int on = 0; on < 2; ++on) w.Part<survivor::PlayerManager>(on, 1).inPrison = true;
+    w.On(1, [&] { w.Survivor(1, 1).GetComponent<platform::NetworkView>()->CallRemote("RPC_GotHit", platform::RemoteTarget::All); });
+    auto& health = w.Part<PlayerHealth>(0, 1);
+    ASSERT_TRUE(w.Until([&] { return health.GotHit(); }, 1));
+    ASSERT_TRUE(w.Until([&] { return Flat(w.Bot(0).Position(), w.Survivor(0, 1).Position()) <= 1.0f; }, 2.5));
+    ASSERT_TRUE(health.GotHit());
+    float strayed = 0;  // how far its destination got from where it stands and from the survivor beside it
+    w.Until([&] {
+        const Vec3 to = w.Agent(0).Destination();
+        strayed = std::max(strayed, std::min(Flat(to, w.Bot(0).Position()), Flat(to, w.Survivor(0, 1).Position())));
+        return !health.GotHit();
+    }, 3);
+    EXPECT_LT(strayed, 0.5f);
+    EXPECT_EQ(Swings(w, 0), 0);
+}
+
 TEST(EnemyBot, ASwingTurnsItToFaceItsTargetAndEndsTheChase) {
     // A survivor at its right side, within reach: the near check finds it, and the swing turns
     // the bot towards it.
@@ -305,6 +329,7 @@ TEST(EnemyBot, AStunLastsTwoSecondsAndASecondStoneMeanwhileIsIgnored) {
     const double hurt = w.P(0).engine->Clock().Time();
     EXPECT_LT(Flat(w.Agent(0).Destination(), w.Bot(0).Position()), 0.3f) << "the stun halts it where it stands";
     w.Advance(1);
+    EXPECT_LT(Flat(w.Agent(0).Destination(), w.Bot(0).Position()), 0.3f) << "a stunned bot takes no new way point";
     Throw(w, 0);
     double ended = -1;
     w.Until([&] {
@@ -383,6 +408,8 @@ TEST(EnemyBot, GameOverDestroysTheBotOnEveryPeerOnceHoweverOftenItArrives) {
         EXPECT_EQ(MatchWorld::Winners(w.P(on)).size(), 2u);
         EXPECT_FALSE(w.BotOn(on)) << w.P(on).name;
     }
+    EXPECT_EQ(w.network.HostLog().Count(engine::RecordingLog::Level::Info, "for view " + std::to_string(w.botId) + ", destroyed already"), 0u)
+        << "one destroy of the bot went to the room";
 }
 
 TEST(EnemyBot, AChasedSurvivorWhoseObjectGoesIsATargetLostAndTheBotPatrolsOn) {

@@ -197,6 +197,24 @@ TEST_F(BotBody, LocomotionParametersFollowOverAboutATenthOfASecond) {
     }
 }
 
+// "Speed" is the ground the body covered, whatever moved it: the height it gained is no stride,
+// and a body put elsewhere in one frame (a warp to the jail, a release) did not walk there.
+TEST_F(BotBody, SpeedFollowsTheGroundCoveredAndAJumpAcrossTheMapLeavesItAlone) {
+    Floor();
+    Place({}, 0);
+    const int frames = 30;
+    for (int k = 0; k < frames; ++k) {
+        body->SetPosition(body->Position() + Vec3{0, 2 * kFrame, 3 * kFrame});  // 3 forward, 2 up, per second
+        Frames(1);
+    }
+    const float keep = 1 - kFrame / 0.1f;
+    const float walked = Param(*animator, "Speed");
+    EXPECT_NEAR(walked, 3 * (1 - std::pow(keep, frames - 1)), 1e-3) << "the first frame has no motion to read";
+    body->SetPosition(body->Position() + Vec3{10, 0, 0});  // 600 units per second
+    Frames(1);
+    EXPECT_EQ(Param(*animator, "Speed"), walked);
+}
+
 TEST_F(BotBody, EachActionFiresItsOwnTriggerHere) {
     struct Case {
         const char* trigger;
@@ -297,6 +315,26 @@ TEST_F(SharedBot, InteractFromAnyPeerReachesEveryPeerAndTriggersStayWhereTheyRun
         EXPECT_FALSE(Flag(AnimatorOf(*p), "Interact")) << p->name;
         EXPECT_EQ(AnimatorOf(*p).TriggerCount(Animator::StringToHash("Attack")), p == ann ? 1 : 0) << p->name;
     }
+}
+
+// A copy that does not drive reads "Forward" from the motion it is shown: a slow walk is a
+// part of the full forward amount, as the driver's Move would make it, not a full stride.
+TEST_F(SharedBot, ACopyThatDoesNotDriveReadsTheForwardAmountFromItsMotion) {
+    struct Case {
+        float speed, forward;
+    } cases[] = {{0.5f, 0.5f}, {3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("shown walking at " + std::to_string(c.speed) + " units per second");
+        SceneObject& shown = *bob->Object(id);
+        shown.SetRotation(Quat::Identity());
+        for (int k = 0; k < 90; ++k) {  // 1.5 s, ample for the damping
+            shown.SetPosition(shown.Position() + Vec3{0, 0, c.speed * kFrame});
+            Advance(kFrame);
+        }
+        EXPECT_NEAR(Param(AnimatorOf(*bob), "Forward"), c.forward, 0.02f);
+        EXPECT_NEAR(Param(AnimatorOf(*bob), "Turn"), 0, 1e-3f);
+    }
+    EXPECT_EQ(Param(AnimatorOf(*ann), "Forward"), 0) << "the driving copy is left to Move";
 }
 
 TEST_F(SharedBot, ABadSyncIsDroppedWithOneLineAndLaterOnesStillWork) {

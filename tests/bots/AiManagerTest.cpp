@@ -98,10 +98,22 @@ TEST(SurvivorBotIdentity, EachReleasePutsItAtOnceOnEveryPeerAtARandomPointOfARan
     std::vector<std::size_t> areasUsed;
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("release " + std::to_string(round + 1));
+        // The capture, too, puts it in the jail at once: the other peer never shows it on the way.
+        const Vec3 caught = BotWorld::Bot(other).Position();
+        bool slid = false;
         HitOn(master);
-        world.Advance(0.5);
+        world.Until([&] {
+            const Vec3 p = BotWorld::Bot(other).Position();
+            slid = slid || (platform::Distance(p, caught) > 1.0f && !InsideJail(other, p));
+            return false;
+        }, 0.5);
         EXPECT_EQ(BotWorld::Agent(master).speed, 0) << "a hit bot stands until it is caged";
-        world.Advance(2.5);
+        world.Until([&] {
+            const Vec3 p = BotWorld::Bot(other).Position();
+            slid = slid || (platform::Distance(p, caught) > 1.0f && !InsideJail(other, p));
+            return false;
+        }, 2.5);
+        EXPECT_FALSE(slid) << "shown between where it was caught and the jail";
         ASSERT_TRUE(BotWorld::Identity(master).inPrison);
         EXPECT_EQ(BotWorld::Agent(master).speed, MatchWorld::M(master).PlayerAiSpeed()) << "and walks again in the jail";
         BotWorld::With(master, [&] {
@@ -136,6 +148,26 @@ TEST(SurvivorBotIdentity, EachReleasePutsItAtOnceOnEveryPeerAtARandomPointOfARan
     for (std::size_t i = 0; i < landed.size(); ++i)
         for (std::size_t j = i + 1; j < landed.size(); ++j)
             EXPECT_GT(platform::Distance(landed[i], landed[j]), 0.01f) << "and so is the point in it: " << i << ", " << j;
+}
+
+// A release frees whoever is in the jail; a bot that is out on the map is not one of them and
+// stays where it is, on every peer.
+TEST(SurvivorBotIdentity, AReleaseLeavesABotThatIsNotAPrisonerWhereItStands) {
+    BotWorld world;
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    const Vec3 at = BotWorld::Bot(master).Position();
+    BotWorld::With(master, [&] {
+        MatchWorld::M(master).AddPrisoner("someone");
+        MatchWorld::M(master).Release();
+    });
+    world.Advance(1);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        EXPECT_FALSE(BotWorld::Identity(*p).inPrison);
+        EXPECT_LT(platform::Distance(BotWorld::Bot(*p).Position(), at), 0.3f);
+        EXPECT_FALSE(InsideTagged(*p, "Respawn", BotWorld::Bot(*p).Position()));
+    }
 }
 
 }  // namespace

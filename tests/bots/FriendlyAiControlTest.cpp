@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "content/DefaultMap.h"
+#include "content/StoneTemplate.h"
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
@@ -47,10 +49,16 @@ TEST(SurvivorBotSenses, ThrowsAndFleesByDistanceAndAngle) {
         // Each peer throws its own stone at its clip's release moment, 0.4 s after the call.
         // The bot's source plays its footfalls too; the throw's sound is looked for among them.
         std::vector<bool> threw(world.peers.size(), false), heard(world.peers.size(), false);
+        std::vector<float> stoneSpeed(world.peers.size(), 0);  // the fastest a stone flew, over the ground
         world.Until([&] {
             for (std::size_t i = 0; i < world.peers.size(); ++i) {
                 threw[i] = threw[i] || Stones(*world.peers[i]) > 0;
                 heard[i] = heard[i] || BotWorld::Control(*world.peers[i]).AudioSrc->LastOneShot() == "throw";
+                for (const auto& stone : world.peers[i]->engine->Scenes().FindWithTag("Stone"))
+                    if (auto body = stone->GetComponent<platform::RigidBody>()) {
+                        const Vec3 v = body->Velocity();
+                        stoneSpeed[i] = std::max(stoneSpeed[i], std::hypot(v.x, v.z));
+                    }
             }
             return false;
         }, 0.6);
@@ -58,6 +66,8 @@ TEST(SurvivorBotSenses, ThrowsAndFleesByDistanceAndAngle) {
             SCOPED_TRACE(world.peers[i]->name);
             EXPECT_EQ(heard[i], c.throws);
             EXPECT_EQ(threw[i], c.throws);
+            // An impulse of 10 on the stone's half a kilogram.
+            if (c.throws) EXPECT_NEAR(stoneSpeed[i], 10 / content::kStoneMass, 1.0f);
         }
         if (!c.throws) continue;
         EXPECT_FALSE(BotWorld::Agent(master).IsStopped()) << "the bot moves again once the stone has left the hand";
@@ -75,6 +85,26 @@ float FromNearestWayPoint(Peer& peer, Vec3 p) {
     float best = 1e9f;
     for (const auto& w : MatchWorld::M(peer).WayPoints) best = std::min(best, platform::Distance(w->Position(), p));
     return best;
+}
+
+TEST(SurvivorBotSenses, WithTheEnemyStayingCloseInFrontItThrowsAgainOnlyOnceItsCoolDownIsOver) {
+    BotWorld world;
+    world.PlaceBot(kOpenFloor);
+    world.EnemyStandIn(4, 0);
+    world.Advance(0.05);
+    Peer& master = world.Master();
+    auto& animator = *BotWorld::Bot(master).GetComponent<platform::Animator>();
+    const int throwId = platform::Animator::StringToHash("Throw");
+    std::vector<double> throws;
+    int seen = 0;
+    world.Until([&] {
+        BotWorld::Agent(master).SetStopped(true);  // it stays where the enemy is in reach, sense after sense
+        for (; seen < animator.TriggerCount(throwId); ++seen) throws.push_back(Now(master));
+        return false;
+    }, 12.5);
+    ASSERT_GE(throws.size(), 2u);
+    for (std::size_t i = 1; i < throws.size(); ++i) EXPECT_GE(throws[i] - throws[i - 1], 5.0 - 0.05) << i;
+    EXPECT_LE(throws.size(), 3u);
 }
 
 TEST(SurvivorBotSenses, WhatStandsBetweenItAndTheEnemy) {
@@ -221,6 +251,8 @@ TEST(SurvivorBotTasks, TakesAKeyAlwaysAndAnItemOnlyWithItsKeyAfterThreeSecondsOf
     world.PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{6, 0, 0});
     world.Sense();
     EXPECT_FALSE(BotWorld::Control(master).pickupableTarget) << "a red item without the red key";
+    // The bot asks about the key quietly: the player at the master client is told nothing.
+    EXPECT_EQ(MatchWorld::M(master).topText->Text().find("You need"), std::string::npos) << MatchWorld::M(master).topText->Text();
 
     world.PlacePickUp(content::templates::kRedKey, kOpenFloor + Vec3{0, 0, 5});
     world.Sense();
@@ -445,6 +477,36 @@ TEST(SurvivorBotTasks, AMasterClientChangeMidRescueFreesThePrisonersOnce) {
     }
 }
 
+TEST(SurvivorBotTasks, AHandOverDuringALookEndsTheSharedInteractStateOnEveryPeer) {
+    // The old master's look stops without a word; the new one, whose copy has no target of its
+    // own, must switch the shared "Interact" off, or every peer shows the bot looking for good.
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    Peer& host = world.Master();
+    BotWorld::With(host, [&] { MatchWorld::M(host).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
+    world.PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{0, 0, 1.5f});
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(host).pickupableTarget);
+    BotWorld::With(host, [&] { BotWorld::Agent(host).SetStopped(false); });
+    ASSERT_TRUE(world.Until([&] { return BotWorld::Control(host).interacting; }, 5));
+    world.Advance(0.5);
+    const int interact = platform::Animator::StringToHash("Interact");
+    auto looking = [&](Peer& p) { return BotWorld::Bot(p).GetComponent<platform::Animator>()->GetBool(interact); };
+    for (auto& p : world.peers) ASSERT_TRUE(looking(*p)) << p->name;
+    Peer* next = nullptr;
+    for (auto& p : world.peers)
+        if (p.get() != &host && !next) next = p.get();
+    ASSERT_TRUE(host.Net().SetMasterClient(next->Net().LocalPlayer()));
+    std::vector<bool> ended(world.peers.size(), false);
+    world.Until([&] {
+        for (std::size_t i = 0; i < world.peers.size(); ++i) ended[i] = ended[i] || !looking(*world.peers[i]);
+        return false;
+    }, 1);
+    for (std::size_t i = 0; i < world.peers.size(); ++i) EXPECT_TRUE(ended[i]) << world.peers[i]->name;
+    EXPECT_FALSE(BotWorld::Control(host).interacting);
+}
+
 TEST(SurvivorBotTasks, ChoosesAKeyWithinThirtyUnitsAndGivesItUpTenSecondsLaterIfNotThere) {
     struct Case {
         float distance;
@@ -464,6 +526,20 @@ TEST(SurvivorBotTasks, ChoosesAKeyWithinThirtyUnitsAndGivesItUpTenSecondsLaterIf
         const double chosen = Now(master);
         ASSERT_TRUE(world.Until([&] { return !BotWorld::Control(master).pickupableTarget; }, 11));
         EXPECT_NEAR(Now(master) - chosen, 10.0, 0.05) << "the give-up timer";
+    }
+}
+
+TEST(SurvivorBotTasks, ChoosesAKeyOfEveryColourWithoutAnyKeyHeld) {
+    for (const char* key : {content::templates::kBlueKey, content::templates::kRedKey, content::templates::kGreenKey}) {
+        SCOPED_TRACE(key);
+        BotWorld world;
+        world.ClearPickUps();
+        world.PlaceBot(kOpenFloor);
+        world.Advance(10.5);  // past the give-up timers of whatever it went for before the clearing
+        auto placed = world.PlacePickUp(key, kOpenFloor + Vec3{0, 0, 5});
+        world.Sense();
+        EXPECT_TRUE(BotWorld::Control(world.Master()).pickupableTarget);
+        EXPECT_TRUE(BotWorld::Control(world.Master()).pickupTarget == placed);
     }
 }
 
@@ -511,6 +587,7 @@ TEST(SurvivorBotTasks, DecidesAfreshAtEachCaptureAboutHalfTheTimeAndAlwaysAtTheF
     world.PlaceBot(kOpenFloor);  // it stands: the decision is all that is watched
     Peer& master = world.Master();
     int decided = 0, rescuing = 0;
+    int rescuingAt[4] = {};  // by capture, the first to the third
     for (int round = 0; round < 8; ++round) {
         for (int i = 1; i <= 4; ++i) {
             BotWorld::With(master, [&] { MatchWorld::M(master).AddPrisoner("prisoner"); });
@@ -522,6 +599,7 @@ TEST(SurvivorBotTasks, DecidesAfreshAtEachCaptureAboutHalfTheTimeAndAlwaysAtTheF
                 } else {
                     ++decided;
                     rescuing += BotWorld::Control(*p).rescue ? 1 : 0;
+                    rescuingAt[i] += BotWorld::Control(*p).rescue ? 1 : 0;
                 }
             }
         }
@@ -531,6 +609,12 @@ TEST(SurvivorBotTasks, DecidesAfreshAtEachCaptureAboutHalfTheTimeAndAlwaysAtTheF
     }
     EXPECT_GT(rescuing, decided / 4) << rescuing << " of " << decided;
     EXPECT_LT(rescuing, decided * 3 / 4) << rescuing << " of " << decided;
+    // Only the fourth commits every bot: each earlier capture is a draw, the third included.
+    const int perCapture = decided / 3;
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_GT(rescuingAt[i], 0) << "capture " << i;
+        EXPECT_LT(rescuingAt[i], perCapture) << "capture " << i;
+    }
 }
 
 TEST(SurvivorBotTasks, ARescuerGoingForAnItemTakesItBeforeTheCageKey) {
@@ -550,6 +634,27 @@ TEST(SurvivorBotTasks, ARescuerGoingForAnItemTakesItBeforeTheCageKey) {
     BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
     ASSERT_TRUE(world.Until([&] { return MatchWorld::M(master).hasReditem; }, 8));
     EXPECT_TRUE(world.Events(master, match::MyGameManager::ReleaseMessageEventCode).empty()) << "the item first";
+}
+
+TEST(SurvivorBotTasks, ARescueOutranksAKeyItWasGoingFor) {
+    // Only an item comes before the cage key; a key it had chosen waits.
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    world.PlacePickUp(content::templates::kBlueKey, kOpenFloor + Vec3{0, 0, 6});
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
+    ASSERT_EQ(BotWorld::Control(master).pickupTarget->Tag(), "Key");
+    for (int i = 1; i <= 4; ++i) {
+        BotWorld::With(master, [&] { MatchWorld::M(master).AddPrisoner("prisoner" + std::to_string(i)); });
+        world.Advance(0.3);
+    }
+    ASSERT_TRUE(BotWorld::Control(master).rescue);
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    world.Advance(0.5);
+    EXPECT_LT(platform::Distance(BotWorld::Agent(master).Destination(), BotWorld::Control(master).rescueTarget), 2.0f)
+        << "on its way to the cage key";
 }
 
 TEST(SurvivorBotTasks, AReleaseWhileItWalksToTheCageKeyTurnsItAway) {
@@ -602,13 +707,17 @@ TEST(SurvivorBotTasks, AReleaseDuringTheLookAtAnItemPlaysTimeoutAndTheItemIsStil
 TEST(SurvivorBotTasks, GameOverDestroysTheBotOnEveryPeer) {
     BotWorld world;
     Peer& master = world.Master();
-    BotWorld::With(master, [&] { MatchWorld::M(master).EndGame(1); });
+    const int view = BotWorld::Bot(master).GetComponent<platform::NetworkView>()->ViewId();
+    // A match may hear game over more than once; the bot goes once.
+    for (auto& p : world.peers) MatchWorld::On(*p, [](match::MyGameManager& m) { m.EndGame(1); });
     world.Advance(1);
     for (auto& p : world.peers) {
         SCOPED_TRACE(p->name);
         EXPECT_TRUE(MatchWorld::M(*p).GameOver);
         EXPECT_THROW(BotWorld::Bot(*p), std::runtime_error);
     }
+    EXPECT_EQ(world.network.HostLog().Count(engine::RecordingLog::Level::Info, "for view " + std::to_string(view) + ", destroyed already"), 0u)
+        << "one destroy of the bot went to the room";
 }
 
 TEST(SurvivorBotTasks, AHandOverSwitchesTheOldMastersAgentOffAtItsNextTick) {

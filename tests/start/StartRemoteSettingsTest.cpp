@@ -93,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"KeptWithAnAppVersionThatIsNoNumberChecksNothing", Published("9"), {}, "0.0.1", kPublished, 9,
                    false, "app version \"0.0.1\" is not a plain decimal number; no update check", 0},
         RemoteCase{"AVersionInAnotherNumberFormChecksNothing", {}, Published("9"), "1e-1", kPublished, 9, false,
-                   "app version \"1e-1\" is not a plain decimal number; no update check", 0}),
+                   "app version \"1e-1\" is not a plain decimal number; no update check", 0},
+        // A point needs digits on both sides: a number reader would take "1." as 1 and ".5" as 0.5.
+        RemoteCase{"AVersionEndingInAPointChecksNothing", {}, Published("9"), "1.", kPublished, 9, false,
+                   "app version \"1.\" is not a plain decimal number; no update check", 0},
+        RemoteCase{"AVersionStartingWithAPointChecksNothing", {}, Published("9"), ".5", kPublished, 9, false,
+                   "app version \".5\" is not a plain decimal number; no update check", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -79,8 +79,32 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"TheCutTakesTheListedWordAway", "Mr Abcdefghi crap", kNoWarning, "Mr Abcdefghi"},
         NameCase{"TheCutSplitsNoCharacter", Repeat("Å", 13), kNoWarning, Repeat("Å", 12)},
         NameCase{"NotValidText", "ab\xff\xfe", kRude, {}},
+        // Byte runs a lax reader would count as one character each: a slash written in two bytes,
+        // a UTF-16 surrogate half, a three-byte character cut short.
+        NameCase{"AnOverlongForm", "ab\xc0\xaf", kRude, {}},
+        NameCase{"ASurrogateHalf", "ab\xed\xa0\x80", kRude, {}},
+        NameCase{"ACharacterCutShort", "abc\xe2\x82", kRude, {}},
+        NameCase{"AHundredCharactersAreStillANameStoredAsTwelve", Repeat("a", 100), kNoWarning, Repeat("a", 12)},
         NameCase{"FarTooLong", Repeat("a", 101), kRude, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A name the device does not keep would be asked for again at the next start; the panel stays
+// up for another try instead of going on as if it were stored.
+TEST(StartScreen, ANameTheDeviceCannotKeepLeavesTheNameEntryUp) {
+    StartWorld world;
+    WriteFile(world.Profile("ann"), "a file where the profile's folder would go");
+    world.errors.Expect("could not");
+    Peer& peer = world.Boot("ann");
+    world.Advance(0.1);
+    StartManager& m = StartWorld::M(peer);
+    ASSERT_TRUE(StartWorld::Shown(m.Login));
+    m.DisplayNameTxt->SetText("Ann");
+    ASSERT_TRUE(StartWorld::Press(m.Login, "EnterName"));
+    world.Advance(0.5);
+    EXPECT_TRUE(StartWorld::Shown(m.Login));
+    EXPECT_FALSE(StartWorld::Shown(m.Loading));
+    EXPECT_FALSE(peer.Net().IsConnected());
+}
 
 TEST(StartScreen, TheNicknameNumberRunsFrom1To9999AndIsDrawnAtEveryConnect) {
     StartWorld world;
@@ -217,6 +241,29 @@ TEST(StartScreen, ASecondPressOfPlayJoinsAndLoadsTheMatchOnce) {
     EXPECT_TRUE(manager) << "the match scene was not loaded again";
     EXPECT_EQ(ann.listener->CountOf("random failed " + std::to_string(platform::RoomError::NoMatchFound)), 1u);
     EXPECT_EQ(ann.listener->CountOf("joined"), 1u);
+}
+
+// A join cut off by a lost connection is over: the next press of play connects again and plays,
+// instead of waiting for an answer that will never come.
+TEST(StartScreen, AConnectionLostWhileJoiningLetsTheNextPlayConnectAndJoin) {
+    StartWorld world;
+    Device device;
+    device.storedName = "Ann";
+    Peer& ann = world.Boot("ann", device);
+    const platform::Handle<StartManager> m(&StartWorld::M(ann));
+    ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(m->UserScreen); }));
+    ASSERT_TRUE(StartWorld::Press(m->UserScreen, "Play"));
+    ASSERT_EQ(m->CurrentMatchmaking(), StartManager::Matchmaking::Joining);
+    world.network.Cut(*ann.service);
+    ASSERT_TRUE(world.Until([&] { return !ann.Net().IsConnected(); }));
+    world.Advance(0.2);
+    EXPECT_EQ(m->CurrentMatchmaking(), StartManager::Matchmaking::Idle);
+
+    m->JoinRoom();
+    world.errors.Expect("No room to join randomly. Creating");
+    ASSERT_TRUE(world.Until([&] { return StartWorld::InMatchScene(ann); }));
+    world.errors.Expect(ann.Net().Room().Name());
+    EXPECT_EQ(ann.listener->CountOf("connected"), 2u);
 }
 
 TEST(StartScreen, BackFromAMatchStillConnectedItShowsTheNameAndKeepsTheNickname) {

@@ -321,4 +321,17 @@ TEST_F(MasterClientMonitorTest, APeerThatIsNotMasterHandsNothingOnWhenPaused) {
     for (Peer* p : {&master, &early, &late}) EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), master.Actor()) << p->name;
 }
 
+// Actor numbers belong to one room: a peer that leaves keeps no record of the last room's
+// players, so none of them counts in the next room it joins.
+TEST_F(MasterClientMonitorTest, LeavingTheRoomForgetsEveryRecord) {
+    Enter("m", 0.01);
+    Peer& other = Enter("o", 0.01);
+    Advance(5.5);  // the master's next report, the first the newcomer hears
+    ASSERT_EQ(Monitor(other).PlayerPings().size(), 2u);
+    other.Net().LeaveRoom();
+    ASSERT_TRUE(Until([&] { return !other.Net().InRoom(); }));
+    Advance(0.2);
+    EXPECT_TRUE(Monitor(other).PlayerPings().empty());
+}
+
 }  // namespace

@@ -140,6 +140,19 @@ TEST_F(MasterClientMonitorTest, FiftyOneMillisecondsCountStrikesFiftyResetThemTh
     EXPECT_LT(strikeTimes[3] - strikeTimes[2], 0.5);
 }
 
+// Strikes count against one master client: when the role moves, the count starts again, so a
+// new master is not asked to give up the role on the strength of its predecessor's lag.
+TEST_F(MasterClientMonitorTest, AMasterChangeStartsTheStrikesAfresh) {
+    Peer& master = Enter("m", 0.03075, 1000);
+    Peer& fast = Enter("f", 0.00525, 1000);
+    Peer& next = Enter("n", 0.03075, 1000);
+    MasterClientMonitor& monitor = Monitor(fast);
+    ASSERT_TRUE(Until([&] { return monitor.ConsequtiveHighPingCount() == 2; }, 60));
+    ASSERT_TRUE(master.Net().SetMasterClient(next.Net().LocalPlayer()));
+    ASSERT_TRUE(Until([&] { return fast.Net().MasterClient() == next.Net().LocalPlayer(); }, 1));
+    EXPECT_EQ(monitor.ConsequtiveHighPingCount(), 0);
+}
+
 // Two peers equally fast: the one earlier in the room's player list counts as the fastest, on
 // both, so exactly that one asks for the role.
 TEST_F(MasterClientMonitorTest, OfTwoEquallyFastPeersTheEarlierInTheRoomTakesTheRole) {
@@ -196,8 +209,8 @@ TEST_F(MasterClientMonitorTest, CallsThatSpeakForAnotherPeerAreDropped) {
     const Case cases[] = {
         {"ping for actor 2 sent by #3",
          [&] { As(b, [](auto& v) { v.CallRemote("RPC_ReceivePing", RemoteTarget::All, 2, 1, false); }); }},
-        {"negative ping -5 from #3",
-         [&] { As(b, [](auto& v) { v.CallRemote("RPC_ReceivePing", RemoteTarget::All, 3, -5, false); }); }},
+        {"negative ping -1 from #3",
+         [&] { As(b, [](auto& v) { v.CallRemote("RPC_ReceivePing", RemoteTarget::All, 3, -1, false); }); }},
         {"master client request for #2 'a####1' sent by #3",
          [&] { As(b, [&](auto& v) { v.CallRemote("RPC_RequestMasterClient", RemoteTarget::MasterClient, a.Net().LocalPlayer()); }); }},
         {"master client grant from #2 'a####1', who is not the master client",

@@ -2,6 +2,8 @@
 // prompt, the menu buttons with the store link and the policy page, the back button, and the
 // loader that moves on to scene 1.
 
+#include <limits>
+
 #include "start/Dontdestroy.h"
 #include "start/ForbiddenWords.h"
 #include "start/GameManager.h"
@@ -77,6 +79,20 @@ TEST(OpenCounter, GoesFromAbsentTo1To2AcrossRunsAndFeedsTheRatingPrompt) {
         EXPECT_EQ(peer.engine->Rating().LastOpenCount(), run);
         world.Shut(peer);
     }
+}
+
+TEST(OpenCounter, StaysAtTheLargestCountInsteadOfWrappingRound) {
+    StartWorld world;
+    fs::create_directories(world.Profile("ann"));
+    {
+        engine::FileSettings stored(world.Profile("ann") / "settings.json", nullptr);
+        stored.SetInt(start::GameManager::OpenCounterKey, std::numeric_limits<int>::max());
+        stored.Save();
+    }
+    Peer& peer = world.Boot("ann");
+    world.Advance(0.05);
+    EXPECT_EQ(peer.engine->Settings().GetInt(start::GameManager::OpenCounterKey), std::numeric_limits<int>::max());
+    EXPECT_EQ(peer.engine->Rating().LastOpenCount(), std::numeric_limits<int>::max());
 }
 
 TEST(MenuButtons, ShareAndRateUseTheSameStoreLinkAndPolicyOpensItsPage) {

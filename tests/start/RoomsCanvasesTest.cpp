@@ -138,6 +138,7 @@ TEST_F(RoomsCanvasesTest, CreateJoinListLeaveAndStartARoom) {
     EXPECT_EQ(PlayerRows(c), (std::vector<std::string>{everyone[0], everyone[2]}));
     Advance(0.05);
     for (Peer* p : {&a, &c}) EXPECT_EQ(ChildrenOf(*p, "PlayerList"), 2u) << "the row of the leaver is gone on " << p->name;
+    EXPECT_EQ(ChildrenOf(b, "PlayerList"), 0u) << "the hidden list of the leaver keeps no rows for its next room";
 
     // Only the master client's start button moves the room on to scene 2.
     Click(c, "StartButton");

@@ -424,6 +424,21 @@ TEST(EnemyBot, AChasedSurvivorWhoseObjectGoesIsATargetLostAndTheBotPatrolsOn) {
     EXPECT_GT(Flat(w.Bot(0).Position(), from), 2.0f) << "it walks on";
 }
 
+TEST(EnemyBot, AChaseItCannotWalkIsGivenUpAfterOneTryEachSense) {
+    // A survivor high above the floor, falling: no mesh within reach of it, so each send of the
+    // agent there fails with a line. The bot gives that chase up and patrols on; the next sense
+    // may try again, but the bot does not ask for it every frame.
+    EnemyBotWorld w(2, {6, 0, -14}, 0);
+    w.errors.Expect("off the navigation mesh");
+    w.Put(1, {6, 40, -8});
+    w.On(0, [&] { w.Control(0).GetPlayerTargets(); });
+    const auto failed = [&] { return w.P(0).engine->Log().Count(engine::RecordingLog::Level::Error, "off the navigation mesh"); };
+    const std::size_t before = failed();
+    w.Advance(1.5);
+    EXPECT_GE(failed() - before, 1u) << "the bot tried to chase it";
+    EXPECT_LE(failed() - before, 4u) << "once a sense at most";
+}
+
 TEST(EnemyBot, ATargetWithoutPlayerHealthIsNotChasedIntoASwing) {
     EnemyBotWorld w(2, {6, 0, -14}, 0, "Player", false);
     w.StandIn(0, {6, 0, -12.5f});

@@ -66,8 +66,10 @@ TEST(SurvivorBotSenses, ThrowsAndFleesByDistanceAndAngle) {
             SCOPED_TRACE(world.peers[i]->name);
             EXPECT_EQ(heard[i], c.throws);
             EXPECT_EQ(threw[i], c.throws);
-            // An impulse of 10 on the stone's half a kilogram.
-            if (c.throws) EXPECT_NEAR(stoneSpeed[i], 10 / content::kStoneMass, 1.0f);
+            // An impulse of 10 on the stone's half a kilogram: 20 units a second.
+            if (c.throws) {
+                EXPECT_NEAR(stoneSpeed[i], 20.0f, 1.0f);
+            }
         }
         if (!c.throws) continue;
         EXPECT_FALSE(BotWorld::Agent(master).IsStopped()) << "the bot moves again once the stone has left the hand";

@@ -78,6 +78,45 @@ TEST(Capture, FallsVanishesIsCagedThenShowsAndIsReportedOnItsTimeline) {
     EXPECT_EQ(w.Texts(0, kBottom).size(), 1u);
 }
 
+// Sampled frame by frame on three peers, each step of the capture comes at its time counted from
+// the moment that peer received the hit (its fall): vanish at 1 s, in the cage at 2 s, visible
+// again and the guard over at 2.5 s. The owner reports the capture, so the feed line follows.
+TEST(Capture, EveryPeerKeepsTheTimelineFromTheHitItReceived) {
+    SurvivorWorld w(3);
+    w.Put(1, {-10, 0, -20});
+    struct Seen {
+        double fell = -1, hidden = -1, caged = -1, shown = -1, guardOver = -1;
+    };
+    std::vector<Seen> seen(3);
+    w.On(1, [&] { w.Part<PlayerHealth>(1, 1).TakeDamage(); });
+    const double hit = w.runner.Now();
+    while (w.runner.Now() < hit + 3.5) {
+        w.Advance(1.0 / 60);
+        const double now = w.runner.Now();
+        for (int on = 0; on < 3; ++on) {
+            Seen& s = seen[static_cast<std::size_t>(on)];
+            if (s.fell < 0 && w.Part<platform::Animator>(on, 1).TriggerCount(PlayerHealth::kDeath) > 0) s.fell = now;
+            if (s.fell < 0) continue;
+            if (s.hidden < 0 && !w.Visible(on, 1)) s.hidden = now;
+            if (s.caged < 0 && Inside(CageArea(w, on), w.Survivor(on, 1).Position())) s.caged = now;
+            if (s.hidden >= 0 && s.shown < 0 && w.Visible(on, 1)) s.shown = now;
+            if (s.guardOver < 0 && !w.Part<PlayerHealth>(on, 1).GotHit()) s.guardOver = now;
+        }
+    }
+    constexpr double kFrame = 1.0 / 60;
+    for (int on = 0; on < 3; ++on) {
+        SCOPED_TRACE(w.P(on).name);
+        const Seen& s = seen[static_cast<std::size_t>(on)];
+        ASSERT_GE(s.fell, 0);
+        EXPECT_NEAR(s.hidden - s.fell, 1.0, 1.5 * kFrame);
+        EXPECT_NEAR(s.caged - s.fell, 2.0, 1.5 * kFrame) << "put there by the owner, seen at once";
+        EXPECT_NEAR(s.shown - s.fell, 2.5, 1.5 * kFrame);
+        EXPECT_NEAR(s.guardOver - s.fell, PlayerHealth::kHitGuardSeconds, 1.5 * kFrame);
+        EXPECT_EQ(w.Texts(on, kBottom).size(), 1u);
+    }
+    EXPECT_LT(seen[1].fell - hit, kFrame) << "the owner's copy fell at once";
+}
+
 TEST(Capture, AJailedSurvivorOrALateHitReportIsNotCapturedAgain) {
     SurvivorWorld w(3);
     w.Put(1, {-10, 0, -20});

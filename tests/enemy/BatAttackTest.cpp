@@ -109,6 +109,7 @@ TEST(BatAttack, BDuringTheCoolDownSwingsAgainWhileTheButtonStaysBlocked) {
     EXPECT_TRUE(bar.Object().ActiveSelf());
     EXPECT_NEAR(bar.FillAmount(), 0.5f, 0.05f);
     EXPECT_EQ(controller.WalkSpeed(), 0);
+    EXPECT_EQ(controller.RunSpeed(), 0) << "it cannot run out of the swing either";
     EXPECT_FALSE(AttackButton(w).Click()) << "the blocked button does nothing";
     for (Peer* p : w.others) {
         SCOPED_TRACE(p->name);
@@ -133,6 +134,7 @@ TEST(BatAttack, BDuringTheCoolDownSwingsAgainWhileTheButtonStaysBlocked) {
     EXPECT_TRUE(AttackButton(w).Interactable());
     EXPECT_FALSE(bar.Object().ActiveSelf());
     EXPECT_EQ(controller.WalkSpeed(), 6) << "the last swing's end frees the enemy";
+    EXPECT_EQ(controller.RunSpeed(), 6);
 }
 
 TEST(BatAttack, AskingOnACopyThatIsNotTheOwnersSwingsNothing) {

@@ -50,6 +50,26 @@ TEST(EnemyStun, AStoneOnTheOwnersDeviceStunsEveryCopyForTwoSecondsFromTheFirstSt
     }
 }
 
+// The owner's copy itself refuses a stun call that comes during the stun, not only the stone
+// contact before it: a duplicate call neither plays "Hurt" again nor starts a second end.
+TEST(EnemyStun, AStunCallReachingTheOwnersCopyDuringTheStunIsNotPlayedAgain) {
+    EnemyWorld w;
+    w.Throw(*w.owner);
+    ASSERT_TRUE(w.Until([&] { return Stunned(w); }));
+    const double stunned = w.Now();
+    w.Advance(0.5);
+    {
+        platform::CurrentEngineScope current(*w.owner->engine);
+        w.Enemy(*w.owner).GetComponent<platform::NetworkView>()->CallRemote("RPC_StoneHit", platform::RemoteTarget::All);
+    }
+    EXPECT_EQ(Hurts(w, *w.owner), 1);
+    ASSERT_TRUE(w.Until([&] { return !Stunned(w); }));
+    EXPECT_NEAR(w.Now() - stunned, 2.0, 0.02) << "counted from the first call";
+    w.Advance(1);
+    EXPECT_EQ(Hurts(w, *w.owner), 1);
+    EXPECT_EQ(Timeouts(w, *w.owner), 1) << "one end of the stun";
+}
+
 TEST(EnemyStun, AStoneOnAnotherDeviceChangesNothingAnywhere) {
     EnemyWorld w;
     for (Peer* p : w.others) w.Throw(*p);

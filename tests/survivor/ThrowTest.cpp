@@ -25,12 +25,13 @@ constexpr double kFrame = 1.0 / 60.0;
 TEST_F(ThrowTest, EveryPeerLaunchesItsOwnStoneAtTheReleaseMomentOfItsThrowClip) {
     Peer& owner = AddPeer("ann");
     Peer& bob = AddPeer("bob");
-    Peer& cat = AddPeer("cat");
+    AddPeer("cat");
     const int id = Thrower(owner);
 
     // When each peer's throw began (the sound played) and when its stone appeared.
     struct Seen {
         double thrown = -1, stone = -1;
+        Vec3 launch;  ///< the stone's velocity when first seen
     };
     std::vector<Seen> seen(peers.size());
     auto watch = [&] {
@@ -38,7 +39,10 @@ TEST_F(ThrowTest, EveryPeerLaunchesItsOwnStoneAtTheReleaseMomentOfItsThrowClip) 
             Peer& p = *peers[i];
             const auto& t = ThrowOf(p, id);
             if (seen[i].thrown < 0 && t.Source->PlayCount() > 0) seen[i].thrown = runner.Now();
-            if (seen[i].stone < 0 && !Stones(p).empty()) seen[i].stone = runner.Now();
+            if (seen[i].stone < 0 && !Stones(p).empty()) {
+                seen[i].stone = runner.Now();
+                seen[i].launch = Stones(p).front()->GetComponent<platform::RigidBody>()->Velocity();
+            }
         }
     };
     owner.engine->Input().Press(KeyCode::E);
@@ -61,7 +65,8 @@ TEST_F(ThrowTest, EveryPeerLaunchesItsOwnStoneAtTheReleaseMomentOfItsThrowClip) 
     EXPECT_GT(seen[2].thrown, seen[0].thrown);
 
     // Each stone flies from the hand towards the aim point.
-    for (auto* p : {&owner, &bob, &cat}) {
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        Peer* p = peers[i].get();
         SCOPED_TRACE(p->name);
         auto stones = Stones(*p);
         ASSERT_EQ(stones.size(), 1u);
@@ -73,6 +78,11 @@ TEST_F(ThrowTest, EveryPeerLaunchesItsOwnStoneAtTheReleaseMomentOfItsThrowClip) 
         const Vec3 wanted = Vec3{aim.x - hand.x, 0, aim.z - hand.z}.Normalized();
         EXPECT_GT(Dot(Vec3{flight.x, 0, flight.z}.Normalized(), wanted), 0.999f) << "towards the crosshair";
         EXPECT_GT(flight.Length(), 3.0f) << "launched, not dropped";
+        // An impulse of ThrowForce along the aim: seen from above, the stone leaves the hand at
+        // ThrowForce / mass times the aim's level part, which gravity does not change.
+        const Vec3 aimed = (aim - hand).Normalized() * (static_cast<float>(ThrowOf(*p, id).ThrowForce) / content::kStoneMass);
+        EXPECT_NEAR(seen[i].launch.x, aimed.x, 0.02f * aimed.Length());
+        EXPECT_NEAR(seen[i].launch.z, aimed.z, 0.02f * aimed.Length());
     }
     EXPECT_EQ(ThrowOf(owner, id).maxStones, 99);
     EXPECT_EQ(ThrowOf(bob, id).maxStones, 100) << "only the owner counts";

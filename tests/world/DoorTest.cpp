@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
+#include "net/TraceWriter.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
+#include "tests/support/TraceLines.h"
 #include "tests/survivor/SurvivorWorld.h"
 #include "world/DoorManager.h"
 
@@ -30,6 +33,7 @@ float Turned(world::DoorManager& door, Vec3 shutRight) {
 TEST(Door, TurnsOverHalfASecondAndCountsAsOpenOnlyWhenTheTurnEnds) {
     SurvivorWorld w(2);
     const Vec3 shut = Door(w, 1, kRed).Object().Right();
+    const platform::Quat shutTurn = Door(w, 1, kRed).Object().Rotation();
     w.On(0, [&] { Door(w, 0, kRed).OpenDoor(); });
     ASSERT_TRUE(w.Until([&] { return Turned(Door(w, 1, kRed), shut) > 0.01f; }, 1));
     w.Advance(0.25);
@@ -40,6 +44,9 @@ TEST(Door, TurnsOverHalfASecondAndCountsAsOpenOnlyWhenTheTurnEnds) {
     w.Advance(0.35);
     EXPECT_TRUE(door.isopen);
     EXPECT_NEAR(Turned(door, shut), 90, 0.5f);
+    // The turn goes by +targetRotation about the door's own up axis, not the other way round.
+    const Vec3 opened = (shutTurn * platform::Quat::AngleAxis(90, Vec3::Up())) * Vec3::Right();
+    EXPECT_GT(Dot(door.Object().Right(), opened), 0.9999f);
 }
 
 // OpenDoor on an open door sends nothing; a call that arrives all the same (sent before the
@@ -61,6 +68,24 @@ TEST(Door, AnOpenDoorIgnoresAFurtherOpeningCall) {
         EXPECT_NEAR(Turned(door, shut), 90, 0.5f);
         EXPECT_EQ(door.Object().GetComponent<platform::AudioSource>()->OneShotCount(), 1);
     }
+}
+
+// Asking an open door to open puts nothing on the network, from any peer.
+TEST(Door, OpeningAnOpenDoorSendsNothing) {
+    SurvivorWorld w(2);
+    w.On(0, [&] { Door(w, 0, kRed).OpenDoor(); });
+    w.Advance(1);
+    ASSERT_TRUE(Door(w, 1, kRed).isopen);
+    std::ostringstream out;
+    net::TraceWriter trace(out);
+    w.network.SetTrace(&trace);
+    for (int on : {0, 1}) w.On(on, [&] { Door(w, on, kRed).OpenDoor(); });
+    w.Advance(0.5);
+    w.network.SetTrace(nullptr);
+    int calls = 0;
+    for (const auto& line : testsupport::TraceLines(out.str()))
+        if (line.value("kind", "") == "rpc" && line.value("name", "") == "RPC_OpenDoor") ++calls;
+    EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Keys and items as networked objects: taken by touch, destroyed for everybody by the master
 // client, also for late joiners and when the master client changes; bad remote calls dropped.
 
+#include <algorithm>
+
 #include "match/MatchEvents.h"
 #include "tests/engine/physics/PhysicsScene.h"
 #include "tests/support/ErrorWatch.h"
@@ -24,6 +26,27 @@ TEST(Key, TouchingOneTakesItForTheSideAndItGoesForEverybody) {
         EXPECT_TRUE(MatchWorld::M(w.P(on)).hasRedKey);
         EXPECT_EQ(w.PickUp(on, "Key", 2), nullptr);
         EXPECT_NE(w.PickUp(on, "Key", 1), nullptr);
+    }
+}
+
+// A key is taken by touch whatever the hands are doing: a survivor busy at the cage key still
+// takes a key that comes to it, and the rescue goes on.
+TEST(Key, TouchingOneDuringAnInteractionTakesItAndTheInteractionGoesOn) {
+    SurvivorWorld w(2);
+    w.Put(1, {7, 0, 2}, -90);  // facing the cage key
+    auto& hands = w.Part<survivor::PickUpManager>(1, 1);
+    w.On(1, [&] { hands.PickUpItem(); });
+    w.Advance(0.5);
+    ASSERT_TRUE(hands._picking);
+    w.PickUp(1, "Key", 1)->SetPosition(w.Survivor(1, 1).Position());
+    w.Advance(0.5);
+    EXPECT_TRUE(hands._picking);
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(w.P(on).name);
+        const auto tops = w.Texts(on, kTop);
+        EXPECT_EQ(std::count(tops.begin(), tops.end(), "<color=#FF0000>p2</color> has picked up Blue key"), 1);
+        EXPECT_TRUE(MatchWorld::M(w.P(on)).hasBlueKey);
+        EXPECT_EQ(w.PickUp(on, "Key", 1), nullptr);
     }
 }
 

@@ -70,6 +70,40 @@ TEST(EnemyWarning, KeepsPlayingWhileAnEnemyStaysNearOutOfSightAndStopsWhenNoneIs
     EXPECT_FALSE(w.Playing(0));
 }
 
+// Each enemy collider near the survivor gets its own sight line: one whose line meets nothing (a
+// collider reaching in from above, its object overhead) does not end the look at the others.
+TEST(EnemyWarning, AnEnemyColliderWhoseSightLineMeetsNothingDoesNotHideTheNextOne) {
+    for (bool overheadFirst : {true, false}) {
+        SCOPED_TRACE(overheadFirst ? "the overhead one made first" : "the one in sight made first");
+        Warning w;
+        w.world.Put(0, {-14, 0, -17});
+        platform::Engine& owner = *w.world.P(0).engine;
+        auto overhead = owner.Scenes().CreateObject("Overhead");
+        overhead->SetTag("Enemy");
+        overhead->SetLayer(owner.Physics().LayerIndex("Enemy"));
+        overhead->SetPosition({-14, 9, -17});
+        // The box stands 3 units to the side of its object: inside the 10 units, off the line.
+        auto& box = overhead->AddComponent<platform::BoxCollider>();
+        box.SetSize({1, 1, 1});
+        box.SetCenter({3, 0, 0});
+        if (overheadFirst) {
+            // The fixture's stand-in was made before; a fresh one made after takes its place.
+            w.standIns[0]->SetPosition({0, 0, 100});
+            auto late = owner.Scenes().CreateObject("LateStandIn");
+            late->SetTag("Enemy");
+            late->SetLayer(owner.Physics().LayerIndex("Enemy"));
+            auto& b = late->AddComponent<platform::BoxCollider>();
+            b.SetSize({1, 2, 1});
+            b.SetCenter({0, 1, 0});
+            late->SetPosition({-6, 0, -13});
+            w.world.Advance(1.05);
+        } else {
+            w.MoveEnemy({-6, 0, -13});  // in sight
+        }
+        EXPECT_TRUE(w.Playing(0));
+    }
+}
+
 TEST(SurvivorLabel, OthersSeeTheOwnersNameWithoutItsNumberAndTheOwnerSeesNone) {
     SurvivorWorld world(2);
     auto& own = world.Part<survivor::PlayerManager>(0, 0);

@@ -83,7 +83,7 @@ TEST(Capture, FallsVanishesIsCagedThenShowsAndIsReportedOnItsTimeline) {
 // again and the guard over at 2.5 s. The owner reports the capture, so the feed line follows.
 TEST(Capture, EveryPeerKeepsTheTimelineFromTheHitItReceived) {
     SurvivorWorld w(3);
-    w.Put(1, {-10, 0, -20});
+    w.Put(1, {-10, 0, -20}, 120);
     struct Seen {
         double fell = -1, hidden = -1, caged = -1, shown = -1, guardOver = -1;
     };
@@ -113,6 +113,7 @@ TEST(Capture, EveryPeerKeepsTheTimelineFromTheHitItReceived) {
         EXPECT_NEAR(s.shown - s.fell, 2.5, 1.5 * kFrame);
         EXPECT_NEAR(s.guardOver - s.fell, PlayerHealth::kHitGuardSeconds, 1.5 * kFrame);
         EXPECT_EQ(w.Texts(on, kBottom).size(), 1u);
+        EXPECT_GT(Dot(w.Survivor(on, 1).Forward(), Facing(120) * Vec3::Forward()), 0.999f) << "moved, not turned";
     }
     EXPECT_LT(seen[1].fell - hit, kFrame) << "the owner's copy fell at once";
 }
@@ -158,8 +159,8 @@ TEST(Capture, OneThatEndsAfterTheMatchIsOverReportsNothing) {
 
 TEST(Release, MovesEachPrisonerOutOnItsOwnDeviceAndLeavesTheOthers) {
     SurvivorWorld w(3);
-    w.Put(0, {-1, 0, 1});
-    w.Put(1, {1, 0, 3});  // both in the cage
+    w.Put(0, {-1, 0, 1}, 90);
+    w.Put(1, {1, 0, 3}, 200);  // both in the cage
     w.Put(2, {-10, 0, -20});
     for (int prisoner : {0, 1}) w.Part<PlayerManager>(prisoner, prisoner).inPrison = true;
     // A copy that is not the owner's never moves its survivor, whatever its flag says.
@@ -176,6 +177,9 @@ TEST(Release, MovesEachPrisonerOutOnItsOwnDeviceAndLeavesTheOthers) {
     for (int on = 0; on < 3; ++on) {
         SCOPED_TRACE(w.P(on).name);
         for (int prisoner : {0, 1}) EXPECT_TRUE(inSomeArea(w.Survivor(on, prisoner).Position()));
+        // Moved out, facing as before.
+        EXPECT_GT(Dot(w.Survivor(on, 0).Forward(), Facing(90) * Vec3::Forward()), 0.999f);
+        EXPECT_GT(Dot(w.Survivor(on, 1).Forward(), Facing(200) * Vec3::Forward()), 0.999f);
         EXPECT_NEAR(w.Survivor(on, 2).Position().x, -10, 1e-3f);
         EXPECT_NEAR(w.Survivor(on, 2).Position().z, -20, 1e-3f);
     }

@@ -31,11 +31,15 @@ struct Warning {
     bool Playing(int on) { return world.Part<platform::AudioSource>(on, 0).IsPlaying(); }
 };
 
+/// What stands halfway between the survivor and the enemy.
+enum class Between { Nothing, AnotherSurvivor, AnIgnoreRaycastVolume };
+
 struct SightCase {
     const char* name;
     Vec3 survivor;
     Vec3 enemy;
     bool starts;
+    Between between = Between::Nothing;
 };
 
 TEST(EnemyWarning, StartsOnlyForAnEnemyInSightWithinTenUnits) {
@@ -44,11 +48,26 @@ TEST(EnemyWarning, StartsOnlyForAnEnemyInSightWithinTenUnits) {
         {"9 units off behind a wall", {-14, 0, -17}, {-14, 0, -8}, false},
         {"behind the jail's wall, which sight passes", {0, 0, -5}, {0, 0, 2}, true},
         {"in the open, 11 units off", {-14, 0, -17}, {-3, 0, -17}, false},
+        // Sight passes survivors and the volumes on the layer "Ignore Raycast".
+        {"another survivor in between", {-14, 0, -17}, {-6, 0, -13}, true, Between::AnotherSurvivor},
+        {"a volume on the layer Ignore Raycast in between", {-14, 0, -17}, {-6, 0, -13}, true,
+         Between::AnIgnoreRaycastVolume},
     };
     for (const SightCase& c : cases) {
         SCOPED_TRACE(c.name);
         Warning w;
         w.world.Put(0, c.survivor);
+        const Vec3 halfway = (c.survivor + c.enemy) * 0.5f;
+        if (c.between == Between::AnotherSurvivor) w.world.Put(1, halfway);
+        if (c.between == Between::AnIgnoreRaycastVolume) {
+            platform::Engine& owner = *w.world.P(0).engine;
+            auto volume = owner.Scenes().CreateObject("Volume");
+            volume->SetLayer(owner.Physics().LayerIndex("Ignore Raycast"));
+            volume->SetPosition(halfway + Vec3{0, 1.5f, 0});
+            auto& box = volume->AddComponent<platform::BoxCollider>();
+            box.SetSize({2, 3, 2});
+            box.SetTrigger(true);
+        }
         w.MoveEnemy(c.enemy);
         EXPECT_EQ(w.Playing(0), c.starts);
         EXPECT_FALSE(w.Playing(1)) << "only the owner's device checks";

@@ -186,6 +186,26 @@ TEST(Interaction, ReachesOneUnitAhead) {
     }
 }
 
+// The look ray passes volumes on the layer "Ignore Raycast" (the map's spawn and release areas
+// are such volumes), so one of them in front does not stand between the survivor and the key.
+TEST(Interaction, AVolumeOnTheLayerIgnoreRaycastInFrontDoesNotBlockTheLook) {
+    SurvivorWorld w(2);
+    w.Put(1, {7, 0, 2}, -90);
+    w.On(1, [&] {
+        SceneObject& s = w.Survivor(1, 1);
+        auto volume = w.P(1).engine->Scenes().CreateObject("Volume");
+        volume->SetLayer(w.P(1).engine->Physics().LayerIndex("Ignore Raycast"));
+        auto& box = volume->AddComponent<platform::BoxCollider>();
+        box.SetSize({2, 2, 0.2f});
+        box.SetTrigger(true);
+        volume->SetPosition(s.Position() + s.Forward() * 0.3f);
+        volume->SetRotation(s.Rotation());
+    });
+    Interact(w, 1);
+    w.Advance(0.2);
+    EXPECT_TRUE(w.Part<PickUpManager>(1, 1)._picking);
+}
+
 TEST(Interaction, OnlyTheOwnersDeviceActsForASurvivor) {
     SurvivorWorld w(2);
     w.Put(1, {7, 0, 2}, -90);  // p2's survivor faces the cage key

@@ -279,7 +279,7 @@ void PeerService::Handle(const down::JoinedRoom& m) {
     if (state_ != State::Joining) return;
     room_.Enter(m);
     UpdateRole();
-    views_.ResetInstanceIds();
+    views_.BeginStay();
     SetState(State::InRoom, m.created ? "created and joined" : "joined");
     inLobby_ = false;
     if (autoSyncScene_ && m.scene >= 0 && m.scene != engine_.Scenes().ActiveSceneIndex()) LoadSceneHolding(m.scene);
@@ -309,7 +309,7 @@ void PeerService::LeaveRoomState() {
     for (NetworkView* view : views_.InstantiatedViews()) engine_.Scenes().Destroy(view->Object());
     room_.Clear();
     UpdateRole();
-    views_.ResetInstanceIds();
+    views_.BeginStay();
 }
 
 platform::NetworkRoom& PeerService::Room() {
@@ -514,6 +514,7 @@ bool PeerService::Destroy(platform::SceneObject& object) {
         return false;
     }
     Queue(up::Despawn{view->ViewId()});
+    views_.Retire(view->ViewId());
     engine_.Scenes().Destroy(object);
     return true;
 }
@@ -536,6 +537,7 @@ void PeerService::Handle(const down::Despawn& m) {
         Error("despawn of unknown view " + std::to_string(m.view) + "; dropped");
         return;
     }
+    views_.Retire(m.view);
     engine_.Scenes().Destroy(view->Object());
 }
 
@@ -625,6 +627,13 @@ void PeerService::SendRemoteCallTo(NetworkView& view, const std::string& name, c
 
 void PeerService::Handle(const down::RemoteCall& m) {
     NetworkView* view = views_.Find(m.view);
+    if (!view && views_.Retired(m.view)) {
+        // Sent before its sender heard that the object went for the room (two survivors taking
+        // one key at once): a race of the game, not a fault.
+        engine_.Log().Info("network: remote call " + m.name + " from #" + std::to_string(m.from) + " to view " +
+                           std::to_string(m.view) + ", destroyed here; dropped");
+        return;
+    }
     if (!view) {
         Error("remote call " + m.name + " from #" + std::to_string(m.from) + " to unknown view " + std::to_string(m.view) +
               "; dropped");

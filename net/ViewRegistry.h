@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,26 @@ public:
     void Unregister(platform::NetworkView& view);
     /// The live view with this id, or nullptr (also once its object is being destroyed).
     platform::NetworkView* Find(int viewId) const;
+    /// Notes that the instantiated object with this id was destroyed for the whole room (here,
+    /// or by the room's word): messages sent to it before their senders heard of that can still
+    /// arrive. A copy destroyed here alone is not retired.
+    void Retire(int viewId) { retired_.insert(viewId); }
+    /// Whether this id was retired in this stay in the room.
+    bool Retired(int viewId) const { return retired_.count(viewId) > 0; }
     /// A new id for an object the actor instantiates; 0 when its 999 are used up.
     int NextInstanceId(int actor);
-    /// Starts the instance numbering again (a new stay in a room, with a new actor number).
-    void ResetInstanceIds() { nextInstance_ = 1; }
+    /// A new stay in a room, with a new actor number: the instance numbering starts again and
+    /// the ids of the last stay's objects are forgotten.
+    void BeginStay() {
+        nextInstance_ = 1;
+        retired_.clear();
+    }
     /// Live views of instantiated objects (not scene views), in id order.
     std::vector<platform::NetworkView*> InstantiatedViews() const;
 
 private:
     std::map<int, std::weak_ptr<platform::Component>> views_;
+    std::set<int> retired_;
     int nextInstance_ = 1;
 };
 

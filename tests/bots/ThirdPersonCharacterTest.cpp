@@ -366,7 +366,9 @@ TEST_F(SharedBot, ABadSyncIsDroppedWithOneLineAndLaterOnesStillWork) {
     ASSERT_EQ(bob->Object(id), nullptr);
     toBob(id, {platform::NetworkValue::Bool(false)});
     Advance(0.2);
-    EXPECT_EQ(bob->Errors("unknown view " + std::to_string(id)), 1u) << "a call for the body gone here";
+    // A call sent before its sender heard the body went is a race, dropped with a note.
+    EXPECT_EQ(bob->Errors("unknown view"), 0u) << "a call for the body gone here";
+    EXPECT_EQ(bob->engine->Log().Count(engine::RecordingLog::Level::Info, "to view " + std::to_string(id) + ", destroyed here; dropped"), 1u);
 }
 
 }  // namespace

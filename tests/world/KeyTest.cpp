@@ -29,6 +29,27 @@ TEST(Key, TouchingOneTakesItForTheSideAndItGoesForEverybody) {
     }
 }
 
+// Two survivors stepping onto one key at once each send its destroy before either hears of the
+// other's: the second reaches the master client after the key went there, and is dropped there
+// as the race it is, with no error line.
+TEST(Key, TwoSurvivorsTouchingOneAtOnceTakeItWithoutAnError) {
+    SurvivorWorld w(3);
+    const Vec3 key = w.PickUp(1, "Key", 2)->Position();
+    for (int owner : {1, 2})
+        w.On(owner, [&] {
+            SceneObject& s = w.Survivor(owner, owner);
+            s.SetPosition(key);
+            s.GetComponent<platform::TransformSync>()->Teleport();
+        });
+    w.Advance(0.5);
+    for (int on = 0; on < 3; ++on) {
+        SCOPED_TRACE(w.P(on).name);
+        EXPECT_FALSE(w.Texts(on, kTop).empty());
+        EXPECT_TRUE(MatchWorld::M(w.P(on)).hasRedKey);
+        EXPECT_EQ(w.PickUp(on, "Key", 2), nullptr);
+    }
+}
+
 // A key is taken by touch whatever the hands are doing: a survivor busy at the cage key still
 // takes a key that comes to it, and the rescue goes on.
 TEST(Key, TouchingOneDuringAnInteractionTakesItAndTheInteractionGoesOn) {

@@ -25,6 +25,7 @@ TEST(MatchClock, TheCountdownLastsThreeSecondsOnTheTimerAndTheFadeBeginsOneSecon
         world.Advance(counting + c.after - world.runner.Now());
         EXPECT_FALSE(m.isGameRunning);
         EXPECT_EQ(TimerText(guest), c.shown);
+        EXPECT_EQ(m.CurrentTeam(), -1) << "a side only once the countdown is over";
     }
     ASSERT_TRUE(world.Until([&] { return m.isGameRunning; }, 0.1)) << "three seconds and a frame or two";
 
@@ -83,6 +84,31 @@ TEST(MatchClock, ShowsOneSecondMoreThanIsLeftAndEndsAsAnEnemyWin) {
     }
 }
 
+TEST(MatchClock, TheClockRunsTheScenesSecondsAtTheFramesPaceThenEndsAsAnEnemyWin) {
+    MatchWorld world(QuickMatch(10));
+    world.Room(2);
+    Peer& guest = *world.peers.back();
+    MyGameManager& m = MatchWorld::M(guest);
+    ASSERT_TRUE(world.Until([&] { return m.isGameRunning; }, 10));
+    const double began = world.runner.Now();
+    struct During {
+        double after;  ///< seconds since the clock began on this peer
+        const char* shown;
+    } readings[] = {{0.5, "00:10"}, {4.5, "00:06"}, {9.5, "00:01"}, {9.9, "00:01"}};
+    for (const auto& r : readings) {
+        SCOPED_TRACE(r.after);
+        world.Advance(began + r.after - world.runner.Now());
+        EXPECT_TRUE(m.isGameRunning);
+        EXPECT_NEAR(m.GameTime, 10 - r.after, 0.05);
+        EXPECT_EQ(TimerText(guest), r.shown);
+        EXPECT_TRUE(MatchWorld::Winners(guest).empty());
+    }
+    ASSERT_TRUE(world.Until([&] { return !m.isGameRunning; }, 0.15)) << "ten seconds and a frame or two";
+    EXPECT_EQ(m.CurrentPhase(), MyGameManager::Phase::TimeUp) << "raised, not yet back";
+    ASSERT_TRUE(world.Until([&] { return m.GameOver; }, 0.5));
+    EXPECT_EQ(MatchWorld::Winners(guest).front(), 1);
+}
+
 TEST(MatchClock, AStartTimeMoreThan999SecondsAwayMakesEveryPeerLeave) {
     struct Case {
         double offset;  ///< of the start time from the server's clock when it is set
@@ -112,6 +138,38 @@ TEST(MatchClock, AStartTimeMoreThan999SecondsAwayMakesEveryPeerLeave) {
         ASSERT_TRUE(watcher.Net().InRoom());
         EXPECT_EQ(watcher.Net().Room().IsOpen(), !c.closed);
         EXPECT_EQ(watcher.Net().Room().IsVisible(), !c.closed);
+    }
+}
+
+TEST(MatchClock, TheStaleRoomGuardFiresAsTheDistancePassesAThousandSeconds) {
+    // The distance grows with the server's clock: 999.7 s behind passes, and within the second
+    // it is past 1000 s and the peers leave.
+    net::LoopbackConfig net;
+    net.serverClockOffset = 5000;  // a start time in the past is still a known one
+    MatchWorld world({}, 1, net);
+    Peer& host = world.Host();
+    Peer& guest = world.Join("guest");
+    world.Advance(0.2);
+    host.Net().Room().SetProperties({{MyGameManager::TimeToStartProp, NetworkValue::Float64(host.Net().ServerTime() - 999.7)}});
+    world.Advance(0.15);
+    for (Peer* p : {&host, &guest}) EXPECT_TRUE(p->Net().InRoom()) << p->name;
+    world.Advance(0.45);  // some 1000.3 s now
+    for (Peer* p : {&host, &guest}) EXPECT_FALSE(p->Net().InRoom()) << p->name;
+}
+
+TEST(MatchClock, TheStaleRoomGuardStillWatchesAfterTheGameOver) {
+    MatchWorld world;
+    Peer& host = world.Host();
+    Peer& guest = world.Join("guest");
+    MatchWorld::On(host, [](MyGameManager& m) { m.EndGame(1); });
+    world.Advance(0.3);
+    ASSERT_TRUE(MatchWorld::M(guest).GameOver);
+    host.Net().Room().SetProperties({{MyGameManager::TimeToStartProp, NetworkValue::Float64(host.Net().ServerTime() + 5000)}});
+    world.Advance(1);
+    for (Peer* p : {&host, &guest}) {
+        SCOPED_TRACE(p->name);
+        EXPECT_FALSE(p->Net().InRoom());
+        EXPECT_EQ(p->engine->Scenes().ActiveSceneIndex(), content::kStartScene);
     }
 }
 

@@ -106,6 +106,9 @@ TEST(MatchStart, ALonePlayerDrawsEitherSideWithoutAnEventAndBotsFillTheRest) {
         EXPECT_EQ(MatchWorld::CountObjects(solo, side == 1 ? kEnemy : kSurvivor, false), 1);
         EXPECT_EQ(MatchWorld::CountObjects(solo, kSurvivorBot, true), side == 1 ? 6 : 5);
         EXPECT_EQ(MatchWorld::CountObjects(solo, kEnemyBot, true), side == 1 ? 1 : 2);
+        // Closed like any timed start: nobody joins a match whose side draw is done.
+        EXPECT_FALSE(solo.Net().Room().IsOpen());
+        EXPECT_FALSE(solo.Net().Room().IsVisible());
     }
     EXPECT_EQ(sides, (std::set<int>{0, 1}));
 }
@@ -248,6 +251,61 @@ TEST(MatchStart, TheKeysLieOnThreeWayPointsAndTheItemsOnTheirOwnPlaces) {
         layouts.insert(layout);
     }
     EXPECT_GT(layouts.size(), 1u) << "the places are drawn";
+}
+
+// Every draw of the start can land on any entry of its list: over a few seeds each player of a
+// room of two is drawn as the enemy, the survivor bots appear in each survivor volume, and each
+// item lies on each of its places.
+TEST(MatchStart, TheDrawsReachEveryPlayerVolumeAndPlace) {
+    std::set<std::int32_t> enemies;
+    std::set<int> survivorVolumes;
+    std::map<std::string, std::set<int>> itemPlaces;
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MatchWorld world(QuickMatch(), seed);
+        world.Room(2);
+        ASSERT_TRUE(world.UntilRunning(10));
+        Peer& host = *world.peers.front();
+        const MyGameManager& m = MatchWorld::M(host);
+        ASSERT_EQ(m._enemyList.size(), 1u);
+        enemies.insert(m._enemyList[0]);
+        for (const auto& view : host.engine->Scenes().FindComponentsOfType<platform::NetworkView>()) {
+            if (!view->IsRoomOwned() || view->Object().Name() != kSurvivorBot) continue;
+            for (std::size_t v = 0; v < m.PlayerSpawnPoints.size(); ++v) {
+                const platform::Vec3 at = view->Object().Position();
+                if (platform::ApproximatelyEqual(m.PlayerSpawnPoints[v]->ClosestPoint(at), at)) survivorVolumes.insert(int(v));
+            }
+        }
+        // The guest's place lists are the scene's own; the master client drew from its copies.
+        const MyGameManager& scene = MatchWorld::M(*world.peers.back());
+        const std::pair<const char*, const std::vector<platform::Handle<platform::SceneObject>>*> items[] = {
+            {content::templates::kBlueItem, &scene.BlueItemSpawnPoints},
+            {content::templates::kRedItem, &scene.RedItemSpawnPoints},
+            {content::templates::kGreenItem, &scene.GreenItemSpawnPoints}};
+        for (const auto& [item, places] : items)
+            for (const auto& at : PlacesOf(host, item)) itemPlaces[item].insert(IndexOf(*places, at));
+    }
+    EXPECT_EQ(enemies, (std::set<std::int32_t>{1, 2}));
+    EXPECT_EQ(survivorVolumes, (std::set<int>{0, 1}));
+    for (const auto& [item, places] : itemPlaces) EXPECT_EQ(places, (std::set<int>{0, 1, 2})) << item;
+    EXPECT_EQ(itemPlaces.size(), 3u);
+}
+
+TEST(MatchStart, TheMasterClientCountsDownFromItsOwnStartGameNotFromItsDecision) {
+    net::LoopbackConfig net;
+    net.link.latency = 0.2;  // a round trip of several frames
+    MatchWorld world(QuickMatch(), 1, net);
+    world.Room(2);
+    Peer& host = *world.peers.front();
+    MyGameManager& m = MatchWorld::M(host);
+    ASSERT_TRUE(world.Until([&] { return m.GameStarted; }, 10));
+    EXPECT_EQ(m.CurrentPhase(), MyGameManager::Phase::Starting);
+    world.Advance(0.3);
+    ASSERT_TRUE(MatchWorld::Events(host, MyGameManager::StartGameEventCode).empty()) << "still on its way";
+    EXPECT_FALSE(m.CountdownRunning);
+    EXPECT_EQ(m.CountDownTime, 3.0f);
+    ASSERT_TRUE(world.Until([&] { return !MatchWorld::Events(host, MyGameManager::StartGameEventCode).empty(); }, 1));
+    EXPECT_TRUE(m.CountdownRunning);
 }
 
 TEST(MatchStart, APeerThatJoinsLaterTakesTheStartTimesAndSettingsFromTheRoom) {

@@ -310,13 +310,15 @@ TEST(MatchNotices, KeepTheRecordOfKeysAndItems) {
         {PickedUp("Zed", "Red", false), "", "r", "Items : 1/3", ""},
         // Only what follows the last pick-up phrase names the key.
         {PickedUp("Blue key", "Red", true), PickedUp("Blue key", "Red", true), "Rr", "Items : 1/3", red},
-        {match::texts::kRescueStarted, match::texts::kRescueStarted, "Rr", "Items : 1/3", red},
+        // A key already held is listed again, unlike an item.
+        {PickedUp("Bob", "Red", true), PickedUp("Bob", "Red", true), "Rr", "Items : 1/3", red + red},
+        {match::texts::kRescueStarted, match::texts::kRescueStarted, "Rr", "Items : 1/3", red + red},
         {PickedUp("Ann", "Blue", true), PickedUp("Ann", "Blue", true), "BRr", "Items : 1/3",
-         red + "<color=#0000FF>Blue</color>, "},
+         red + red + "<color=#0000FF>Blue</color>, "},
         {PickedUp("Ann", "Green", true), PickedUp("Ann", "Green", true), "BRGr", "Items : 1/3",
-         red + "<color=#0000FF>Blue</color>, <color=#00ff00>Green</color>"},
+         red + red + "<color=#0000FF>Blue</color>, <color=#00ff00>Green</color>"},
         {PickedUp("Ann", "Blue", false), "<color=#FF0000>Ann</color> has picked up  item", "BRGbr", "Items : 2/3",
-         red + "<color=#0000FF>Blue</color>, <color=#00ff00>Green</color>"},
+         red + red + "<color=#0000FF>Blue</color>, <color=#00ff00>Green</color>"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.notice);
@@ -374,7 +376,32 @@ TEST(MatchStartGame, NamesEachEnemyOnceOnEveryPeer) {
         SCOPED_TRACE(std::to_string(step.first) + ", " + std::to_string(step.second));
         host.Net().RaiseEvent(MyGameManager::StartGameEventCode, match::payload::StartGame(step.first, step.second));
         world.Advance(0.2);
-        for (auto& p : world.peers) EXPECT_EQ(MatchWorld::M(*p)._enemyList, step.enemies) << p->name;
+        for (auto& p : world.peers) {
+            EXPECT_EQ(MatchWorld::M(*p)._enemyList, step.enemies) << p->name;
+            // Even a start that names no enemy counts down: the bots take the enemy side.
+            EXPECT_TRUE(MatchWorld::M(*p).CountdownRunning) << p->name;
+        }
+    }
+}
+
+TEST(MatchNotices, AllItemsTakenBeforeTheStartOpenTheExitWithoutTheSurvivorsNotice) {
+    // The lobby characters are survivors' characters and can take items; but before the
+    // countdown ends nobody is on a side yet, so nobody is told to escape.
+    MatchWorld world;  // the start is 20 s away
+    world.Room(2);
+    Peer& sender = *world.peers.front();
+    int canEscape = 0;
+    for (auto& p : world.peers) MatchWorld::On(*p, [&](MyGameManager&) { MyGameManager::CanEscape().Add([&] { ++canEscape; }); });
+    for (const char* colour : {"Blue", "Red", "Green"})
+        MatchWorld::On(sender, [&](MyGameManager& m) { m.SendMsg(PickedUp("Ann", colour, false), 1); });
+    world.Advance(0.3);
+    EXPECT_EQ(canEscape, 2);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        MyGameManager& m = MatchWorld::M(*p);
+        ASSERT_EQ(m.CurrentTeam(), -1);
+        EXPECT_TRUE(m.canEscape);
+        EXPECT_EQ(m.topText->Text(), "<color=#FF0000>Ann</color> has picked up  item");
     }
 }
 

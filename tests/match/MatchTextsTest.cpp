@@ -17,6 +17,20 @@ TEST(FormatClock, ShowsOneSecondMoreThanIsLeft) {
     for (const auto& c : cases) EXPECT_EQ(match::FormatClock(c.seconds), c.shown) << c.seconds;
 }
 
+// The texts travel between peers and are read back from the wire, so each reads exactly so.
+TEST(MatchTexts, TheSendersLinesReadWordForWord) {
+    struct Case {
+        std::string built, reads;
+    } cases[] = {
+        {match::texts::Captured("Ann"), "<color=#FF0000>Ann</color> has been captured"},
+        {match::texts::PickedUp("Ann", "Blue", true), "<color=#FF0000>Ann</color> has picked up Blue key"},
+        {match::texts::PickedUp("Ann", "Green", false), "<color=#FF0000>Ann</color> has picked up Green item"},
+        {match::texts::kRescueStarted, "<color=#FF0000>Someone is trying to rescue Prisoners</color>"},
+        {match::texts::kReleasedAll, "released all"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.built, c.reads);
+}
+
 TEST(ReadPickUp, KeysBeforeItemsInColourOrder) {
     struct Case {
         std::string notice;

@@ -42,9 +42,15 @@ TEST(MatchLeaving, AfterAGameOverThatCameBeforeTheStartADepartureDecidesNothing)
         EXPECT_FALSE(m.GameStarted) << "the end keeps whether there was a start";
         EXPECT_EQ(MatchWorld::Winners(p), (std::vector<int>{1}));
     }
+    // An ended match never starts: past the start time the master client draws no sides.
+    world.Advance(20);
+    Peer& host = *world.peers.front();
+    EXPECT_TRUE(MatchWorld::Events(host, MyGameManager::StartGameEventCode).empty());
+    EXPECT_TRUE(host.Net().Room().IsOpen());
+    EXPECT_EQ(MatchWorld::M(host).CurrentPhase(), MyGameManager::Phase::Over);
 }
 
-enum class Leaving { BeforeTheStart, TheEnemies, TheSurvivors, TheEnemy };
+enum class Leaving { BeforeTheStart, TheEnemies, TheSurvivors, TheEnemy, OneSurvivor, OneEnemy, TheEnemiesInTheCountdown };
 
 TEST(MatchLeaving, DeparturesThatDecideTheMatch) {
     struct Case {
@@ -57,21 +63,42 @@ TEST(MatchLeaving, DeparturesThatDecideTheMatch) {
         {"the last enemy leaves a larger room", 4, Leaving::TheEnemies, {0, 0}},
         {"only enemies are left", 5, Leaving::TheSurvivors, {1, 1}},
         {"a room that started with three plays on against bots", 3, Leaving::TheEnemy, {}},
+        // Each side keeps a human: nothing is decided.
+        {"one of two survivors leaves", 4, Leaving::OneSurvivor, {}},
+        {"one of two enemies leaves", 4, Leaving::OneEnemy, {}},
+        // The match has started once the StartGame has come, before the clock runs.
+        {"the enemies leave during the countdown", 4, Leaving::TheEnemiesInTheCountdown, {0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MatchWorld world(QuickMatch());
         world.Room(c.players);
-        if (c.who != Leaving::BeforeTheStart) {
+        if (c.who == Leaving::TheEnemiesInTheCountdown) {
+            ASSERT_TRUE(world.Until(
+                [&] {
+                    return std::all_of(world.peers.begin(), world.peers.end(),
+                                       [](auto& p) { return MatchWorld::M(*p).CountdownRunning; });
+                },
+                10));
+        } else if (c.who != Leaving::BeforeTheStart) {
             ASSERT_TRUE(world.UntilRunning(10));
         }
         const std::vector<std::int32_t> enemies = MatchWorld::M(*world.peers.front())._enemyList;
         std::vector<Peer*> leaving, staying;
+        bool oneChosen = false;
         for (auto& p : world.peers) {
             const bool enemy = std::find(enemies.begin(), enemies.end(), p->Actor()) != enemies.end();
-            const bool leaves = c.who == Leaving::BeforeTheStart ? p.get() == world.peers.back().get()
-                                : c.who == Leaving::TheSurvivors ? !enemy
-                                                                 : enemy;
+            bool leaves = false;
+            switch (c.who) {
+                case Leaving::BeforeTheStart: leaves = p.get() == world.peers.back().get(); break;
+                case Leaving::TheSurvivors: leaves = !enemy; break;
+                case Leaving::TheEnemies:
+                case Leaving::TheEnemy:
+                case Leaving::TheEnemiesInTheCountdown: leaves = enemy; break;
+                case Leaving::OneSurvivor: leaves = !enemy && !oneChosen; break;
+                case Leaving::OneEnemy: leaves = enemy && !oneChosen; break;
+            }
+            oneChosen = oneChosen || leaves;
             (leaves ? leaving : staying).push_back(p.get());
         }
         ASSERT_FALSE(leaving.empty());

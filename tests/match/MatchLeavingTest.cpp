@@ -50,6 +50,33 @@ TEST(MatchLeaving, AfterAGameOverThatCameBeforeTheStartADepartureDecidesNothing)
     EXPECT_EQ(MatchWorld::M(host).CurrentPhase(), MyGameManager::Phase::Over);
 }
 
+TEST(MatchLeaving, AfterTheEndDeparturesStillStrikeOffAndRepeatTheEndButTheFirstWinnerStands) {
+    MatchWorld world(QuickMatch());
+    world.Room(4);
+    ASSERT_TRUE(world.UntilRunning(10));
+    MatchWorld::On(*world.peers.front(), [](MyGameManager& m) { m.EndGame(1); });
+    world.Advance(0.3);
+    const std::vector<std::int32_t> enemies = MatchWorld::M(*world.peers.front())._enemyList;
+    std::vector<Peer*> staying;
+    for (auto& p : world.peers) {
+        if (std::count(enemies.begin(), enemies.end(), p->Actor())) {
+            MatchWorld::On(*p, [](MyGameManager& m) { m.Quit(); });
+        } else {
+            staying.push_back(p.get());
+        }
+    }
+    world.Advance(1);
+    for (Peer* p : staying) {
+        SCOPED_TRACE(p->name);
+        MyGameManager& m = MatchWorld::M(*p);
+        EXPECT_TRUE(m.GameStarted) << "the end keeps that there was a start";
+        EXPECT_TRUE(m._enemyList.empty());
+        EXPECT_EQ(MatchWorld::Winners(*p), (std::vector<int>{1, 0, 0}));
+        EXPECT_EQ(m.Winner(), 1);
+        EXPECT_FALSE(m.Victory) << "a survivor lost to the first end";
+    }
+}
+
 enum class Leaving { BeforeTheStart, TheEnemies, TheSurvivors, TheEnemy, OneSurvivor, OneEnemy, TheEnemiesInTheCountdown };
 
 TEST(MatchLeaving, DeparturesThatDecideTheMatch) {

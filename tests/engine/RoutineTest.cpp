@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/Engine.h"
 
 namespace {
@@ -11,6 +13,7 @@ class Stepper : public platform::Component {
 public:
     std::vector<double> wokeAt;  ///< game time at each resume
     std::vector<std::int64_t> wokeInFrame;
+    std::vector<double> realAt;  ///< real time at each resume
 
     Routine WaitTwice(double seconds) {
         co_await platform::Wait(seconds);
@@ -37,6 +40,10 @@ public:
         co_await platform::NextFrame();
         Mark();  // never reached
     }
+    Routine WaitReal(double seconds) {
+        co_await platform::WaitRealtime(seconds);
+        Mark();
+    }
     Routine Fails() {
         co_await platform::NextFrame();
         throw std::runtime_error("routine went wrong");
@@ -44,6 +51,7 @@ public:
 
 private:
     void Mark() {
+        realAt.push_back(Clock().RealTime());
         wokeAt.push_back(Clock().Time());
         wokeInFrame.push_back(Clock().FrameCount());
     }
@@ -70,6 +78,15 @@ TEST_F(RoutineFixture, WaitSecondsResumesAtFirstFrameAtOrAfterTheTime) {
     Frames(31);
     EXPECT_EQ(stepper.wokeAt.size(), 2u);
     EXPECT_FALSE(h.IsRunning());
+}
+
+// Frames of a quarter second add up to the wait exactly: the frame that reaches it resumes.
+TEST_F(RoutineFixture, WaitSecondsResumesInTheFrameThatReachesTheTimeExactly) {
+    eng.Frame(0.25f);  // frame 1, at 0.25 s
+    stepper.StartRoutine(stepper.WaitTwice(0.5));
+    Frames(2, 0.25f);
+    EXPECT_EQ(stepper.wokeInFrame, (std::vector<std::int64_t>{3}));
+    EXPECT_DOUBLE_EQ(stepper.wokeAt.at(0), 0.75);
 }
 
 TEST_F(RoutineFixture, WaitZeroStillWaitsForTheNextFrame) {
@@ -122,6 +139,69 @@ TEST_F(RoutineFixture, EndWhenTheObjectIsDestroyedOrDeactivated) {
     EXPECT_GE(woke, 3u);
 }
 
+// Each of a component's routines ends with its object's deactivation or StopAllRoutines, and
+// only that component's: a routine of another component on the same object goes on.
+TEST_F(RoutineFixture, EveryRoutineOfTheComponentEndsAndOnlyItsOwn) {
+    struct Case {
+        const char* how;
+        std::function<void(Stepper&, platform::SceneObject&)> end;
+        bool othersGoOn;
+    };
+    const Case cases[] = {
+        {"StopAllRoutines", [](Stepper& s, platform::SceneObject&) { s.StopAllRoutines(); }, true},
+        {"object deactivated", [](Stepper&, platform::SceneObject& o) { o.SetActive(false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto object = eng.Scenes().CreateObject(c.how);
+        auto& mine = object->AddComponent<Stepper>();
+        auto& neighbour = object->AddComponent<Stepper>();
+        auto first = mine.StartRoutine(mine.Forever());
+        auto second = mine.StartRoutine(mine.Forever());
+        auto third = mine.StartRoutine(mine.WaitTwice(10));
+        auto other = neighbour.StartRoutine(neighbour.Forever());
+        Frames(2);
+        c.end(mine, *object);
+        EXPECT_FALSE(first.IsRunning());
+        EXPECT_FALSE(second.IsRunning());
+        EXPECT_FALSE(third.IsRunning());
+        EXPECT_EQ(other.IsRunning(), c.othersGoOn);
+        const auto woke = mine.wokeAt.size();
+        Frames(2);
+        EXPECT_EQ(mine.wokeAt.size(), woke);
+        EXPECT_EQ(neighbour.wokeAt.size(), c.othersGoOn ? 4u : 2u);
+    }
+}
+
+// Switching the component off leaves its routines running: they end with the object's
+// activation, not with the component's flag.
+TEST_F(RoutineFixture, DisablingTheComponentLeavesItsRoutinesRunning) {
+    auto h = stepper.StartRoutine(stepper.Forever());
+    Frames(1);
+    stepper.SetEnabled(false);
+    Frames(2);
+    EXPECT_TRUE(h.IsRunning());
+    EXPECT_EQ(stepper.wokeAt.size(), 3u);
+}
+
+// Removing one component ends its routines at the end of that frame, even while something (a
+// callback that captured it) keeps the component itself alive; its neighbour's go on.
+TEST_F(RoutineFixture, ADestroyedComponentsRoutinesEndWithIt) {
+    auto& neighbour = obj->AddComponent<Stepper>();
+    auto mine = stepper.StartRoutine(stepper.Forever());
+    auto other = neighbour.StartRoutine(neighbour.Forever());
+    Frames(1);
+    const auto held = stepper.shared_from_this();
+    eng.Scenes().Destroy(stepper);
+    Frames(1);
+    EXPECT_FALSE(mine.IsRunning()) << "gone with its owner as the frame ended";
+    const auto woke = stepper.wokeAt.size();
+    Frames(2);
+    EXPECT_EQ(stepper.wokeAt.size(), woke);
+    EXPECT_TRUE(other.IsRunning());
+    EXPECT_EQ(neighbour.wokeAt.size(), 4u);
+}
+
 TEST_F(RoutineFixture, RoutineOnInactiveObjectIsRefused) {
     obj->SetActive(false);
     auto h = stepper.StartRoutine(stepper.Forever());
@@ -153,6 +233,23 @@ TEST_F(RoutineFixture, GameTimeScaleSlowsWaitsButNotRealTimeWaits) {
     Frames(1);
     ASSERT_EQ(stepper.wokeAt.size(), 2u);
     EXPECT_NEAR(stepper.wokeAt[1], 1.0, 1e-4);
+}
+
+// Real-time waits keep to the real clock whatever the time scale, even when game time stands.
+TEST_F(RoutineFixture, RealTimeWaitsIgnoreTheTimeScale) {
+    for (float scale : {0.5f, 0.0f}) {
+        SCOPED_TRACE(scale);
+        stepper.wokeAt.clear();
+        stepper.realAt.clear();
+        eng.Clock().SetTimeScale(scale);
+        const double startedAt = eng.Clock().RealTime();
+        stepper.StartRoutine(stepper.WaitReal(0.5));
+        Frames(29, 1.0f / 60);
+        EXPECT_TRUE(stepper.realAt.empty());
+        Frames(2, 1.0f / 60);
+        ASSERT_EQ(stepper.realAt.size(), 1u);
+        EXPECT_NEAR(stepper.realAt[0] - startedAt, 0.5, 1.0 / 60 + 1e-6);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "platform/Camera.h"
+#include "platform/DataAsset.h"
 #include "tests/support/BareEngine.h"
 #include "tests/support/Recorder.h"
 
@@ -22,6 +23,7 @@ public:
     std::string label = nextLabel;
     std::function<void(Probe&)> onStart;
     std::function<void(Probe&)> onFrame;
+    std::function<void(Probe&)> onDestroy;
 
 protected:
     void OnCreate() override { Note("create"); }
@@ -36,7 +38,10 @@ protected:
     }
     void OnLateFrame() override { Note("late"); }
     void OnDisable() override { Note("disable"); }
-    void OnDestroy() override { Note("destroy"); }
+    void OnDestroy() override {
+        Note("destroy");
+        if (onDestroy) onDestroy(*this);
+    }
 
 private:
     void Note(const std::string& hook) {
@@ -53,6 +58,18 @@ public:
 protected:
     void OnCreate() override { seenAtCreate = configured; }
 };
+
+// Notes what it hears of the app's pause and focus.
+class AppWatcher : public Component {
+public:
+    std::vector<std::string> heard;
+
+protected:
+    void OnApplicationPause(bool paused) override { heard.push_back(paused ? "pause" : "resume"); }
+    void OnApplicationFocus(bool focused) override { heard.push_back(focused ? "focus" : "blur"); }
+};
+
+class Asset : public platform::DataAsset {};
 
 class Thrower : public Component {
 protected:
@@ -263,11 +280,16 @@ TEST_F(Fixture, DestroyingAParentTakesItsChildren) {
     auto child = eng->Scenes().CreateObject("child");
     child->SetParent(parent);
     AddProbe(*child, "child");
+    // As its object goes, each component's OnDestroy finds only the ones not yet gone.
+    std::vector<std::size_t> listed;
+    for (const char* label : {"first", "second"})
+        AddProbe(*parent, label).onDestroy = [&](Probe& self) { listed.push_back(self.Object().ComponentList().size()); };
     eng->Frame();
     eng->Scenes().Destroy(*parent);
     eng->Frame();
     EXPECT_FALSE(child);
     EXPECT_EQ(rec.Count("child:destroy"), 1u);
+    EXPECT_EQ(listed, (std::vector<std::size_t>{2, 1}));
 }
 
 TEST_F(Fixture, DeactivationDisablesTreeAndReactivationDoesNotRestart) {
@@ -298,6 +320,12 @@ TEST_F(Fixture, TemplateFieldsAreSetBeforeCreation) {
     ASSERT_TRUE(made);
     EXPECT_EQ(made->Position(), (platform::Vec3{1, 2, 3}));
     EXPECT_EQ(made->GetComponent<ConfiguredAtBuild>()->seenAtCreate, 7);
+    // What the caller prepares (a networked object's identity) is in place before creation too.
+    auto prepared = eng->Scenes().Instantiate("Configured", {}, {}, [](SceneObject& o) {
+        o.GetComponent<ConfiguredAtBuild>()->configured = 9;
+    });
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->GetComponent<ConfiguredAtBuild>()->seenAtCreate, 9);
 }
 
 TEST_F(Fixture, CloneRebuildsFromTemplateUnderNewParent) {
@@ -307,9 +335,16 @@ TEST_F(Fixture, CloneRebuildsFromTemplateUnderNewParent) {
     auto original = eng->Scenes().Instantiate("Line", {}, {});
     original->SetName("line template");
     original->SetActive(false);
+    original->SetLayer(5);
+    original->SetLocalPosition({0, 40, 0});
+    original->SetLocalRotation(platform::Quat::Euler(0, 90, 0));
+    panel->SetPosition({100, 0, 0});
     auto copy = eng->Scenes().Clone(*original, panel);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->Name(), "line template");
+    EXPECT_EQ(copy->Layer(), 5);
+    EXPECT_EQ(copy->LocalPosition(), (platform::Vec3{0, 40, 0})) << "the local pose, now under the panel";
+    EXPECT_LT(platform::Angle(copy->LocalRotation(), original->LocalRotation()), 0.01f);
     EXPECT_EQ(copy->Parent(), panel);
     EXPECT_FALSE(copy->ActiveSelf());
     EXPECT_EQ(copy->GetComponent<ConfiguredAtBuild>()->seenAtCreate, 3);
@@ -324,6 +359,8 @@ TEST_F(Fixture, FailingHookIsLoggedAndOthersRun) {
     eng->Frame();
     EXPECT_EQ(rec.Count("a:frame"), 2u);
     EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "broken frame hook"), 2u);
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "OnFrame on a"), 2u)
+        << "the line says which hook failed, and where";
 }
 
 TEST_F(Fixture, StaleHandleIsAbsentAndReachingThroughItIsLogged) {
@@ -359,18 +396,37 @@ TEST_F(Fixture, BadNamesLogAnErrorAndChangeNothing) {
 
     EXPECT_FALSE(eng->Scenes().Instantiate("NoSuchTemplate", {}, {}));
     eng->Scenes().LoadScene(7);
+    eng->Scenes().LoadScene("Nowhere");
     eng->Frame();
 
     EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "NoSuchTemplate"), 1u);
     EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "scene number 7"), 1u);
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "Nowhere"), 1u);
     EXPECT_EQ(eng->Scenes().ActiveSceneIndex(), 0);
     EXPECT_EQ(eng->Scenes().RootObjects().size(), before);
     EXPECT_TRUE(eng->Scenes().FindByName("start marker"));
 }
 
+// A game that adds a scene again under a number it used replaces the old one.
+TEST_F(Fixture, ASceneAddedAgainUnderItsNumberReplacesTheOld) {
+    catalog->AddScene(1, "Old", [](platform::Engine& e) { e.Scenes().CreateObject("old"); });
+    catalog->AddScene(0, "Start", [](platform::Engine&) {});
+    catalog->AddScene(1, "Match", [](platform::Engine& e) { e.Scenes().CreateObject("new"); });
+    Boot();
+    EXPECT_EQ(eng->Scenes().SceneCount(), 2);
+    ASSERT_TRUE(eng->LoadSceneNow(1));
+    EXPECT_EQ(eng->Scenes().ActiveSceneName(), "Match");
+    EXPECT_TRUE(eng->Scenes().FindByName("new"));
+    EXPECT_FALSE(eng->Scenes().FindByName("old"));
+}
+
 TEST_F(Fixture, SceneLoadReplacesObjectsButKeepsMarkedOnes) {
+    int matchBuilds = 0;
     catalog->AddScene(0, "Start", [](platform::Engine& e) { e.Scenes().CreateObject("in start"); });
-    catalog->AddScene(1, "Match", [](platform::Engine& e) { e.Scenes().CreateObject("in match"); });
+    catalog->AddScene(1, "Match", [&matchBuilds](platform::Engine& e) {
+        ++matchBuilds;
+        e.Scenes().CreateObject("in match");
+    });
     Boot();
     eng->LoadSceneNow(0);
     auto kept = eng->Scenes().CreateObject("kept");
@@ -392,6 +448,13 @@ TEST_F(Fixture, SceneLoadReplacesObjectsButKeepsMarkedOnes) {
     EXPECT_TRUE(eng->Scenes().FindByName("in match"));
     EXPECT_EQ(eng->Scenes().ActiveSceneIndex(), 1);
     EXPECT_EQ(eng->Scenes().ActiveSceneName(), "Match");
+
+    // One load for one request: what the match made since stays in the frames after it.
+    auto madeInMatch = eng->Scenes().CreateObject("made in match");
+    eng->Frame();
+    eng->Frame();
+    EXPECT_TRUE(madeInMatch);
+    EXPECT_EQ(matchBuilds, 1);
 }
 
 TEST_F(Fixture, LookupsByTagTypeAndChildren) {
@@ -414,6 +477,17 @@ TEST_F(Fixture, LookupsByTagTypeAndChildren) {
     EXPECT_TRUE(a->GetComponentInChildren<Probe>());
     EXPECT_FALSE(a->GetComponent<Probe>());
     EXPECT_EQ(child->GetComponentInParent<Probe>(), child->GetComponent<Probe>());
+    // Below an inactive parent an object is inactive too, whatever its own flag.
+    a->SetActive(false);
+    EXPECT_FALSE(child->GetComponentInChildren<Probe>());
+    EXPECT_TRUE(child->GetComponentInChildren<Probe>(true));
+    a->SetActive(true);
+    auto holder = eng->Scenes().CreateObject("holder");
+    eng->Scenes().CreateObject("Door frame")->SetParent(holder);
+    auto door = eng->Scenes().CreateObject("Door");
+    door->SetParent(holder);
+    EXPECT_EQ(holder->FindChild("Door"), door) << "a child is found by its whole name";
+    EXPECT_FALSE(holder->FindChild("Do"));
     EXPECT_EQ(eng->Scenes().FindComponentsOfType<Probe>().size(), 1u);
     EXPECT_EQ(eng->Scenes().FindComponentsOfType<Probe>(true).size(), 2u);
     EXPECT_EQ(eng->Scenes().FindActiveComponent<Probe>()->label, "child");
@@ -530,12 +604,101 @@ TEST_F(Fixture, WorldAndLocalFramesFollowTheParent) {
     parent->SetRotation(platform::Quat::Euler(0, 90, 0));
     auto child = eng->Scenes().CreateObject("child");
     child->SetPosition({10, 0, 5});
+    const platform::Quat facing = platform::Quat::Euler(0, 30, 0);
+    child->SetRotation(facing);
     child->SetParent(parent, true);
     EXPECT_NEAR(child->Position().z, 5, 1e-4);
+    EXPECT_LT(platform::Angle(child->Rotation(), facing), 0.01f) << "it still faces the same way";
     EXPECT_NEAR(child->LocalPosition().x, -5, 1e-4) << "a quarter turn maps world +z to local -x";
     parent->SetPosition({0, 0, 0});
     EXPECT_NEAR(child->Position().x, 0, 1e-4);
     EXPECT_NEAR(child->Position().z, 5, 1e-4);
+}
+
+// Removing one component: it is told at the end of the frame, its handle turns absent and its
+// object's lists leave it out at once; the object and its other components go on.
+TEST_F(Fixture, DestroyingOneComponentLeavesItsObjectAndTheOthers) {
+    Boot();
+    auto o = eng->Scenes().CreateObject("o");
+    auto& doomed = AddProbe(*o, "doomed");
+    AddProbe(*o, "kept");
+    o->AddComponent<Marker>();
+    eng->Frame();
+    Handle<Probe> handle(&doomed);
+    auto held = doomed.shared_from_this();  // as a callback that captured it would
+    rec.Clear();
+    eng->Scenes().Destroy(doomed);
+    EXPECT_EQ(o->ComponentList().size(), 3u) << "still there until the end of the frame";
+    eng->Frame();
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"doomed:frame", "kept:frame", "doomed:late", "kept:late",
+                                                      "doomed:disable", "doomed:destroy"}));
+    EXPECT_FALSE(held->IsActiveAndEnabled());
+    held.reset();
+    EXPECT_FALSE(handle) << "the scene let go of it";
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->ComponentList().size(), 2u);
+    EXPECT_EQ(o->GetComponent<Probe>()->label, "kept");
+    rec.Clear();
+    eng->Frame();
+    EXPECT_EQ(rec.entries, (std::vector<std::string>{"kept:frame", "kept:late"}));
+}
+
+// Whatever is destroyed in this frame is no longer live: it leaves the root list and the search
+// by type at once, and nothing can be added to it.
+TEST_F(Fixture, ADestroyedObjectLeavesRootsAndTypeSearchAtOnceAndTakesNoComponent) {
+    Boot();
+    auto kept = eng->Scenes().CreateObject("kept");
+    AddProbe(*kept, "kept");
+    auto doomed = eng->Scenes().CreateObject("doomed");
+    AddProbe(*doomed, "doomed");
+    eng->Scenes().Destroy(*doomed);
+    const auto roots = eng->Scenes().RootObjects();
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(roots[0], kept);
+    EXPECT_EQ(eng->Scenes().FindComponentsOfType<Probe>(true).size(), 1u);
+
+    rec.Clear();
+    AddProbe(*doomed, "late");
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "cannot add a component to doomed"), 1u);
+    EXPECT_EQ(doomed->GetComponents<Probe>().size(), 1u) << "the refused component is not attached";
+    eng->Frame();
+    EXPECT_EQ(rec.Count("late:create"), 0u);
+}
+
+// An asset is listed once however often it is registered, and only while something holds it.
+TEST_F(Fixture, AnAssetIsFoundOnceAndOnlyWhileHeld) {
+    Boot();
+    auto asset = std::make_shared<Asset>();
+    auto other = std::make_shared<Asset>();
+    eng->Scenes().RegisterAsset(asset);
+    eng->Scenes().RegisterAsset(other);
+    eng->Scenes().RegisterAsset(asset);
+    EXPECT_EQ(eng->Scenes().FindAssetsOfType<Asset>(), (std::vector<std::shared_ptr<Asset>>{asset, other}));
+    other.reset();
+    EXPECT_EQ(eng->Scenes().FindAssetsOfType<Asset>(), (std::vector<std::shared_ptr<Asset>>{asset}));
+}
+
+// The device's pause and focus reach every running component at once, one call per change; a
+// repeat of the present state, or a switched-off component, hears nothing.
+TEST_F(Fixture, PauseAndFocusReachRunningComponentsOncePerChange) {
+    Boot();
+    auto& on = eng->Scenes().CreateObject("on")->AddComponent<AppWatcher>();
+    auto& off = eng->Scenes().CreateObject("off")->AddComponent<AppWatcher>();
+    eng->Frame();
+    off.SetEnabled(false);
+    eng->SetApplicationFocused(true);  // focused from the start
+    eng->SetApplicationPaused(false);
+    eng->SetApplicationPaused(true);
+    eng->SetApplicationPaused(true);
+    EXPECT_TRUE(eng->ApplicationPaused());
+    eng->SetApplicationFocused(false);
+    eng->SetApplicationFocused(false);
+    eng->SetApplicationFocused(true);
+    eng->SetApplicationPaused(false);
+    EXPECT_EQ(on.heard, (std::vector<std::string>{"pause", "blur", "focus", "resume"}));
+    EXPECT_TRUE(off.heard.empty());
+    EXPECT_FALSE(eng->ApplicationPaused());
+    EXPECT_TRUE(eng->ApplicationFocused());
 }
 
 TEST_F(Fixture, AnObjectCannotBecomeAChildOfItsOwnDescendant) {

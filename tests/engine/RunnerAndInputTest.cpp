@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/Engine.h"
+#include "engine/RealtimeRunner.h"
 #include "engine/VirtualRunner.h"
 
 namespace {
@@ -68,6 +73,13 @@ TEST(HeadlessInput, AHeldKeyGoesDownOnceAndStaysHeldUntilReleased) {
     eng.Frame();
     EXPECT_EQ(w.shift, "-DHHH--");
     EXPECT_EQ(w.p, "-D----") << "a press is never held";
+
+    // Held and let go before the frame came: it goes down once, as a press does, and is not held.
+    eng.Input().Hold(platform::KeyCode::LeftShift);
+    eng.Input().Release(platform::KeyCode::LeftShift);
+    eng.Frame();
+    eng.Frame();
+    EXPECT_EQ(w.shift, "-DHHH--D-");
 }
 
 TEST(HeadlessInput, EachAxisKeepsItsOwnLatestValue) {
@@ -79,6 +91,83 @@ TEST(HeadlessInput, EachAxisKeepsItsOwnLatestValue) {
     EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), -0.25f);
     EXPECT_FLOAT_EQ(input.GetAxis("Vert"), 0.0f) << "a name is matched whole";
     EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 0.0f) << "an axis never set reads 0";
+}
+
+// Reports each of its frames under its engine's name.
+class FrameNoter : public platform::Component {
+public:
+    std::vector<std::string>* into = nullptr;
+    std::string name;
+    /// Asks its app to quit in this frame of its engine (0: never).
+    std::int64_t quitInFrame = 0;
+
+protected:
+    void OnFrame() override {
+        if (into) into->push_back(name);
+        if (Clock().FrameCount() == quitInFrame) App().Quit();
+    }
+};
+
+FrameNoter& AddNoter(engine::Engine& eng, std::vector<std::string>& into, std::string name) {
+    auto& noter = eng.Scenes().CreateObject(name)->AddComponent<FrameNoter>();
+    noter.into = &into;
+    noter.name = std::move(name);
+    return noter;
+}
+
+TEST(VirtualRunner, EnginesDueAtTheSameTimeRunInTheOrderTheyWereAdded) {
+    engine::Engine first, second;
+    std::vector<std::string> frames;
+    AddNoter(second, frames, "second");
+    AddNoter(first, frames, "first");
+    engine::VirtualRunner runner;
+    runner.Add(first);
+    runner.Add(second);
+    runner.Advance(2.5 / 60);
+    EXPECT_EQ(frames, (std::vector<std::string>{"first", "second", "first", "second", "first", "second"}));
+}
+
+// An engine whose app asked to quit runs no further frame while the others go on; the run ends
+// once every one has asked.
+TEST(RealtimeRunner, AnEngineThatQuitRunsNoMoreFramesAndTheRunEndsWhenAllHave) {
+    engine::Engine quitter, stayer;
+    quitter.Clock().SetTargetFrameRate(200);
+    stayer.Clock().SetTargetFrameRate(200);
+    std::vector<std::string> frames;
+    AddNoter(quitter, frames, "quitter").quitInFrame = 3;
+    AddNoter(stayer, frames, "stayer").quitInFrame = 12;
+    engine::RealtimeRunner runner;
+    runner.Add(quitter);
+    runner.Add(stayer);
+    runner.Run(30.0);  // a limit that only a broken run reaches
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "quitter"), 3);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "stayer"), 12);
+}
+
+// Game time follows the time scale, which never runs backwards; real time and the unscaled frame
+// length ignore it; a frame rate that is not positive means the default 60.
+TEST(Engine, TheClockScalesGameTimeOnlyAndRefusesNonsense) {
+    engine::Engine eng;
+    eng.Clock().SetTimeScale(2);
+    eng.Frame(0.1f);
+    EXPECT_FLOAT_EQ(eng.Clock().DeltaTime(), 0.2f);
+    EXPECT_FLOAT_EQ(eng.Clock().UnscaledDeltaTime(), 0.1f);
+    EXPECT_NEAR(eng.Clock().Time(), 0.2, 1e-6);
+    EXPECT_NEAR(eng.Clock().RealTime(), 0.1, 1e-6);
+
+    eng.Clock().SetTimeScale(-1);
+    EXPECT_EQ(eng.Clock().TimeScale(), 0.0f) << "a negative scale stops game time";
+    eng.Frame(0.1f);
+    EXPECT_EQ(eng.Clock().DeltaTime(), 0.0f);
+    EXPECT_NEAR(eng.Clock().Time(), 0.2, 1e-6);
+    EXPECT_NEAR(eng.Clock().RealTime(), 0.2, 1e-6);
+
+    for (int fps : {0, -30}) {
+        eng.Clock().SetTargetFrameRate(fps);
+        EXPECT_EQ(eng.Clock().TargetFrameRate(), 60) << fps;
+    }
+    eng.Clock().SetTargetFrameRate(25);
+    EXPECT_EQ(eng.Clock().TargetFrameRate(), 25);
 }
 
 TEST(VirtualRunner, EnginesRunAtTheirOwnRatesInTimeOrder) {
@@ -113,6 +202,12 @@ TEST(Engine, PeerStaticsAreSeparatePerEngine) {
     {
         platform::CurrentEngineScope scope(a);
         EXPECT_EQ(platform::PeerStatic<Counter>().value, 5);
+        EXPECT_EQ(&platform::CurrentEngine(), &a);
+        {
+            // One peer's work inside another's (a frame of b run from a's hook): a is current again after.
+            platform::CurrentEngineScope inner(b);
+            EXPECT_EQ(&platform::CurrentEngine(), &b);
+        }
         EXPECT_EQ(&platform::CurrentEngine(), &a);
     }
     EXPECT_FALSE(platform::HasCurrentEngine());

@@ -70,6 +70,21 @@ TEST_F(SaveStoreFixture, ANameThatIsNotAPlainFileNameIsRefused) {
     }
     EXPECT_FALSE(fs::exists(profile.Path().parent_path() / "outside.json"));
     EXPECT_TRUE(saves.SaveText("Camp 2_b-c.d", "k", "v")) << "letters, digits, spaces, _ - and . are plain";
+    EXPECT_TRUE(saves.SaveText(std::string(64, 'n'), "k", "v")) << "64 characters are the longest name";
+    EXPECT_FALSE(saves.SaveText(std::string(65, 'n'), "k", "v"));
+    EXPECT_EQ(log.Count(RecordingLog::Level::Error, "is not a save file name"), refused + 1);
+}
+
+// A game deletes an old save it cannot read, then saves afresh: nothing is left to set aside.
+TEST_F(SaveStoreFixture, AnUnreadableFileDeletedAndSavedAgainIsWrittenCleanly) {
+    fs::create_directories(FileOf("Camp").parent_path());
+    std::ofstream(FileOf("Camp")) << "not json";
+    engine::FileSaveStore saves(profile.Path(), &log);
+    EXPECT_FALSE(saves.KeyExists("Camp", "level"));
+    saves.DeleteFile("Camp");
+    EXPECT_TRUE(saves.SaveText("Camp", "level", "1"));
+    EXPECT_EQ(engine::FileSaveStore(profile.Path(), &log).LoadText("Camp", "level"), "1");
+    EXPECT_EQ(log.Count(RecordingLog::Level::Error), 1u) << "only the unreadable file was reported";
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ TEST_F(SettingsFixture, ValuesSurviveAReopenWithTheirTypes) {
     EXPECT_FALSE(s.HasKey("gone"));
     EXPECT_EQ(s.GetInt("missing", 42), 42);
     EXPECT_EQ(s.GetInt("UserName", -1), -1) << "a text is not read as a number";
+    EXPECT_EQ(s.GetFloat("gameOpenCounter", -1), -1) << "a whole number is not read as a float";
+    EXPECT_EQ(s.GetInt("volume", -1), -1) << "nor a float as a whole number";
 }
 
 TEST_F(SettingsFixture, AWriteCutOffHalfwayLeavesThePreviousFileWhole) {
@@ -212,6 +214,11 @@ TEST_F(SettingsFixture, TheEngineWritesChangedSettingsAsTheFrameEnds) {
     eng.Settings().DeleteKey("gameOpenCounter");
     eng.Frame(1.0f / 60);
     EXPECT_FALSE(engine::FileSettings(file, &log).HasKey("gameOpenCounter")) << "a deleted key is a change too";
+    eng.Settings().SetString("UserName", "Ann");
+    eng.Frame(1.0f / 60);
+    eng.Settings().DeleteAll();
+    eng.Frame(1.0f / 60);
+    EXPECT_FALSE(engine::FileSettings(file, &log).HasKey("UserName")) << "and so is deleting them all";
 }
 
 }  // namespace

@@ -29,4 +29,15 @@ TEST(RecordingLog, TheSwitchSilencesTheSinkOnlyAndTheRecordSeesPastIt) {
     EXPECT_EQ(log.SuppressedWhileOff(), 1u);
 }
 
+TEST(RecordingLog, AtItsCapacityTheOldestLinesGoAndTheTotalsKeepCounting) {
+    engine::RecordingLog log;
+    log.SetCapacity(4);
+    for (int i = 1; i <= 6; ++i) log.Error("line " + std::to_string(i));
+    std::vector<std::string> kept;
+    for (const auto& line : log.Lines()) kept.push_back(line.text);
+    EXPECT_EQ(kept, (std::vector<std::string>{"line 3", "line 4", "line 5", "line 6"}));
+    EXPECT_EQ(log.Total(Level::Error), 6u);
+    EXPECT_EQ(log.Count(Level::Info), 0u);
+}
+
 }  // namespace

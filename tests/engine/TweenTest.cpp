@@ -48,7 +48,8 @@ struct PaceCase {
 };
 
 TEST(Tween, TurnsEvenlyOverGameTimeAndCallsBackOnceAtTheEnd) {
-    for (const PaceCase c : {PaceCase{60, 1}, PaceCase{10, 1}, PaceCase{60, 0.5f}}) {
+    // At 50 frames a second the frame times summed fall a hair short of the turn's time.
+    for (const PaceCase c : {PaceCase{60, 1}, PaceCase{10, 1}, PaceCase{50, 1}, PaceCase{60, 0.5f}}) {
         SCOPED_TRACE("fps " + std::to_string(c.fps) + ", time scale " + std::to_string(c.timeScale));
         TweenWorld w;
         w.eng->Clock().SetTimeScale(c.timeScale);
@@ -84,6 +85,23 @@ TEST(Tween, TurnsAtTheSameTimeAddUp) {
     w.Frames(12, 1 / 60.f);  // 0.7 s
     EXPECT_EQ(done, (std::vector<std::string>{"first", "second"}));
     EXPECT_NEAR(std::fabs(w.Turned()), 180, 1e-2f) << "half a turn in all";
+    w.errors.Check();
+}
+
+// A callback that starts the next turn, as a door that swings back does: the new turn begins in
+// the next frame, not in the one the first ended in.
+TEST(Tween, ATurnStartedFromACallbackBeginsInTheNextFrame) {
+    TweenWorld w;
+    int backCalls = 0;
+    w.tween->RotateAroundLocalUp(90, 0.5f, [&] { w.tween->RotateAroundLocalUp(-90, 0.5f, [&] { ++backCalls; }); });
+    w.Frames(30, 1 / 60.f);
+    EXPECT_NEAR(w.Turned(), 90, 1e-3f) << "the turn back has not moved yet";
+    EXPECT_EQ(w.tween->Running(), 1);
+    w.Frames(29, 1 / 60.f);
+    EXPECT_EQ(backCalls, 0);
+    w.Frames(1, 1 / 60.f);
+    EXPECT_EQ(backCalls, 1);
+    EXPECT_NEAR(w.Turned(), 0, 1e-3f);
     w.errors.Check();
 }
 

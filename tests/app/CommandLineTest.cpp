@@ -272,6 +272,21 @@ TEST(CommandLine, TheLogShowsEveryPeersLinesFromTheChosenLevelWhereAsked) {
     }
 }
 
+// The game's rich text keeps its colours only where asked: always with --color always, never
+// with --color never, and by default only on a terminal, which a captured stdout is not.
+TEST(CommandLine, TheGamesColoursReachTheOutputOnlyWhereAsked) {
+    // Seed 23's short match has notices and feed lines that name players in colour.
+    for (const auto& [colour, coloured] : {std::pair{"always", true}, std::pair{"never", false}, std::pair{"auto", false}}) {
+        const Outcome run = Chase({"sim", "--seed", "23", "--color", colour});
+        ASSERT_EQ(run.status, 0) << colour << run.err;
+        EXPECT_NE(run.out.find("feed   "), std::string::npos) << colour << run.out;
+        EXPECT_EQ(run.out.find("\x1b[38;2;255;0;0m") != std::string::npos, coloured) << colour << run.out;
+        if (!coloured) {
+            EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << colour << run.out;
+        }
+    }
+}
+
 TEST(CommandLine, HelpListsTheOptionsAndSucceeds) {
     const Outcome run = Chase({"sim", "--help"});
     EXPECT_EQ(run.status, 0);
@@ -350,6 +365,16 @@ TEST(CommandLine, SeveralMatchesPrintTheSameWhateverTheNumberOfJobs) {
         if (const auto j = nlohmann::json::parse(line); j.at("kind") == "match") marked.push_back(j.at("seed"));
     EXPECT_EQ(printed, (std::vector<std::uint64_t>{3, 4, 5}));
     EXPECT_EQ(marked, printed);
+    // Each mark is followed by its own match's lines, all of them, as a run of that seed alone
+    // traces it: a reader who cuts the file at the marks gets each match whole.
+    const auto alone = dir.File("trace-alone.jsonl");
+    ASSERT_EQ(Chase({"sim", "--seed", "4", "--json", "--trace", alone.string(), "--set", "enemyAiSpeed=5"}).status, 0);
+    const std::string mark4 = "{\"kind\":\"match\",\"seed\":4}\n", mark5 = "{\"kind\":\"match\",\"seed\":5}\n";
+    EXPECT_EQ(one.trace.rfind("{\"kind\":\"match\",\"seed\":3}\n", 0), 0u) << "the file does not begin with the first mark";
+    const auto from = one.trace.find(mark4), to = one.trace.find(mark5);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+    EXPECT_TRUE(one.trace.substr(from + mark4.size(), to - from - mark4.size()) == ReadFile(alone))
+        << "the lines after seed 4's mark are not its match";
 }
 
 TEST(CommandLine, SeveralMatchesEndWithATableOfResults) {
@@ -380,6 +405,8 @@ TEST(CommandLine, SeveralMatchesEndWithATableOfResults) {
 
     const Outcome run = Chase({"sim", "--seed", "1", "--matches", "2", "--jobs", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
+    // Printed to no terminal: no progress line rewrites itself into the output.
+    EXPECT_EQ(run.out.find_first_of("\r\x1b"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("2 matches, seeds 1 to 2"), std::string::npos) << run.out;
     EXPECT_TRUE(std::regex_search(run.out, std::regex(row("survivors", wins[0])))) << row("survivors", wins[0]) << run.out;
     EXPECT_TRUE(std::regex_search(run.out, std::regex(row("enemy side", wins[1])))) << row("enemy side", wins[1]) << run.out;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -300,6 +301,57 @@ TEST(MatchSimulation, TheSummaryCountsTheKeysItemsCapturesAndReleasesOfTheMatch)
     EXPECT_EQ(summary.captures, 2);
     EXPECT_EQ(summary.releases, 1);
     EXPECT_EQ(summary.reason, "clock");
+}
+
+// Shows a notice, shows it again while it is still up, adds one feed line, and then, in one
+// frame, ends the match and raises a capture and a release behind the game-over.
+class ShowsThenEnds : public platform::Component {
+protected:
+    void OnFrame() override {
+        auto* manager = match::MyGameManager::Existing();
+        if (!manager || !manager->isGameRunning) return;
+        if (!since_) since_ = Clock().Time();
+        const double t = Clock().Time() - *since_;
+        if (step_ == 0) {
+            manager->SendMsg("a notice", 1);
+            manager->SendMsg("a feed line", 0);
+            ++step_;
+        } else if (step_ == 1 && t >= 1) {
+            // Within the two seconds the first one stays up: the same text, shown anew.
+            manager->SendMsg("a notice", 1);
+            ++step_;
+        } else if (step_ == 2 && t >= 5) {
+            manager->EndGame(match::kSurvivorSide);
+            manager->AddPrisoner("Dee");
+            manager->Release();
+            ++step_;
+        }
+    }
+
+private:
+    std::optional<double> since_;
+    int step_ = 0;
+};
+
+// The watcher hears each notice each time it is shown, each feed line once, and the summary
+// counts the match up to its first game-over: what arrives behind it is no part of the match.
+TEST(MatchSimulation, EachNoticeIsReportedAsShownEachFeedLineOnceAndNothingAfterTheEndCounts) {
+    content::MatchSceneValues values;
+    values.maxPlayers = 1;
+    values.gameSeconds = 30;
+    RecordingWatcher watcher;
+    SimulationSettings settings;
+    settings.onMatchScene = [](engine::Engine& engine, int) {
+        engine.Scenes().CreateObject("Shower")->AddComponent<ShowsThenEnds>();
+    };
+    const MatchSummary summary = Play(settings, watcher, content::MakeGameCatalog(content::DefaultMap(), values));
+    EXPECT_EQ(watcher.notices, (std::vector<std::string>{"a notice", "a notice"}));
+    EXPECT_EQ(watcher.feed, std::vector<std::string>{"a feed line"});
+    EXPECT_EQ(summary.winner, match::kSurvivorSide);
+    EXPECT_EQ(summary.reason, "escape");
+    EXPECT_NEAR(summary.matchSeconds, 5, 0.5);
+    EXPECT_EQ(summary.captures, 0);
+    EXPECT_EQ(summary.releases, 0);
 }
 
 }  // namespace

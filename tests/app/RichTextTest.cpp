@@ -40,6 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A name that carries terminal control sequences cannot drive the terminal.
         Case{"ControlCharactersDropped", "<color=#FF0000>\x1b[2JEve\a</color> has been captured", false,
              "[2JEve has been captured"},
+        Case{"DeleteDropped", "<color=#FF0000>Ev\x7f" "e</color> has been captured", false, "Eve has been captured"},
         Case{"ControlCharactersDroppedAfterAnUnfinishedTag", "tail <\x1b]0;title\a", false, "tail <]0;title"}));
 
 }  // namespace

@@ -23,6 +23,24 @@ TEST(TerminalReport, ALineAsideClearsTheProgressLineAndDrawsItAgainBelow) {
               "\r\x1b[Kclock 00:03");
 }
 
+// A notice or feed line printed while the progress line shows goes above it, never glued to
+// its end, and the progress line comes back under it.
+TEST(TerminalReport, AMatchLineClearsTheProgressLineAndDrawsItAgainBelow) {
+    std::ostringstream screen;
+    app::TerminalReport::Style style;
+    style.progress = true;
+    app::TerminalReport report(screen, screen, style);
+    report.OnClock("08:20");
+    report.OnNotice("<color=#FF0000>Ann</color> has picked up Blue key");
+    report.OnFeedLine("Bo has been captured");
+    EXPECT_EQ(screen.str(),
+              "\r\x1b[Kclock 08:20"
+              "\r\x1b[K08:20  notice Ann has picked up Blue key\n"
+              "\r\x1b[Kclock 08:20"
+              "\r\x1b[K08:20  feed   Bo has been captured\n"
+              "\r\x1b[Kclock 08:20");
+}
+
 // Off a terminal there is no progress line: each notice and feed line carries the clock it came
 // at, the start names the hunters, and the end says who won and the match's counts.
 TEST(TerminalReport, PrintsEachLineWithItsClockAndEndsWithTheOutcome) {

@@ -249,4 +249,28 @@ TEST(SimulatedPlayers, DeparturesThatCannotHappenAreRefused) {
     }
 }
 
+// Who goes is named by the room's actor number, not by the order the players pressed play: on
+// a jittery link the third to press may be the second the room lets in.
+TEST(SimulatedPlayers, ALeaveAndACrashGoToThePlayersTheRoomNumberedSo) {
+    SimulationSettings settings;
+    settings.seed = 1;
+    settings.peers = 3;
+    settings.jitterSeconds = 3;
+    settings.leaves = {{2, 4}};
+    settings.crashes = {{3, 5}};
+    const Played played = Play(settings);
+    std::map<int, std::string> nickOf;
+    for (const auto& j : played.trace)
+        if (j.at("kind") == "join") nickOf[j.at("actor").get<int>()] = j.at("nick");
+    // The seed's draws let the third player in second; with another order this proves nothing.
+    ASSERT_TRUE(nickOf[2].starts_with("Player3####")) << nickOf[2] << "; pick another seed";
+    std::vector<int> goneBeforeTheEnd;
+    const double over = played.First("event", kGameOver);
+    for (const auto& j : played.trace)
+        if (j.at("kind") == "leave" && j.at("t").get<double>() < over) goneBeforeTheEnd.push_back(j.at("actor"));
+    // Actor 2 quits at 4 s; actor 3 falls silent at 5 s and goes after the room's time-out.
+    EXPECT_EQ(goneBeforeTheEnd, (std::vector<int>{2, 3}));
+    EXPECT_GT(played.LeaveOf(3), played.First("event", kStartGame) + kCountdown + 5 + 10 - 0.5);
+}
+
 }  // namespace

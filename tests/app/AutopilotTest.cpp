@@ -24,6 +24,7 @@ namespace {
 
 using match::MyGameManager;
 using matchtest::MatchWorld;
+using platform::SceneObject;
 using platform::Vec3;
 using survivortest::SurvivorWorld;
 
@@ -91,6 +92,27 @@ TEST(Autopilot, ASurvivorOpensOnlyTheDoorOfAHeldKeyAndCollectsTheItemBehindIt) {
     EXPECT_FALSE(DoorOpen(w.P(0), "GreenDoor"));
 }
 
+// Of the items it knows, the nearest is collected first.
+TEST(Autopilot, ASurvivorCollectsTheNearestOfTheItemsItSeesFirst) {
+    SurvivorWorld w(2);
+    for (const auto& key : w.P(0).engine->Scenes().FindWithTag("Key"))
+        MatchWorld::On(w.P(0), [&](MyGameManager&) { w.P(0).Net().Destroy(*key); });
+    w.Put(1, {-9, 0, -6});
+    // The blue item 3 units east of the survivor on the open floor, the red one 6 units west.
+    for (const auto& [colour, at] : {std::pair{1, Vec3{-6, 0, -6}}, std::pair{2, Vec3{-15, 0, -6}}})
+        w.On(0, [&, colour = colour, at = at] {
+            SceneObject* item = w.PickUp(0, "Item", colour);
+            ASSERT_NE(item, nullptr);
+            item->SetPosition(at);
+            item->GetComponent<platform::TransformSync>()->Teleport();
+        });
+    w.Advance(0.5);
+    Pilot(w.P(1), false);
+    ASSERT_TRUE(w.Until([&] { return Label(w.P(0), "Items") == "Items : 1/3"; }, 30)) << Label(w.P(0), "Items");
+    EXPECT_EQ(w.PickUp(0, "Item", 1), nullptr) << "the nearer one is still there";
+    EXPECT_NE(w.PickUp(0, "Item", 2), nullptr) << "the further one went first";
+}
+
 TEST(Autopilot, ASurvivorFreesThePrisonersItSeesAtTheCageKey) {
     SurvivorWorld w(3);
     // Peer 3's survivor sits in the cage as its capture leaves it.
@@ -138,6 +160,26 @@ TEST(Autopilot, ASurvivorThrowsAtAHunterCloseInFront) {
     Pilot(survivor);
     EXPECT_TRUE(w.Until([&] { return w.On<enemy::EnemyHealth>(*w.owner).IsHurt(); }, 3));
     EXPECT_LT(MatchWorld::M(survivor).CurPlayer->GetComponent<survivor::Throw>()->maxStones, 100);
+}
+
+// A hunter in sight that is near, but not near enough for a stone, is run from: the survivor
+// makes for open places away from it, though the map's nearest places lie right by the hunter.
+TEST(Autopilot, ASurvivorRunsAwayFromAHunterThatComesNear) {
+    enemytest::EnemyWorld w;
+    // The hunter stands 9 units east of the survivor, by the two way points nearest to it.
+    w.Place({-5, 0, -20}, -90);
+    nettest::Peer& survivor = *w.others.front();
+    Put(w, survivor, {-14, 0, -20}, -90);
+    const platform::SceneObject& me = *MatchWorld::M(survivor).CurPlayer;
+    const platform::SceneObject& hunter = w.Enemy(survivor);
+    Pilot(survivor);
+    float nearest = 1e9f;
+    w.Until([&] {
+        nearest = std::min(nearest, app::FlatDistance(me.Position(), hunter.Position()));
+        return false;
+    }, 2.5);
+    EXPECT_GT(nearest, 8.5f) << "it went towards the hunter";
+    EXPECT_GT(app::FlatDistance(me.Position(), hunter.Position()), 12) << me.Position();
 }
 
 /// How the character faced its mark when a finger first reached its on-screen button `name`:
@@ -241,6 +283,24 @@ TEST(Autopilot, AHunterGivesUpOnASurvivorItCannotReachAndGoesForAnother) {
     };
     EXPECT_TRUE(w.Until([&] { return hit(onFloor); }, 30)) << "still after the one it cannot reach";
     EXPECT_FALSE(hit(above));
+}
+
+// A survivor that slips out of sight is looked for where it was last seen.
+TEST(Autopilot, AHunterThatLosesSightOfASurvivorGoesWhereItWasLastSeen) {
+    enemytest::EnemyWorld w;
+    const auto logs = w.Survivors(5);
+    const Vec3 seenAt = logs.front()->Object().Position();
+    Pilot(*w.owner);
+    w.Advance(0.2);
+    // Gone from every peer's view: far off, beyond any sight.
+    for (auto* log : logs) log->Object().SetPosition({-110, 0, 20});
+    const platform::SceneObject& hunter = w.Enemy(*w.owner);
+    float nearest = 1e9f;
+    w.Until([&] {
+        nearest = std::min(nearest, app::FlatDistance(hunter.Position(), seenAt));
+        return false;
+    }, 3);
+    EXPECT_LT(nearest, 1.0f) << "it never went to where the survivor was last seen";
 }
 
 TEST(Autopilot, AHunterFindsChasesAndCapturesASurvivor) {

@@ -27,6 +27,13 @@ TEST(PersonNamesTest, CommentsBlankLinesAndSpacesAreSkipped) {
     EXPECT_EQ(content::ParsePersonNames("# people\n\n  Ann \r\n\tBo\n# done\n"), (std::vector<std::string>{"Ann", "Bo"}));
 }
 
+// The longest name shown is 24 bytes: it is taken whole.
+TEST(PersonNamesTest, ANameOfTheMostBytesIsTaken) {
+    const std::string longest = "Abcdefghijklmnopqrstuvwx";
+    ASSERT_EQ(longest.size(), content::kMaxPersonNameBytes);
+    EXPECT_EQ(content::ParsePersonNames("Ann\n" + longest + "\n"), (std::vector<std::string>{"Ann", longest}));
+}
+
 struct BadList {
     const char* name;
     const char* text;
@@ -49,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadList{"TooLong", "Ann\nAbcdefghijklmnopqrstuvwxy\n", "line 2: \"Abcdefghijklmnopqrstuvwxy\" is longer than 24 bytes"},
                       BadList{"Markup", "Ann\n<b>Bo</b>\n", "line 2: \"<b>Bo</b>\" holds '<' or '>'"},
                       BadList{"ControlCharacter", "An\tn\n", "line 1: a name holds a control character"},
+                      BadList{"Delete", "Ann\nB\x7fo\n", "line 2: a name holds a control character"},
                       BadList{"NicknameSplit", "Bo####7\n", "line 1: \"Bo####7\" holds \"####\""},
                       BadList{"Twice", "Ann\nBo\nAnn\n", "line 3: \"Ann\" is listed twice"},
                       BadList{"Empty", "# nobody\n\n", "names: the list holds no name"}),

@@ -96,6 +96,8 @@ const BadCase kBadCases[] = {
     {"text coordinate", [](json& d) { d["wayPoints"][4][1] = "0"; }, "wayPoints[4][1]: must be a number"},
     {"absurd coordinate", [](json& d) { d["floor"]["size"][0] = 1e300; },
      "floor.size[0]: must be a number between -1e6 and 1e6"},
+    {"coordinate just past the bound", [](json& d) { d["wayPoints"][0][0] = -1.5e6; },
+     "wayPoints[0][0]: must be a number between -1e6 and 1e6"},
     {"missing lobby", [](json& d) { d.erase("lobbySpawn"); }, "lobbySpawn: missing"},
     {"release areas not a list", [](json& d) { d["releaseAreas"] = json::object(); }, "releaseAreas: must be an array"},
     {"no release areas", [](json& d) { d["releaseAreas"] = json::array(); }, "releaseAreas: must not be empty"},

@@ -155,6 +155,11 @@ void SceneNode::Unlink() {
 void SceneNode::Attach(std::shared_ptr<platform::Component> component) {
     if (destroyed_) {
         engine_.Log().Error("cannot add a component to " + name_ + ": the object is destroyed");
+        // AddComponent hands the caller a reference to it: it stays with the object, bound and
+        // marked destroyed, so that no hook runs and no lookup finds it, until the object goes.
+        platform::ComponentHooks::Bind(*component, *this, engine_);
+        platform::ComponentHooks::Destroyed(*component) = true;
+        refused_.push_back(std::move(component));
         return;
     }
     platform::ComponentHooks::Bind(*component, *this, engine_);

@@ -122,6 +122,8 @@ private:
     SceneNode* parent_ = nullptr;
     std::vector<SceneNode*> children_;
     std::vector<std::shared_ptr<platform::Component>> components_;
+    /// Components added after the node was destroyed, kept inert for their callers' references.
+    std::vector<std::shared_ptr<platform::Component>> refused_;
     mutable WorldPose world_;
     std::uint64_t transformVersion_ = 1;
 };

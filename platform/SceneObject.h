@@ -93,7 +93,8 @@ public:
 
 protected:
     /// Attaches a component made by the caller and runs its creation hooks. When the object is
-    /// destroyed the engine logs an error and drops the component.
+    /// destroyed the engine logs an error and keeps the component inert (destroyed: no hook, no
+    /// lookup) as long as the object, so the reference AddComponent returns stays valid.
     virtual void Attach(std::shared_ptr<Component> component) = 0;
     /// Makes the engine's implementation of an abstract platform component type.
     virtual std::shared_ptr<Component> MakeEngineComponent(std::type_index type) = 0;

@@ -658,11 +658,17 @@ TEST_F(Fixture, ADestroyedObjectLeavesRootsAndTypeSearchAtOnceAndTakesNoComponen
     EXPECT_EQ(eng->Scenes().FindComponentsOfType<Probe>(true).size(), 1u);
 
     rec.Clear();
-    AddProbe(*doomed, "late");
+    Probe& late = AddProbe(*doomed, "late");
     EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "cannot add a component to doomed"), 1u);
     EXPECT_EQ(doomed->GetComponents<Probe>().size(), 1u) << "the refused component is not attached";
+    // The reference handed back stays valid while the object is there, inert.
+    const std::weak_ptr<platform::Component> kept_alive = late.shared_from_this();
+    EXPECT_FALSE(kept_alive.expired());
+    EXPECT_EQ(&late.Object(), doomed.Get());
+    EXPECT_FALSE(late.IsActiveAndEnabled());
     eng->Frame();
     EXPECT_EQ(rec.Count("late:create"), 0u);
+    EXPECT_TRUE(kept_alive.expired()) << "it goes with its object";
 }
 
 // An asset is listed once however often it is registered, and only while something holds it.

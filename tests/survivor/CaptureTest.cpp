@@ -111,7 +111,7 @@ TEST(Capture, EveryPeerKeepsTheTimelineFromTheHitItReceived) {
         EXPECT_NEAR(s.hidden - s.fell, 1.0, 1.5 * kFrame);
         EXPECT_NEAR(s.caged - s.fell, 2.0, 1.5 * kFrame) << "put there by the owner, seen at once";
         EXPECT_NEAR(s.shown - s.fell, 2.5, 1.5 * kFrame);
-        EXPECT_NEAR(s.guardOver - s.fell, PlayerHealth::kHitGuardSeconds, 1.5 * kFrame);
+        EXPECT_NEAR(s.guardOver - s.fell, 2.5, 1.5 * kFrame) << "the guard after a hit";
         EXPECT_EQ(w.Texts(on, kBottom).size(), 1u);
         EXPECT_GT(Dot(w.Survivor(on, 1).Forward(), Facing(120) * Vec3::Forward()), 0.999f) << "moved, not turned";
     }

@@ -43,6 +43,20 @@ std::optional<std::string> DeviceFile::Read() {
     return text.str();
 }
 
+std::optional<std::filesystem::path> SetAsideCorrupt(const std::filesystem::path& path) {
+    constexpr int kMaxCopies = 1000;  // kept beside one file before the next is refused
+    std::error_code ec;
+    for (int n = 0; n < kMaxCopies; ++n) {
+        auto aside = path;
+        aside += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+        if (std::filesystem::exists(aside, ec) || ec) continue;
+        std::filesystem::rename(path, aside, ec);
+        if (ec) return std::nullopt;
+        return aside;
+    }
+    return std::nullopt;
+}
+
 void DeviceFile::Unreadable(const std::string& why) {
     unreadable_ = true;
     if (log_)
@@ -55,14 +69,12 @@ bool DeviceFile::Write(const std::string& text) {
     std::error_code ec;
     if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
     if (unreadable_) {
-        auto aside = path_;
-        aside += ".corrupt";
-        std::filesystem::rename(path_, aside, ec);
-        if (ec) {
+        const auto aside = SetAsideCorrupt(path_);
+        if (!aside) {
             if (log_) log_->Error("could not set " + path_.string() + " aside before writing " + what_ + " over it");
             return false;
         }
-        if (log_) log_->Info("the unreadable " + what_ + " is kept as " + aside.string());
+        if (log_) log_->Info("the unreadable " + what_ + " is kept as " + aside->string());
         unreadable_ = false;
     }
     auto fresh = path_;

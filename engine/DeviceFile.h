@@ -5,7 +5,7 @@
 // (a simulation's) skips the flush: nothing needs to outlive a crash there, and a flush waits on
 // the disk, many milliseconds when it is busy. A write is whole or nothing by the rename either
 // way. A file that cannot be understood is reported once and left where it is; the first write
-// after that moves it aside as "<file>.corrupt" instead of destroying it.
+// after that moves it aside (SetAsideCorrupt) instead of destroying it.
 
 #include <filesystem>
 #include <optional>
@@ -18,6 +18,11 @@ namespace engine {
 /// Writes the whole text to `path` and, with `flush`, flushes it to the disk before returning;
 /// false when the device refuses any part of it.
 bool WriteDurably(const std::filesystem::path& path, const std::string& text, bool flush = true);
+
+/// Moves the file at `path` aside as "<path>.corrupt" (".corrupt.1", ".corrupt.2", ... when
+/// taken: never over an earlier copy, since each may be the only trace of what was lost). The
+/// name it now has, or none when no name is free or the device refuses the move.
+std::optional<std::filesystem::path> SetAsideCorrupt(const std::filesystem::path& path);
 
 class DeviceFile {
 public:

@@ -18,9 +18,6 @@ namespace engine {
 
 namespace {
 constexpr int kFormatVersion = 1;
-/// Corrupt copies kept beside one settings file before the next is refused.
-constexpr int kMaxCorruptCopies = 1000;
-
 }  // namespace
 
 FileSettings::FileSettings(std::filesystem::path file, platform::Logger* log)
@@ -100,17 +97,8 @@ void FileSettings::Load() {
 
 void FileSettings::SetAside(const std::string& why) {
     values_.clear();
-    std::error_code ec;
-    // Never over an earlier copy: each corrupt file may be the only trace of what was lost.
-    std::filesystem::path aside;
-    for (int n = 0; n < kMaxCorruptCopies; ++n) {
-        aside = file_;
-        aside += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
-        if (!std::filesystem::exists(aside, ec) && !ec) break;
-        aside.clear();
-    }
-    if (!aside.empty()) std::filesystem::rename(file_, aside, ec);
-    if (aside.empty() || ec) {
+    const auto aside = SetAsideCorrupt(file_);
+    if (!aside) {
         // Writing would destroy the only copy; this run keeps its settings in memory instead.
         writable_ = false;
         if (log_) log_->Error("stored settings in " + file_.string() + " " + why +
@@ -118,7 +106,7 @@ void FileSettings::SetAside(const std::string& why) {
                               "written to it this run");
         return;
     }
-    if (log_) log_->Error("stored settings in " + file_.string() + " " + why + "; kept as " + aside.string() +
+    if (log_) log_->Error("stored settings in " + file_.string() + " " + why + "; kept as " + aside->string() +
                           ", starting empty");
 }
 

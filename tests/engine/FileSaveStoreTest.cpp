@@ -49,6 +49,23 @@ TEST_F(SaveStoreFixture, AnUnreadableFileIsReadAsEmptyAndKeptAsideWhenWrittenOve
     EXPECT_EQ(log.Count(RecordingLog::Level::Error), 1u);
 }
 
+// A file damaged again after its first damaged copy was set aside keeps both copies.
+TEST_F(SaveStoreFixture, EachUnreadableFileWrittenOverIsKeptUnderItsOwnName) {
+    fs::create_directories(FileOf("Settings").parent_path());
+    const std::string broken[] = {"first broken", "second broken"};
+    for (const auto& text : broken) {
+        std::ofstream(FileOf("Settings")) << text;
+        engine::FileSaveStore saves(profile.Path(), &log);
+        ASSERT_TRUE(saves.SaveText("Settings", "UserName", "Ann"));
+    }
+    const char* names[] = {".corrupt", ".corrupt.1"};
+    for (int i = 0; i < 2; ++i) {
+        std::ifstream kept(fs::path(FileOf("Settings")).concat(names[i]));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken[i]) << names[i];
+    }
+    EXPECT_EQ(engine::FileSaveStore(profile.Path(), &log).LoadText("Settings", "UserName"), "Ann");
+}
+
 TEST_F(SaveStoreFixture, ADeletedFileIsGoneFromTheDiskToo) {
     {
         engine::FileSaveStore saves(profile.Path(), &log);

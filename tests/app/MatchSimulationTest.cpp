@@ -285,17 +285,23 @@ private:
     bool raised_ = false;
 };
 
-TEST(MatchSimulation, TheSummaryCountsTheKeysItemsCapturesAndReleasesOfTheMatch) {
-    // One seat and no bots: nothing but what the test raises is counted.
+// A 30-second match of one seat and no bots, with a `Raiser` in its match scene: nothing but
+// what the raiser does is there to be counted.
+template <class Raiser>
+MatchSummary PlayAloneWith(RecordingWatcher& watcher) {
     content::MatchSceneValues values;
     values.maxPlayers = 1;
     values.gameSeconds = 30;
-    RecordingWatcher watcher;
     SimulationSettings settings;
     settings.onMatchScene = [](engine::Engine& engine, int) {
-        engine.Scenes().CreateObject("Raiser")->AddComponent<RaisesCounts>();
+        engine.Scenes().CreateObject("Raiser")->AddComponent<Raiser>();
     };
-    const MatchSummary summary = Play(settings, watcher, content::MakeGameCatalog(content::DefaultMap(), values));
+    return Play(settings, watcher, content::MakeGameCatalog(content::DefaultMap(), values));
+}
+
+TEST(MatchSimulation, TheSummaryCountsTheKeysItemsCapturesAndReleasesOfTheMatch) {
+    RecordingWatcher watcher;
+    const MatchSummary summary = PlayAloneWith<RaisesCounts>(watcher);
     EXPECT_EQ(summary.keys, 3);
     EXPECT_EQ(summary.items, 2);
     EXPECT_EQ(summary.captures, 2);
@@ -336,15 +342,8 @@ private:
 // The watcher hears each notice each time it is shown, each feed line once, and the summary
 // counts the match up to its first game-over: what arrives behind it is no part of the match.
 TEST(MatchSimulation, EachNoticeIsReportedAsShownEachFeedLineOnceAndNothingAfterTheEndCounts) {
-    content::MatchSceneValues values;
-    values.maxPlayers = 1;
-    values.gameSeconds = 30;
     RecordingWatcher watcher;
-    SimulationSettings settings;
-    settings.onMatchScene = [](engine::Engine& engine, int) {
-        engine.Scenes().CreateObject("Shower")->AddComponent<ShowsThenEnds>();
-    };
-    const MatchSummary summary = Play(settings, watcher, content::MakeGameCatalog(content::DefaultMap(), values));
+    const MatchSummary summary = PlayAloneWith<ShowsThenEnds>(watcher);
     EXPECT_EQ(watcher.notices, (std::vector<std::string>{"a notice", "a notice"}));
     EXPECT_EQ(watcher.feed, std::vector<std::string>{"a feed line"});
     EXPECT_EQ(summary.winner, match::kSurvivorSide);

@@ -60,8 +60,8 @@ Vec3 Quat::EulerAngles() const {
     float pitch = std::asin(sinPitch);
     float yaw = 0, roll = 0;
     if (std::fabs(sinPitch) > 0.9999f) {
-        // Straight up or down, yaw and roll turn about the same axis and the terms above are
-        // rounding noise: the whole turn goes to yaw, read off where the x axis now points.
+        // Straight up or down, yaw and roll turn about the same axis and the usual terms below
+        // are rounding noise: the whole turn goes to yaw, read off where the x axis now points.
         yaw = std::atan2(2 * (w * y - x * z), 1 - 2 * (y * y + z * z));
     } else {
         yaw = std::atan2(2 * (w * y + x * z), 1 - 2 * (x * x + y * y));

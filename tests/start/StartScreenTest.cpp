@@ -216,9 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StartScreen, ASecondPressOfPlayJoinsAndLoadsTheMatchOnce) {
     StartWorld world;
-    Device device;
-    device.storedName = "Ann";
-    Peer& ann = world.Boot("ann", device);
+    Peer& ann = world.Boot("ann", Device{.storedName = "Ann"});
     const platform::Handle<StartManager> m(&StartWorld::M(ann));
     ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(m->UserScreen); }));
     ASSERT_FALSE(StartWorld::Shown(m->Loading));
@@ -247,9 +245,7 @@ TEST(StartScreen, ASecondPressOfPlayJoinsAndLoadsTheMatchOnce) {
 // instead of waiting for an answer that will never come.
 TEST(StartScreen, AConnectionLostWhileJoiningLetsTheNextPlayConnectAndJoin) {
     StartWorld world;
-    Device device;
-    device.storedName = "Ann";
-    Peer& ann = world.Boot("ann", device);
+    Peer& ann = world.Boot("ann", Device{.storedName = "Ann"});
     const platform::Handle<StartManager> m(&StartWorld::M(ann));
     ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(m->UserScreen); }));
     ASSERT_TRUE(StartWorld::Press(m->UserScreen, "Play"));
@@ -268,9 +264,7 @@ TEST(StartScreen, AConnectionLostWhileJoiningLetsTheNextPlayConnectAndJoin) {
 
 TEST(StartScreen, BackFromAMatchStillConnectedItShowsTheNameAndKeepsTheNickname) {
     StartWorld world;
-    Device device;
-    device.storedName = "Ann";
-    Peer& ann = world.Boot("ann", device);
+    Peer& ann = world.Boot("ann", Device{.storedName = "Ann"});
     ASSERT_TRUE(world.Until([&] { return StartWorld::Shown(StartWorld::M(ann).UserScreen); }));
     StartWorld::M(ann).JoinRoom();
     world.errors.Expect("No room to join randomly. Creating");

@@ -28,8 +28,12 @@
 // matches share nothing that costs and the difference is the machine's (clock boost falling with
 // the number of busy cores, other load, the spread above); when it grows, the threads contend
 // for something (the shared last-level cache, a lock, a cache line written by all of them, the
-// allocator). lone_cpu_s is a lone match's CPU time; the jobs:1 row, one against one, shows how
-// far two lone matches a moment apart differ.
+// allocator). fastest_cpu_slowdown and slowest_cpu_slowdown are the same ratio for the thread of
+// each round that needed least CPU time and for the one that needed most: the same work, started
+// together, on cores that differ only in what else their host runs on them. When the fastest
+// stays near 1 while the slowest does not, a core of the round ran the match at its lone speed
+// and the wall time is that of the slowest core. lone_cpu_s is a lone match's CPU time; the
+// jobs:1 row, one against one, shows how far two lone matches a moment apart differ.
 // waits_per_match counts the times a thread gave up its core to wait (a lock, the disk: the
 // thread's voluntary context switches) and preempted_per_match the times the scheduler took the
 // core away for another thread or process (its involuntary ones): the first is ours to mend, the
@@ -155,6 +159,8 @@ BENCHMARK(BM_PeakMemory)
 struct ParallelTimes {
     double wall = 0;         // s, the whole run of J matches
     double cpuPerMatch = 0;  // s, one thread's CPU time for its match, averaged over the threads
+    double fastestCpu = 0;   // s, the CPU time of the thread that needed least
+    double slowestCpu = 0;   // s, and of the one that needed most
     double waits = 0;        // a thread's voluntary context switches in its match, averaged
     double preempted = 0;    // and its involuntary ones
 };
@@ -194,6 +200,8 @@ ParallelTimes RunAtOnce(int jobs, const Work& work) {
     ParallelTimes times;
     times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (double c : cpu) times.cpuPerMatch += c / jobs;
+    times.fastestCpu = *std::min_element(cpu.begin(), cpu.end());
+    times.slowestCpu = *std::max_element(cpu.begin(), cpu.end());
     for (auto [waits, preempted] : switches) {
         times.waits += static_cast<double>(waits) / jobs;
         times.preempted += static_cast<double>(preempted) / jobs;
@@ -238,6 +246,8 @@ void MeasureAtOnce(benchmark::State& state, const Work& work) {
         state.SetIterationTime(round.wall);
         times.wall += round.wall;
         times.cpuPerMatch += round.cpuPerMatch;
+        times.fastestCpu += round.fastestCpu;
+        times.slowestCpu += round.slowestCpu;
         times.waits += round.waits;
         times.preempted += round.preempted;
         loneWall += lone.MeanWall();
@@ -253,6 +263,8 @@ void MeasureAtOnce(benchmark::State& state, const Work& work) {
     state.counters["preempted_per_match"] = times.preempted / rounds;
     state.counters["slowdown"] = times.wall / loneWall;
     state.counters["cpu_slowdown"] = times.cpuPerMatch / loneCpu;
+    state.counters["fastest_cpu_slowdown"] = times.fastestCpu / loneCpu;
+    state.counters["slowest_cpu_slowdown"] = times.slowestCpu / loneCpu;
     state.counters["lone_spread"] = spread / rounds;
     state.counters["slowdown_vs_slowest_lone"] = times.wall / slowestLoneWall;
 }

@@ -77,12 +77,16 @@ for name in sorted((n for n in runs if n.startswith("BM_ParallelMatches/jobs:"))
         continue
     x = get(name, "slowdown")
     cpu = get(name, "cpu_slowdown")
+    fastest = get(name, "fastest_cpu_slowdown")
+    slowest = get(name, "slowest_cpu_slowdown")
     walk = get(f"BM_PrivateCacheWalkAtOnce/jobs:{jobs}/kib:256", "slowdown")
     bigWalk = get(f"BM_PrivateCacheWalkAtOnce/jobs:{jobs}/kib:1024", "slowdown")
     chain = get(f"BM_ArithmeticAtOnce/jobs:{jobs}", "slowdown")
     shown = f"{x:.2f}x" if x else ""
     if x and cpu:
         shown += f" (CPU {cpu:.2f}x"
+        if fastest and slowest:
+            shown += f", its threads {fastest:.2f}x to {slowest:.2f}x"
         if walk and bigWalk and chain:
             shown += f"; plain work: {chain:.2f}x, {walk:.2f}x, {bigWalk:.2f}x"
         shown += ")"
@@ -96,7 +100,8 @@ for what, target, shown, v in rows:
     print(f"| {what} | {target} | {shown} | {v} |")
 if any(n.startswith("BM_ArithmeticAtOnce/") for n in runs):
     print()
-    print("In the `--jobs` rows, CPU is a match's own CPU time at once over alone; plain work is the same "
+    print("In the `--jobs` rows, CPU is a match's own CPU time at once over alone, for the mean thread and for the "
+          "threads of a round that needed least and most (the same match, started together); plain work is the same "
           "measure of the machine itself, with threads that share no data at all: a chain of integer arithmetic, "
           "and random walks in a private 256 KiB and 1 MiB buffer. Where plain work misses the target too, "
           "any program that runs J threads at once would miss it on this machine at that moment.")

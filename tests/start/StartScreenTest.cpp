@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"AnOverlongForm", "ab\xc0\xaf", kRude, {}},
         NameCase{"ASurrogateHalf", "ab\xed\xa0\x80", kRude, {}},
         NameCase{"ACharacterCutShort", "abc\xe2\x82", kRude, {}},
+        // Longer overlong forms, each of a character that needs one byte fewer (an e acute in
+        // three bytes, a euro sign in four), and a four-byte run past the last code point there is.
+        NameCase{"AThreeByteOverlongForm", "ab\xe0\x83\xa9", kRude, {}},
+        NameCase{"AFourByteOverlongForm", "ab\xf0\x82\x82\xac", kRude, {}},
+        NameCase{"BeyondTheLastCodePoint", "ab\xf4\x90\x80\x80", kRude, {}},
         NameCase{"AHundredCharactersAreStillANameStoredAsTwelve", Repeat("a", 100), kNoWarning, Repeat("a", 12)},
         NameCase{"FarTooLong", Repeat("a", 101), kRude, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -311,6 +316,36 @@ TEST(StartScreen, MatchmakingThatOthersDriveIsLeftToThem) {
     world.Advance(0.5);
     EXPECT_EQ(tool.engine->Scenes().ActiveSceneIndex(), content::kStartScene) << "the tool loads scenes itself";
     EXPECT_EQ(StartWorld::M(tool).CurrentMatchmaking(), StartManager::Matchmaking::Idle);
+}
+
+// A name typed while such a connection is up needs no connect of its own: the player's screen
+// comes at once, and play takes the player into a match under the nickname of the new name.
+TEST(StartScreen, ANameEnteredWhileConnectedGoesStraightToThePlayersScreen) {
+    StartWorld world;
+    Peer& ann = world.Boot("ann");
+    ann.Net().SetNickName("tool####1");
+    ann.Net().Connect();
+    ASSERT_TRUE(world.Until([&] { return ann.Net().IsConnected(); }));
+    world.Advance(0.2);
+    StartManager& m = StartWorld::M(ann);
+    ASSERT_TRUE(StartWorld::Shown(m.Login));
+    m.DisplayNameTxt->SetText("Ann");
+    ASSERT_TRUE(StartWorld::Press(m.Login, "EnterName"));
+    world.Advance(0.2);
+    EXPECT_TRUE(StartWorld::Shown(m.UserScreen));
+    EXPECT_FALSE(StartWorld::Shown(m.Loading));
+    EXPECT_EQ(m.UserNameTxt->Text(), "Ann");
+    EXPECT_EQ(ann.Net().NickName().rfind("Ann####", 0), 0u) << ann.Net().NickName();
+
+    ASSERT_TRUE(StartWorld::Press(m.UserScreen, "Play"));
+    world.errors.Expect("No room to join randomly. Creating");
+    ASSERT_TRUE(world.Until([&] { return StartWorld::InMatchScene(ann); }));
+    world.errors.Expect(ann.Net().Room().Name());
+    world.Advance(0.5);
+    platform::CurrentEngineScope current(*ann.engine);
+    match::MyGameManager* manager = match::MyGameManager::Existing();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->PlayerName, "Ann");
 }
 
 }  // namespace

@@ -101,4 +101,56 @@ INSTANTIATE_TEST_SUITE_P(
                    "app version \".5\" is not a plain decimal number; no update check", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The update notice's control takes the player to the app's store page, where the newer
+// version is.
+TEST(StartRemoteSettingsUpdate, TheNoticesControlOpensTheStorePage) {
+    StartWorld world;
+    Device device;
+    device.remoteSource = Published("1.3");
+    device.appVersion = "1.2";
+    device.pages.storeDetails = "https://store.example/details";
+    Peer& peer = world.Boot("ann", device);
+    world.Advance(0.1);
+    StartManager& m = StartWorld::M(peer);
+    ASSERT_TRUE(StartWorld::Shown(m.updateUi));
+    ASSERT_TRUE(StartWorld::Press(m.updateUi, "UpdateNow"));
+    EXPECT_EQ(peer.engine->App().OpenedUrls(), std::vector<std::string>{"https://store.example/details?id=chase"});
+}
+
+// Each number the settings bring is logged on its own line under its own name, so that a log
+// tells which publication a device ran with: the setting version and the app version, and for
+// fresh values first the start wait alone.
+TEST(StartRemoteSettingsLog, NamesEachNumberOnItsOwnLine) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> earlierSource, source;
+        std::vector<std::string> lines;  ///< information lines, each written once, in this order
+    };
+    const Case cases[] = {
+        {"Fresh", {}, Published("1.3"), {"25", "Settings version 4", "AppVersion 1.3"}},
+        {"Kept", Published("1.3"), {}, {"Settings version 4", "AppVersion 1.3"}},
+        {"Defaults", {}, {}, {"Default0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWorld world;
+        if (c.earlierSource) {
+            Device earlier;
+            earlier.remoteSource = c.earlierSource;
+            Peer& run = world.Boot("ann", earlier);
+            world.Advance(0.1);
+            world.Shut(run);
+        }
+        Device device;
+        device.remoteSource = c.source;
+        Peer& peer = world.Boot("ann", device);
+        world.Advance(0.1);
+        std::vector<std::string> found;
+        for (const auto& line : peer.engine->Log().Lines())
+            for (const std::string& wanted : c.lines)
+                if (line.level == engine::RecordingLog::Level::Info && line.text == wanted) found.push_back(line.text);
+        EXPECT_EQ(found, c.lines);
+    }
+}
+
 }  // namespace

@@ -118,6 +118,14 @@ TEST(MapData, BadFieldsAreNamedInTheError) {
     }
 }
 
+// The bound takes its ends: a million either way is still a number of the map.
+TEST(MapData, NumbersAtTheBoundLoad) {
+    json doc = DefaultDoc();
+    doc["wayPoints"][0][0] = -1e6;
+    doc["floor"]["size"][0] = 1e6;
+    EXPECT_EQ(ErrorFor(doc.dump()), "");
+}
+
 TEST(MapData, TextThatIsNotAMapObjectIsRefused) {
     EXPECT_EQ(ErrorFor("[]"), "map: must be a JSON object");
     EXPECT_EQ(ErrorFor("{\"name\": \"x\"").rfind("map: not valid JSON (", 0), 0u) << ErrorFor("{\"name\": \"x\"");

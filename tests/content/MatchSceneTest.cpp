@@ -106,13 +106,16 @@ TEST_F(MatchScene, TheKeyAndItemTemplatesOfEachColourAreOfThatColour) {
     }
 }
 
-// What the screen shows before anything is taken: no key, no item of three, nobody jailed; and
-// the exit is not highlighted until the survivors may leave.
+// What the screen shows before anything is taken: no key, no item of three, nobody jailed; the
+// scene itself in view, not behind the fade that only the countdown's end brings; and the exit
+// not highlighted until the survivors may leave.
 TEST_F(MatchScene, TheMatchBeginsWithEmptyCountsAndTheExitNotHighlighted) {
     ASSERT_TRUE(manager->ItemText && manager->noOfPrisonersText && manager->Keytext);
     EXPECT_EQ(manager->ItemText->Text(), "Items : 0/3");
     EXPECT_EQ(manager->noOfPrisonersText->Text(), "No Of Prisoners : 0");
     EXPECT_EQ(manager->Keytext->Text(), "");
+    ASSERT_TRUE(manager->FadeImage);
+    EXPECT_EQ(manager->FadeImage->Tint().a, 0) << "the lobby is hidden behind the fade";
     platform::CurrentEngineScope current(*engine);
     const auto exits = engine->Scenes().FindWithTag("ExitDoor");
     ASSERT_EQ(exits.size(), 1u);

@@ -272,6 +272,26 @@ TEST(CommandLine, TheLogShowsEveryPeersLinesFromTheChosenLevelWhereAsked) {
     }
 }
 
+// Several matches log as one match does, each match's lines whole and in seed order, to the
+// file or to stderr, whatever the number of jobs.
+TEST(CommandLine, SeveralMatchesLogEveryMatchWhereAsked) {
+    const testsupport::TempDir dir;
+    const auto file = dir.File("sim.log").string();
+    // At error level a match without errors logs only the start screen's matchmaking.
+    const std::string oneMatch = "[p1] No room to join randomly. Creating\n[p1] room-1\n[p2] room-1\n";
+    for (const bool toFile : {true, false}) {
+        std::vector<std::string> args = {"sim",  "--peers", "2", "--json", "--matches", "2", "--jobs", "2",
+                                         "--log-level", "error"};
+        if (toFile) args.insert(args.end(), {"--log", file});
+        const Outcome run = Chase(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(toFile ? ReadFile(file) : run.err, oneMatch + oneMatch) << (toFile ? "--log" : "stderr");
+        if (toFile) {
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
 // The game's rich text keeps its colours only where asked: always with --color always, never
 // with --color never, and by default only on a terminal, which a captured stdout is not.
 TEST(CommandLine, TheGamesColoursReachTheOutputOnlyWhereAsked) {

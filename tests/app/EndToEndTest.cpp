@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "app/autopilot/Autopilot.h"
 #include "app/sim/MatchSimulation.h"
 #include "content/MatchScene.h"
+#include "content/ShippedRemoteSettings.h"
 #include "match/MatchEvents.h"
 #include "net/TraceWriter.h"
 #include "tests/support/TempDir.h"
@@ -169,6 +171,69 @@ std::string TraceWithTransforms(std::uint64_t seed) {
     app::MatchWatcher watcher;
     app::MatchSimulation(settings, content::MakeGameCatalog(content::DefaultMap(), values)).Run(watcher);
     return lines.str();
+}
+
+// The library's own run of a match as `chase sim` sets it up by default (the default game with
+// the shipped match settings), with `change` made to its settings.
+std::string SimulatedTrace(std::uint64_t seed, int peers, const std::function<void(app::SimulationSettings&)>& change) {
+    std::ostringstream lines;
+    net::TraceWriter trace(lines);
+    app::SimulationSettings settings;
+    settings.seed = seed;
+    settings.peers = peers;
+    settings.room = content::ShippedMatchSettings();
+    settings.trace = &trace;
+    change(settings);
+    app::MatchWatcher watcher;
+    app::MatchSimulation(settings, content::MakeGameCatalog(content::DefaultMap())).Run(watcher);
+    return lines.str();
+}
+
+// What plays each player and the link it plays on are the command's to choose: by default the
+// autopilot on the keys, with --touch the autopilot on the touch screen's buttons, with --idle
+// nobody; --latency and --jitter in milliseconds. Each run is the very match the simulation
+// plays with that choice, and no two of them are the same match.
+TEST(EndToEnd, ThePlayAndLinkOptionsPlayTheMatchTheyChoose) {
+    constexpr std::uint64_t kSeed = 23;
+    const auto autopilot = [](bool touch) {
+        return [touch](engine::Engine& engine, int) {
+            app::AutopilotOptions options;
+            options.touchScreen = touch;
+            app::AttachAutopilot(engine, options);
+        };
+    };
+    struct Mode {
+        std::vector<std::string> options;
+        std::function<void(app::SimulationSettings&)> change;
+    };
+    const Mode modes[] = {
+        {{}, [&](app::SimulationSettings& s) { s.onMatchScene = autopilot(false); }},
+        {{"--touch"}, [&](app::SimulationSettings& s) { s.onMatchScene = autopilot(true); }},
+        {{"--idle"}, [](app::SimulationSettings&) {}},
+        {{"--latency", "120", "--jitter", "40"},
+         [&](app::SimulationSettings& s) {
+             s.onMatchScene = autopilot(false);
+             s.latencySeconds = 0.12;
+             s.jitterSeconds = 0.04;
+         }},
+    };
+    const testsupport::TempDir dir;
+    std::vector<std::string> traces;
+    for (const Mode& mode : modes) {
+        std::string shown;
+        for (const auto& o : mode.options) shown += o + " ";
+        const auto tracePath = dir.File("trace" + std::to_string(traces.size()) + ".jsonl");
+        std::vector<std::string> args = {"--peers", "2", "--seed", std::to_string(kSeed)};
+        args.insert(args.end(), mode.options.begin(), mode.options.end());
+        std::string err, out;
+        ASSERT_EQ(Sim(args, tracePath, err, out), 0) << shown << err;
+        traces.push_back(ReadFile(tracePath));
+        EXPECT_TRUE(traces.back() == SimulatedTrace(kSeed, 2, mode.change)) << "'" << shown << "' played another match";
+    }
+    for (std::size_t a = 0; a < traces.size(); ++a)
+        for (std::size_t b = a + 1; b < traces.size(); ++b)
+            EXPECT_TRUE(traces[a] != traces[b]) << "seed " << kSeed << " plays modes " << a << " and " << b
+                                                << " alike; pick another seed";
 }
 
 TEST(EndToEnd, TheSameSeedPlaysTheSameAutopilotMatchByteForByteAndAnotherSeedDoesNot) {

@@ -92,6 +92,22 @@ TEST(MatchSimulation, AFullRoomStartsAtOnceWithTwoEnemiesDrawnFromTheEight) {
     EXPECT_GE(summary.matchSeconds, 30.0);
 }
 
+// Two or three players give the enemy side one player: the start's other slot is empty, and
+// the start names the one hunter alone.
+TEST(MatchSimulation, AStartWithOneHunterNamesThatHunterAlone) {
+    for (const int peers : {2, 3}) {
+        RecordingWatcher watcher;
+        SimulationSettings settings;
+        settings.seed = 5;
+        settings.peers = peers;
+        Play(settings, watcher);
+        ASSERT_EQ(watcher.starts.size(), 1u) << peers;
+        ASSERT_EQ(watcher.starts.front().size(), 1u) << peers << " players";
+        const std::string& name = watcher.starts.front().front();
+        EXPECT_TRUE(name.size() == 7 && name.starts_with("Player")) << name;
+    }
+}
+
 std::string Trace(std::uint64_t seed, double jitter) {
     std::ostringstream lines;
     net::TraceWriter trace(lines);

@@ -1,9 +1,11 @@
 // Players who come in through the start screen, leave through the quit button, crash, or play
 // in a room whose settings the designer changed.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +19,8 @@
 #include "content/MatchScene.h"
 #include "content/TemplateNames.h"
 #include "engine/Engine.h"
+#include "engine/HeadlessConsentDialog.h"
+#include "engine/RecordingLog.h"
 #include "match/MyGameManager.h"
 #include "net/TraceWriter.h"
 #include "platform/NetworkService.h"
@@ -247,6 +251,63 @@ TEST(SimulatedPlayers, DeparturesThatCannotHappenAreRefused) {
         EXPECT_FALSE(app::Problem(settings).empty());
         EXPECT_THROW(MatchSimulation(settings, ShortMatch()), std::invalid_argument);
     }
+}
+
+// A simulated person on a new device reads the terms and accepts them, as a player must to
+// play: the device keeps the acceptance for its next run.
+TEST(SimulatedPlayers, APersonOnANewDeviceAcceptsTheTerms) {
+    const testsupport::TempDir dir;
+    SimulationSettings settings;
+    settings.profilesFolder = dir.Path();
+    Play(settings);
+    engine::RecordingLog log;
+    EXPECT_TRUE(engine::HeadlessConsentDialog(dir.Path() / "p1" / "consent.json", true, &log).IsTermsOfServiceAccepted());
+}
+
+TEST(SimulatedPlayers, ASilentClientTimeOutBelowZeroIsRefused) {
+    for (const double seconds : {-1.0, std::nan("")}) {
+        SimulationSettings settings;
+        settings.silentClientTimeoutSeconds = seconds;
+        EXPECT_FALSE(app::Problem(settings).empty()) << seconds;
+        EXPECT_THROW(MatchSimulation(settings, ShortMatch()), std::invalid_argument) << seconds;
+    }
+}
+
+// The temporary directory as the run sees it, for the life of this object.
+class TemporaryDirectoryScope {
+public:
+    explicit TemporaryDirectoryScope(const std::filesystem::path& path) {
+        if (const char* was = getenv("TMPDIR")) was_ = was;
+        setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~TemporaryDirectoryScope() {
+        if (was_) setenv("TMPDIR", was_->c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> was_;
+};
+
+// Without a folder of its own a run keeps the players' profiles in a temporary directory, and
+// nothing of it stays behind: thousands of matches would fill the disk.
+TEST(SimulatedPlayers, ARunWithoutAProfilesFolderLeavesNoProfileBehind) {
+    const testsupport::TempDir tmp;
+    SimulationSettings settings;
+    settings.peers = 2;
+    std::size_t profilesDuringTheMatch = 0;
+    {
+        const TemporaryDirectoryScope scope(tmp.Path());
+        settings.onMatchScene = [&](engine::Engine&, int) {
+            profilesDuringTheMatch = 0;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp.Path()))
+                if (entry.is_directory() && (entry.path().filename() == "p1" || entry.path().filename() == "p2"))
+                    ++profilesDuringTheMatch;
+        };
+        Play(settings);
+    }
+    EXPECT_EQ(profilesDuringTheMatch, 2u) << "the profiles were not kept in the temporary directory";
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.Path())) << "the run left its profiles behind";
 }
 
 // Who goes is named by the room's actor number, not by the order the players pressed play: on

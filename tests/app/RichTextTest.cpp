@@ -37,6 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
              "\x1b[38;2;255;0;0mleft open\x1b[39m"},
         Case{"LessThanThatIsNoTagKept", "a < b and <b>bold</b>", false, "a < b and bold"},
         Case{"UnfinishedTagKept", "x <y", false, "x <y"},
+        Case{"SizeAndItalicTagsDropped", "<size=20>big</size> and <i>slanted</i>", true, "big and slanted"},
         // A name that carries terminal control sequences cannot drive the terminal.
         Case{"ControlCharactersDropped", "<color=#FF0000>\x1b[2JEve\a</color> has been captured", false,
              "[2JEve has been captured"},

@@ -88,4 +88,19 @@ TEST(TerminalReport, WithoutLinesNothingOfTheMatchIsPrinted) {
     EXPECT_EQ(out.str(), "");
 }
 
+// With --json on a terminal the progress line still shows the clock (on stderr), and the end of
+// the match takes it off the screen, so that nothing of it is left behind the shell's prompt.
+TEST(TerminalReport, WithoutLinesTheProgressLineGoesAtTheEnd) {
+    std::ostringstream out, progress;
+    app::TerminalReport::Style style;
+    style.lines = false;
+    style.progress = true;
+    app::TerminalReport report(out, progress, style);
+    report.OnClock("08:20");
+    report.OnNotice("a notice");
+    report.Finish(app::MatchSummary{});
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(progress.str(), "\r\x1b[Kclock 08:20\r\x1b[K");
+}
+
 }  // namespace

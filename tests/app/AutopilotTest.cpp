@@ -132,15 +132,32 @@ TEST(Autopilot, ASurvivorInTheJailWaitsWithoutMoving) {
     SurvivorWorld w(2);
     w.Put(1, {1, 0, 3});
     w.On(1, [&] { w.Part<survivor::PlayerManager>(1, 1).inPrison = true; });
-    Pilot(w.P(1), false);
-    bool gaveInput = false;
+    // Caught mid-stride: the stick still holds the walk it was given before the capture.
+    w.P(1).engine->Input().SetAxis("Vertical", 1);
     platform::InputDevice& input = w.P(1).engine->Input();
+    Pilot(w.P(1), false);
+    w.Advance(0.1);
+    bool gaveInput = false;
     w.Until([&] {
         gaveInput = gaveInput || input.GetAxis("Horizontal") != 0 || input.GetAxis("Vertical") != 0;
         return false;
     }, 5);
     EXPECT_FALSE(gaveInput);
     EXPECT_LT(app::FlatDistance(w.Survivor(1, 1).Position(), {1, 0, 3}), 0.2f) << w.Survivor(1, 1).Position();
+}
+
+// Once the match is over the player stops: the stick is let go, not left where the last walk
+// put it.
+TEST(Autopilot, OnceTheMatchIsOverTheStickIsLetGo) {
+    SurvivorWorld w(2);
+    Pilot(w.P(1), false);
+    platform::InputDevice& input = w.P(1).engine->Input();
+    const auto walking = [&] { return input.GetAxis("Horizontal") != 0 || input.GetAxis("Vertical") != 0; };
+    ASSERT_TRUE(w.Until(walking, 10)) << "the survivor never set off";
+    w.On(0, [&] { MatchWorld::M(w.P(0)).EndGame(match::kSurvivorSide); });
+    ASSERT_TRUE(w.Until([&] { return MatchWorld::M(w.P(1)).GameOver; }, 5));
+    w.Advance(0.1);
+    EXPECT_FALSE(walking());
 }
 
 /// Puts a player's character at `at` facing `yaw`, on its own peer, and lets every peer see it.
@@ -283,6 +300,22 @@ TEST(Autopilot, AHunterGivesUpOnASurvivorItCannotReachAndGoesForAnother) {
     };
     EXPECT_TRUE(w.Until([&] { return hit(onFloor); }, 30)) << "still after the one it cannot reach";
     EXPECT_FALSE(hit(above));
+}
+
+// A survivor within the bat's reach is no hopeless chase, however long the swings take to
+// land: the hunter stays on it and keeps swinging well past the time it gives a chase that
+// gets no nearer.
+TEST(Autopilot, AHunterKeepsSwingingAtASurvivorWithinReach) {
+    enemytest::EnemyWorld w;
+    w.Survivors(1.5f);
+    Pilot(*w.owner);
+    const double from = w.runner.Now();
+    const double givenUpBy = from + app::HunterTuning{}.giveUpAfter + 1;
+    w.Advance(app::HunterTuning{}.giveUpAfter * 2 + 1);
+    // The swings the owner's copy of the character armed after a hopeless chase would be over.
+    const auto& armed = w.On<enemytest::ClipEvents>(*w.owner).armed;
+    EXPECT_GE(std::count_if(armed.begin(), armed.end(), [&](double t) { return t > givenUpBy; }), 3)
+        << "it gave up on the survivor in front of it";
 }
 
 // A survivor that slips out of sight is looked for where it was last seen.

@@ -65,6 +65,26 @@ struct Look : ::testing::Test {
     }
 };
 
+// All of the jail's inside counts as the jail, up to each of its walls: a prisoner standing by a
+// wall is as much out of the game as one in the cage; a step outside any wall is not.
+TEST_F(Look, TheJailIsAllOfItsInsideUpToItsWalls) {
+    const content::MapData& map = *content::DefaultMap();
+    float west = 1e9f, east = -1e9f, south = 1e9f, north = -1e9f;
+    for (const content::MapBox& wall : map.jail.walls) {
+        const platform::Bounds b = wall.Bounds();
+        west = std::min(west, b.min.x), east = std::max(east, b.max.x);
+        south = std::min(south, b.min.z), north = std::max(north, b.max.z);
+    }
+    const Vec3 middle = map.jail.cage.center;
+    // Half a unit in from the outer faces is against the inside of a wall half a unit thick.
+    for (const auto& [at, inside] :
+         {std::pair{Vec3{west + 0.6f, 0, middle.z}, true}, std::pair{Vec3{east - 0.6f, 0, middle.z}, true},
+          std::pair{Vec3{middle.x, 0, south + 0.6f}, true}, std::pair{Vec3{middle.x, 0, north - 0.6f}, true},
+          std::pair{Vec3{west - 0.3f, 0, middle.z}, false}, std::pair{Vec3{east + 0.3f, 0, middle.z}, false},
+          std::pair{Vec3{middle.x, 0, south - 0.3f}, false}, std::pair{Vec3{middle.x, 0, north + 0.3f}, false}})
+        EXPECT_EQ(senses.InJail(at), inside) << at;
+}
+
 TEST_F(Look, TheNextFrameSeesWhatChangedSinceTheLast) {
     ASSERT_TRUE(Holds(senses.CharactersInSight("Player"), other));
     ShowOther(false);

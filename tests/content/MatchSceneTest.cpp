@@ -11,6 +11,7 @@
 #include "match/MyGameManager.h"
 #include "platform/Camera.h"
 #include "platform/Collider.h"
+#include "platform/Image.h"
 #include "platform/OutlineMarker.h"
 #include "platform/OutlineRenderer.h"
 #include "platform/TextLabel.h"
@@ -103,6 +104,25 @@ TEST_F(MatchScene, TheKeyAndItemTemplatesOfEachColourAreOfThatColour) {
         const auto type = made->GetComponent<world::KeyType>();
         ASSERT_TRUE(type);
         EXPECT_EQ(type->Type(), c.colour);
+    }
+}
+
+// A character comes with its bars off the screen: the interaction bar and the cool-down bars of
+// the throw and the swing show only while what they measure runs.
+TEST_F(MatchScene, ACharactersProgressBarsStartHidden) {
+    platform::CurrentEngineScope current(*engine);
+    for (const char* name : {content::templates::kSurvivor, content::templates::kEnemy}) {
+        SCOPED_TRACE(name);
+        auto made = engine->Scenes().Instantiate(name, {}, {});
+        ASSERT_TRUE(made);
+        int bars = 0;
+        for (const auto& image : made->GetComponentsInChildren<platform::Image>(true)) {
+            const platform::SceneObject& bar = image->Object();
+            if (bar.Name().find("Bar") == std::string::npos && bar.Name().find("Progress") == std::string::npos) continue;
+            ++bars;
+            EXPECT_FALSE(bar.ActiveInHierarchy()) << bar.Name() << " shows before anything runs";
+        }
+        EXPECT_GE(bars, 1);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "start/AdManager.h"
+#include "start/BadWordFilter.h"
 #include "tests/start/StartFixture.h"
 
 namespace {
@@ -276,6 +278,8 @@ TEST(StartScreen, BackFromAMatchStillConnectedItShowsTheNameAndKeepsTheNickname)
     ASSERT_TRUE(world.Until([&] { return StartWorld::InMatchScene(ann); }));
     world.errors.Expect(ann.Net().Room().Name());
     const std::string nick = ann.Net().NickName();
+    const auto adManagers = [&] { return ann.engine->Scenes().FindComponentsOfType<start::AdManager>(true).size(); };
+    EXPECT_EQ(adManagers(), 1u) << "the start scene's ad manager is kept into the match";
 
     // Leaving a match: out of the room, and scene 0 again with the connection kept.
     ann.Net().LeaveRoom();
@@ -291,6 +295,19 @@ TEST(StartScreen, BackFromAMatchStillConnectedItShowsTheNameAndKeepsTheNickname)
     EXPECT_FALSE(ann.Net().InRoom());
     EXPECT_TRUE(ann.Net().InLobby()) << "back on the master server, the player is put in the lobby again";
     EXPECT_EQ(ann.engine->Scenes().ActiveSceneIndex(), content::kStartScene);
+    EXPECT_EQ(adManagers(), 1u) << "the copy the start scene brings again goes, the kept one stays";
+}
+
+// The name check's pattern is in the scene for whatever else wants it, the very one the start
+// screen checks names with.
+TEST(StartScreen, TheSceneHoldsTheNameChecksPatternForOthers) {
+    StartWorld world;
+    Peer& ann = world.Boot("ann");
+    world.Advance(0.05);
+    const auto filters = ann.engine->Scenes().FindComponentsOfType<start::BadWordFilter>(true);
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(filters.front()->forbiddenWords, StartWorld::M(ann).forbiddenWords);
+    EXPECT_EQ(filters.front()->forbiddenWords, start::ProfanityPattern());
 }
 
 // Tools and tests that drive the networking service themselves (the match simulation, the match

@@ -142,6 +142,8 @@ TEST_F(AnimatorFixture, ParametersKeepTheirValues) {
     EXPECT_FLOAT_EQ(animator.GetFloat(speed), 1.0f) << "a long frame does not overshoot";
     animator.SetTrigger(stun);
     EXPECT_TRUE(animator.IsTriggerSet(stun)) << "no clip takes it, so it stays set";
+    animator.SetTrigger(kAttack);
+    EXPECT_FALSE(animator.IsTriggerSet(kAttack)) << "the swing it starts takes it";
     animator.ResetTrigger(stun);
     EXPECT_FALSE(animator.IsTriggerSet(stun));
 }

@@ -42,6 +42,20 @@ TEST_F(StateFixture, ASoundEndsWithItsClipUnlessItLoops) {
     EXPECT_FALSE(looped.IsPlaying());
 }
 
+TEST_F(StateFixture, ASoundHasEndedOnceItsWholeClipHasPlayed) {
+    // Frames of a quarter second add up to the clip's half second exactly.
+    auto clip = std::make_shared<platform::AudioClip>();
+    clip->length = 0.5f;
+    auto& source = object->AddComponent<platform::AudioSource>();
+    source.SetClip(clip);
+    eng.Frame(0.25f);
+    source.Play();
+    eng.Frame(0.25f);
+    EXPECT_TRUE(source.IsPlaying());
+    eng.Frame(0.25f);
+    EXPECT_FALSE(source.IsPlaying()) << "all 0.5 s of it have played";
+}
+
 TEST_F(StateFixture, PlayingAgainStartsTheSoundFromItsBeginningAndNeedsAClip) {
     auto clip = std::make_shared<platform::AudioClip>();
     clip->name = "door";
@@ -102,6 +116,9 @@ TEST_F(StateFixture, APressReachesTheHandlersOnlyOfAnInteractableRunningButton) 
     button.SetInteractable(false);
     EXPECT_FALSE(button.Click()) << "greyed out";
     button.SetInteractable(true);
+    button.SetEnabled(false);
+    EXPECT_FALSE(button.Click()) << "switched off";
+    button.SetEnabled(true);
     object->SetActive(false);
     EXPECT_FALSE(button.Click()) << "hidden";
     EXPECT_EQ(clicks, 1);

@@ -63,6 +63,9 @@ TEST(QuatEulerAngles, ComeBackAsTheTurnsThatMadeThemEachInZeroTo360) {
         {{20, 40, 60}, {20, 40, 60}},
         {{-30, -90, -45}, {330, 270, 315}},  // a turn the other way reads as the rest of the circle
         {{0, 370, 0}, {0, 10, 0}},
+        // Steep, but short of straight up or down: the roll is still its own turn.
+        {{85, 30, 20}, {85, 30, 20}},
+        {{-88, 120, 45}, {272, 120, 45}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.made);

@@ -134,4 +134,21 @@ TEST_F(FrameOrder, ALongFrameIsCutAndTheTimeScaleReachesPhysics) {
     EXPECT_EQ(rec.Count("c:step"), 5u);
 }
 
+TEST_F(FrameOrder, PhysicsStepsKeepToTheFixedStepWhateverTheFrameRate) {
+    // Frame times summed in floats fall a hair short of the seconds they stand for (at 144 a
+    // second, from a fresh clock): a step that is due must not wait a frame for that hair. Each
+    // rate runs on an engine of its own.
+    for (const int fps : {25, 30, 60, 100, 120, 144}) {
+        physicstest::SceneKit kit;
+        Stage::nextLog = &kit.rec;
+        Stage::nextLabel = "c";
+        kit.Object("Counter", {0, 0, 0}).AddComponent<Stage>();
+        kit.eng->Frame(0.02f);
+        kit.rec.Clear();
+        for (int i = 0; i < fps; ++i) kit.eng->Frame(1.0f / static_cast<float>(fps));
+        EXPECT_EQ(kit.rec.Count("c:step"), 50u) << fps << " frames a second";
+        kit.eng.reset();  // its shutdown still reports to the recorder
+    }
+}
+
 }  // namespace

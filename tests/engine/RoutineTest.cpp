@@ -33,6 +33,13 @@ public:
             Mark();
         }
     }
+    Routine StopsAllItsOwn() {
+        co_await platform::NextFrame();
+        Mark();
+        StopAllRoutines();
+        co_await platform::NextFrame();
+        Mark();  // never reached
+    }
     Routine StopsItself(platform::RoutineHandle* self) {
         co_await platform::NextFrame();
         Mark();
@@ -120,6 +127,13 @@ TEST_F(RoutineFixture, StoppedByHandleAndByItself) {
     EXPECT_FALSE(self.IsRunning());
     stepper.StopRoutine(self);  // a finished handle is ignored
     stepper.StopRoutine({});
+
+    // StopAllRoutines from inside one of them ends that one too, once it has suspended.
+    stepper.wokeAt.clear();
+    auto all = stepper.StartRoutine(stepper.StopsAllItsOwn());
+    Frames(4);
+    EXPECT_EQ(stepper.wokeAt.size(), 1u);
+    EXPECT_FALSE(all.IsRunning());
 }
 
 TEST_F(RoutineFixture, EndWhenTheObjectIsDestroyedOrDeactivated) {

@@ -31,6 +31,7 @@ TEST(HeadlessInput, APressIsDownForExactlyOneFrame) {
     eng.Input().Press(platform::KeyCodeFromName("escape"));
     eng.Input().SetAxis("Horizontal", 3.0f);
     eng.Frame();
+    EXPECT_FALSE(eng.Input().GetKeyDown(platform::KeyCode::P)) << "down during its frame, not after it";
     eng.Frame();
     EXPECT_EQ(w.pFrames, (std::vector<std::int64_t>{2}));
     EXPECT_EQ(w.escapeFrames, (std::vector<std::int64_t>{2}));
@@ -192,6 +193,34 @@ TEST(VirtualRunner, EnginesRunAtTheirOwnRatesInTimeOrder) {
     EXPECT_FALSE(runner.RunUntil([] { return false; }, 0.5));
 }
 
+// At 64 frames a second a frame starts exactly as each half second ends: that frame belongs to
+// the next stretch, whether the stretch is run by Advance or by RunUntil.
+TEST(VirtualRunner, AFrameStartingAtTheEndOfAStretchRunsInTheNext) {
+    engine::Engine eng;
+    eng.Clock().SetTargetFrameRate(64);
+    engine::VirtualRunner runner;
+    runner.Add(eng);
+    runner.Advance(0.5);
+    EXPECT_EQ(eng.Clock().FrameCount(), 32);
+    runner.Advance(0.5);
+    EXPECT_EQ(eng.Clock().FrameCount(), 64);
+    EXPECT_FALSE(runner.RunUntil([] { return false; }, 0.5));
+    EXPECT_EQ(eng.Clock().FrameCount(), 96);
+}
+
+// An engine added later (a peer joining a running match) starts at the runner's time: it does
+// not run the frames it was not there for.
+TEST(VirtualRunner, AnEngineAddedLaterStartsFromNow) {
+    engine::Engine early, late;
+    engine::VirtualRunner runner;
+    runner.Add(early);
+    runner.Advance(1.0);
+    runner.Add(late);
+    runner.Advance(0.5);
+    EXPECT_EQ(early.Clock().FrameCount(), 90);
+    EXPECT_EQ(late.Clock().FrameCount(), 30);
+}
+
 TEST(Engine, PeerStaticsAreSeparatePerEngine) {
     struct Counter {
         int value = 0;
@@ -231,6 +260,7 @@ TEST(SeededRandom, SameSeedSameDrawsAndRangesHold) {
     }
     EXPECT_TRUE(sawLow && sawHigh);
     EXPECT_EQ(a.Range(5, 5), 5);
+    EXPECT_EQ(a.Range(5, 2), 5) << "an empty range gives its lower end";
 }
 
 }  // namespace

@@ -109,6 +109,30 @@ TEST(RatingPrompt, NeverIsForGoodAndAnAnswerToNoQuestionIsIgnored) {
     EXPECT_EQ(log.Count(RecordingLog::Level::Error), 0u);
 }
 
+// "Later" asks again a set number of opens after the open it was given at, in later runs too,
+// however late the first question came.
+TEST(RatingPrompt, LaterAsksAgainThatManyOpensOnFromTheAnswer) {
+    testsupport::TempDir profile;
+    RecordingLog log;
+    const fs::path memory = profile.File("rating-prompt.json");
+    const engine::RatingRules rules{3, 2};
+    {
+        engine::HeadlessRatingPrompt prompt(memory, rules, &log);
+        prompt.Start(4);  // first shown an open past its first chance
+        ASSERT_TRUE(prompt.Asking());
+        prompt.Answer(engine::RatingAnswer::Later);
+        EXPECT_FALSE(prompt.Asking());
+        prompt.Start(5);
+        EXPECT_FALSE(prompt.Asking()) << "one open after the answer";
+    }
+    engine::HeadlessRatingPrompt later(memory, rules, &log);
+    later.Start(5);
+    EXPECT_FALSE(later.Asking());
+    later.Start(6);
+    EXPECT_TRUE(later.Asking()) << "two opens after the answer";
+    EXPECT_EQ(log.Count(RecordingLog::Level::Error), 0u);
+}
+
 struct RemoteFixture : ::testing::Test {
     testsupport::TempDir profile;
     fs::path source = profile.File("published.json");

@@ -211,6 +211,9 @@ TEST_F(SettingsFixture, TheEngineWritesChangedSettingsAsTheFrameEnds) {
     eng.Settings().SetInt("gameOpenCounter", 4);
     eng.Frame(1.0f / 60);
     EXPECT_EQ(engine::FileSettings(file, &log).GetInt("gameOpenCounter"), 4);
+    eng.Settings().SetInt("gameOpenCounter", 5);  // the next open
+    eng.Frame(1.0f / 60);
+    EXPECT_EQ(engine::FileSettings(file, &log).GetInt("gameOpenCounter"), 5) << "a new value for a kept key too";
     eng.Settings().DeleteKey("gameOpenCounter");
     eng.Frame(1.0f / 60);
     EXPECT_FALSE(engine::FileSettings(file, &log).HasKey("gameOpenCounter")) << "a deleted key is a change too";

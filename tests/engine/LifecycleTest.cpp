@@ -316,9 +316,11 @@ TEST_F(Fixture, TemplateFieldsAreSetBeforeCreation) {
         EXPECT_EQ(root.GetComponent<ConfiguredAtBuild>()->seenAtCreate, -1) << "not created while building";
     });
     Boot();
-    auto made = eng->Scenes().Instantiate("Configured", {1, 2, 3}, {});
+    const platform::Quat facing = platform::Quat::AngleAxis(90, platform::Vec3::Up());
+    auto made = eng->Scenes().Instantiate("Configured", {1, 2, 3}, facing);
     ASSERT_TRUE(made);
     EXPECT_EQ(made->Position(), (platform::Vec3{1, 2, 3}));
+    EXPECT_LT(platform::Angle(made->Rotation(), facing), 1e-3f) << "placed as asked, turned as asked";
     EXPECT_EQ(made->GetComponent<ConfiguredAtBuild>()->seenAtCreate, 7);
     // What the caller prepares (a networked object's identity) is in place before creation too.
     auto prepared = eng->Scenes().Instantiate("Configured", {}, {}, [](SceneObject& o) {
@@ -348,6 +350,11 @@ TEST_F(Fixture, CloneRebuildsFromTemplateUnderNewParent) {
     EXPECT_EQ(copy->Parent(), panel);
     EXPECT_FALSE(copy->ActiveSelf());
     EXPECT_EQ(copy->GetComponent<ConfiguredAtBuild>()->seenAtCreate, 3);
+
+    // Destroyed, even before the frame ends and it goes, it is nothing to copy.
+    eng->Scenes().Destroy(*original);
+    EXPECT_FALSE(eng->Scenes().Clone(*original, panel));
+    EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error, "cannot clone a destroyed object"), 1u);
 }
 
 TEST_F(Fixture, FailingHookIsLoggedAndOthersRun) {

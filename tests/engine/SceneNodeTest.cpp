@@ -54,4 +54,16 @@ TEST_F(SceneNodeTest, TheSameWorldRotationIsWorkedOutAgainAfterWhatItDependsOnCh
     }
 }
 
+// A rotation handed over at some other length (a sum of turns, a value read off the wire) turns
+// the node's axes without stretching them.
+TEST_F(SceneNodeTest, ALocalRotationOfAnyLengthTurnsWithoutStretching) {
+    Boot();
+    auto node = eng->Scenes().CreateObject("node");
+    node->SetLocalRotation(Quat{0, 0, 0, 2});
+    EXPECT_NEAR(node->Forward().Length(), 1, 1e-6f);
+    node->SetLocalRotation(Quat{0, 0.5f, 0, 0.5f});  // a quarter turn, at a length of 0.71
+    EXPECT_NEAR(node->Right().Length(), 1, 1e-6f);
+    EXPECT_NEAR(node->Forward().x, 1, 1e-6f);
+}
+
 }  // namespace

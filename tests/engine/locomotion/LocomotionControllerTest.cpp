@@ -95,6 +95,10 @@ TEST_F(WalkScene, LookAxesOrTheTouchPadTurnTheView) {
         auto& pad = world.Object("Look pad", {});
         pad.SetTag("TouchPad");
         pad.AddComponent<StubLookPad>().delta = c.pad;
+        // Only the first object tagged for it is the look pad.
+        auto& later = world.Object("Another look pad", {});
+        later.SetTag("TouchPad");
+        later.AddComponent<StubLookPad>().delta = {-40, 20};
         auto& walker = world.Character({0, 0, 0});
         walker.SetTouchLook(c.touch);
         world.Input().SetAxis("Mouse X", c.mouseX);
@@ -138,6 +142,11 @@ TEST_F(WalkScene, WithACameraItTurnsToWhereItWalksAtItsTurnSpeed) {
     EXPECT_LT(heading, 45) << "720 degrees a second: no more than 36 degrees in 0.05 s";
     Play(0.25f);
     EXPECT_NEAR(YawOf(walker.Object().Forward()), 90, 0.5f);
+    // Speeds of zero hold the character where it stands, facing where it faced.
+    walker.SetSpeed(0, 0);
+    Input().SetAxis("Horizontal", -1);
+    Play(0.25f);
+    EXPECT_NEAR(YawOf(walker.Object().Forward()), 90, 0.5f) << "stopped, it does not turn to the move axes";
 }
 
 TEST_F(WalkScene, FallingItSpeedsUpUnderGravityToItsTopFallSpeed) {

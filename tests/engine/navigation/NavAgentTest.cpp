@@ -36,6 +36,15 @@ TEST_F(NavAgentTest, WalksAtItsSpeedAndHaltsWhereThePathEnds) {
     EXPECT_EQ(agent.DesiredVelocity(), Vec3{});
 }
 
+TEST_F(NavAgentTest, ItWalksInGameTimeSoASlowedClockSlowsIt) {
+    NavigationAgent& agent = Agent({-8, 0, -5});
+    eng->Clock().SetTimeScale(0.5f);
+    ASSERT_TRUE(agent.SetDestination({8, 0, -5}));
+    Run(1.0);  // half a second of game time
+    EXPECT_TRUE(Near(agent.Object().Position(), {-6, 0, -5}, 0.01f));
+    EXPECT_TRUE(Near(agent.Velocity(), {4, 0, 0}, 0.01f)) << "units per second of game time";
+}
+
 TEST_F(NavAgentTest, AStoppingDistanceHaltsItThatFarShortOfTheEnd) {
     NavigationAgent& agent = Agent({-8, 0, -5});
     agent.stoppingDistance = 2;

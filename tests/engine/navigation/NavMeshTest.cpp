@@ -145,21 +145,44 @@ TEST_F(NavMeshTest, TheNearestPointLooksNoFurtherThanItIsTold) {
 TEST_F(NavMeshTest, OnlySolidImmovableCollidersAreObstacles) {
     const struct {
         const char* name;
-        bool trigger, body;
+        bool trigger, body, switchedOff;
         platform::NavPathStatus across;
     } cases[] = {
-        {"a solid box", false, false, platform::NavPathStatus::Partial},
-        {"a trigger volume", true, false, platform::NavPathStatus::Complete},
-        {"a box with a rigid body", false, true, platform::NavPathStatus::Complete},
+        {"a solid box", false, false, false, platform::NavPathStatus::Partial},
+        {"a trigger volume", true, false, false, platform::NavPathStatus::Complete},
+        {"a box with a rigid body", false, true, false, platform::NavPathStatus::Complete},
+        {"a solid box switched off", false, false, true, platform::NavPathStatus::Complete},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto plug = Box("Plug", {8, 1.5f, 0}, {4, 3, 1});
         plug->SetTrigger(c.trigger);
         if (c.body) plug->Object().AddComponent<platform::RigidBody>().SetKinematic(true);
+        if (c.switchedOff) plug->SetEnabled(false);
         ASSERT_TRUE(Build());
         EXPECT_EQ(Nav().FindPath({-8, 0, -5}, {-8, 0, 5}).status, c.across);
         eng->Scenes().Destroy(plug->Object());
+        eng->Frame(1.0f / 60);
+    }
+}
+
+// The mesh keeps two units of headroom: a beam hung across the gap lower than that closes the
+// way, one hung higher lets agents walk beneath it.
+TEST_F(NavMeshTest, ABeamAcrossTheGapClosesTheWayOnlyBelowTheAgentsHeadroom) {
+    const struct {
+        const char* name;
+        float bottom;
+        platform::NavPathStatus across;
+    } cases[] = {
+        {"a beam 1.5 above the floor", 1.5f, platform::NavPathStatus::Partial},
+        {"a beam 2.5 above the floor", 2.5f, platform::NavPathStatus::Complete},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto beam = Box("Beam", {8, c.bottom + 0.5f, 0}, {4, 1, 1});
+        ASSERT_TRUE(Build());
+        EXPECT_EQ(Nav().FindPath({-8, 0, -5}, {-8, 0, 5}).status, c.across);
+        eng->Scenes().Destroy(beam->Object());
         eng->Frame(1.0f / 60);
     }
 }

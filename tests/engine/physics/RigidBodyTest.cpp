@@ -137,6 +137,27 @@ TEST_F(PhysicsScene, WhileSwitchedOffAKinematicBodyTakesNoVelocityAndAFrozenOneN
     EXPECT_EQ(top.AngularVelocity(), Vec3::Zero()) << "and takes no new one";
 }
 
+// A push a body cannot take is dropped, not kept for when it could: a kinematic body takes no
+// force, a frozen one no torque, even when made dynamic or free to turn before the next step.
+TEST_F(PhysicsScene, APushABodyCannotTakeIsDroppedNotKeptForLater) {
+    auto& mover = Body(Object("Mover", {0, 0, 0}));
+    mover.SetUseGravity(false);
+    mover.SetKinematic(true);
+    auto& top = Body(Object("Top", {5, 0, 0}));
+    top.SetUseGravity(false);
+    top.SetFreezeRotation(true);
+    RunFrames(1);
+    for (ForceMode mode : {ForceMode::Force, ForceMode::Acceleration}) mover.AddForce({40, 0, 0}, mode);
+    for (ForceMode mode : {ForceMode::Force, ForceMode::Acceleration, ForceMode::Impulse})
+        top.AddTorque({0, 40, 0}, mode);
+    mover.SetKinematic(false);
+    top.SetFreezeRotation(false);
+    RunSeconds(0.5f);
+    EXPECT_EQ(mover.Velocity(), Vec3::Zero());
+    EXPECT_EQ(mover.Object().Position(), Vec3::Zero());
+    EXPECT_EQ(top.AngularVelocity(), Vec3::Zero());
+}
+
 TEST_F(PhysicsScene, ASecondRigidBodyOnAnObjectIsRefusedWithALogLine) {
     auto& ball = Ball("Ball", {0, 5, 0}, 0.5f);
     auto& first = Body(ball.Object());

@@ -125,6 +125,20 @@ TEST_F(Gate, HookThatAddsComponentsToItsOwnObjectDoesNotDisturbTheStep) {
     EXPECT_EQ(eng->Log().Count(engine::RecordingLog::Level::Error), 0u);
 }
 
+TEST_F(Gate, AComponentAHookAddsHearsNothingBeforeItsStartEvenLaterInTheFrame) {
+    auto& probe = *gate->Object().GetComponent<ContactProbe>().Get();
+    probe.onEnter = [&](platform::Collider&) { Probe(gate->Object(), "added"); };
+    RunSteps(15);  // the ball enters at the next step
+    rec.Clear();
+    eng->Frame(0.04f);  // two steps: the enter, then a stay before the next start pass
+    EXPECT_EQ(rec.Count("gate:enter:Ball"), 1u);
+    EXPECT_EQ(rec.Count("gate:stay:Ball"), 1u);
+    EXPECT_EQ(rec.Count("added:stay:Ball"), 0u) << "it has not started yet";
+    rec.Clear();
+    RunSteps(1);
+    EXPECT_EQ(rec.Count("added:stay:Ball"), 1u) << "started, it hears the pair";
+}
+
 TEST_F(Gate, ASwitchedOffComponentHearsNoContactsUntilSwitchedOnAgain) {
     auto& deaf = Probe(gate->Object(), "deaf");
     RunSteps(5);  // started, before the ball arrives

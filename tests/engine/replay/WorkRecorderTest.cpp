@@ -8,7 +8,9 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -102,6 +104,17 @@ TEST_F(WorkRecorderTest, NotesEachCallOnBulletAndDetourWithItsArguments) {
     EXPECT_TRUE(Near(casts[0].direction, {0, -1, 0}));
     EXPECT_FLOAT_EQ(casts[0].distance, 20);
     EXPECT_EQ(casts[0].mask, ~0u);
+    EXPECT_TRUE(casts[0].triggers) << "a ray meets triggers unless told not to";
+    // The placed shapes are the colliders' own: the capsule between its cap centres, the zone a trigger.
+    std::optional<rp::PlaceCollider> capsule, zoneVolume;
+    for (const auto& place : All<rp::PlaceCollider>(r)) {
+        if (place.shape.kind == rp::ShapePart::Kind::Capsule) capsule = place;
+        if (place.trigger) zoneVolume = place;
+    }
+    ASSERT_TRUE(capsule && zoneVolume);
+    EXPECT_FLOAT_EQ(capsule->shape.radius, locotest::kRadius);
+    EXPECT_FLOAT_EQ(capsule->shape.height, locotest::kHeight - 2 * locotest::kRadius);
+    EXPECT_TRUE(Near(zoneVolume->shape.halfExtents, {1.5f, 1.5f, 1.5f}));
 
     // Navigation: one path planned, the corridor set to it and walked along.
     EXPECT_EQ(counts[Kind<rp::NavMeshBuilt>()], 1);
@@ -163,6 +176,12 @@ TEST_F(WorkRecorderTest, NotesEachCallOnBulletAndDetourWithItsArguments) {
     EXPECT_EQ(movedEnd[0].agent, set.agent);
     EXPECT_TRUE(Near(movedEnd[0].target, {-7.5f, 0, 5}));
     EXPECT_EQ(movedEnd[0].filter.exclude, Nav().PathFilter().getExcludeFlags());
+
+    // A collider that goes leaves the replay's world too.
+    eng->Scenes().Destroy(*zone);
+    Frames(1);
+    const auto removed = All<rp::RemoveCollider>(r);
+    EXPECT_EQ(std::count_if(removed.begin(), removed.end(), [&](const auto& x) { return x.order == zoneVolume->order; }), 1);
 
     // Detached, the engine notes nothing more.
     Attach(nullptr);

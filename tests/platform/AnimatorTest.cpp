@@ -240,6 +240,20 @@ TEST_F(StrideFixture, ALongFramePassesEachFootfallOnceAtMost) {
     EXPECT_NEAR(static_cast<double>(Footfalls().size()), 10, 1) << "then two a cycle again";
 }
 
+TEST_F(StrideFixture, AFootfallJustPastTheCyclesStartFiresInTheFrameThatWrapsPastIt) {
+    // A one-second walk with its footfall a twentieth into the cycle, in frames of 0.3 s: the frames
+    // that close a cycle (at 1.2 s and 2.1 s) also pass the next cycle's footfall.
+    platform::LocomotionCycle gait;
+    gait.forwardParameter = forward;
+    gait.speedParameter = speed;
+    gait.walk = {"Walk", 1.0f, 0, {{0.05f, AnimationEvent::PlayFootStepAudio}}};
+    gait.run = {"Run", 1.0f, 0, {}};
+    animator.SetLocomotion(gait);
+    Move(1, gait.walkSpeed);
+    for (int i = 0; i < 9; ++i) eng.Frame(0.3f);
+    EXPECT_EQ(Footfalls().size(), 3u) << "one a cycle, the cycles begun at 0, 1 and 2 s";
+}
+
 TEST_F(StrideFixture, AFootfallThatStartsAClipEndsTheStrideThere) {
     // A footfall that trips the body into its swing: the rest of that frame's stride never comes.
     struct Trips : platform::Component {

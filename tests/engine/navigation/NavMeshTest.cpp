@@ -187,6 +187,28 @@ TEST_F(NavMeshTest, ABeamAcrossTheGapClosesTheWayOnlyBelowTheAgentsHeadroom) {
     }
 }
 
+// Agents step up no more than a quarter of a unit (the 0.3 climb, in whole cells): a walkable
+// block higher than that is an island of its own, not part of the floor's way.
+TEST_F(NavMeshTest, ABlockHigherThanTheClimbIsNotSteppedOnto) {
+    const struct {
+        float height;
+        bool reached;
+    } cases[] = {{0.2f, true}, {0.45f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "a block " << c.height << " high");
+        auto block = Box("Block", {-5, c.height / 2, -5}, {4, c.height, 4});
+        engine::NavMeshSources sources;
+        sources.root = root;
+        sources.walkable = {floor, block};
+        ASSERT_TRUE(Nav().Build(sources));
+        const Vec3 onTop{-5, c.height, -5};
+        ASSERT_TRUE(Nav().NearestPoint(onTop, 0.3f).has_value()) << "its top is walkable either way";
+        EXPECT_EQ(Nav().FindPath({5, 0, -5}, onTop).status == platform::NavPathStatus::Complete, c.reached);
+        eng->Scenes().Destroy(block->Object());
+        eng->Frame(1.0f / 60);
+    }
+}
+
 // The mesh is built a tile at a time. However the floor is cut into tiles, what an agent can
 // reach and how far it walks stay those of the whole floor, and a door closes the gap across
 // every tile it reaches into.

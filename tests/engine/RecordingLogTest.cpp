@@ -32,7 +32,9 @@ TEST(RecordingLog, TheSwitchSilencesTheSinkOnlyAndTheRecordSeesPastIt) {
 TEST(RecordingLog, AtItsCapacityTheOldestLinesGoAndTheTotalsKeepCounting) {
     engine::RecordingLog log;
     log.SetCapacity(4);
-    for (int i = 1; i <= 6; ++i) log.Error("line " + std::to_string(i));
+    for (int i = 1; i <= 5; ++i) log.Error("line " + std::to_string(i));
+    EXPECT_LE(log.Lines().size(), 4u) << "never more than its capacity";
+    log.Error("line 6");
     std::vector<std::string> kept;
     for (const auto& line : log.Lines()) kept.push_back(line.text);
     EXPECT_EQ(kept, (std::vector<std::string>{"line 3", "line 4", "line 5", "line 6"}));

@@ -232,6 +232,14 @@ TEST_F(RoutineFixture, DelayedCallAndFailingRoutine) {
     Frames(2);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(eng.Log().Count(engine::RecordingLog::Level::Error, "routine went wrong"), 1u);
+
+    // The delay is game time: a slowed clock holds the call back.
+    eng.Clock().SetTimeScale(0.5f);
+    stepper.Invoke([&] { ++calls; }, 0.5);
+    Frames(50);  // 0.83 s of real time, 0.42 s of game time
+    EXPECT_EQ(calls, 1);
+    Frames(20);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST_F(RoutineFixture, GameTimeScaleSlowsWaitsButNotRealTimeWaits) {

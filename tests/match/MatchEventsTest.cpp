@@ -120,6 +120,38 @@ TEST(MatchFeed, AReleaseEmptiesTheJailOnEveryPeerAtOnce) {
     }
 }
 
+// The notifications' subscribers read the match as the event has left it: a capture is counted
+// before Trapped fires (a survivor bot commits to a rescue at the fourth), ReleasePrisoners fires
+// while the count still names the prisoners it frees, and OnGameOver finds the end and its
+// outcome decided.
+TEST(MatchNotifications, FireWithTheMatchAsTheEventLeftIt) {
+    content::MatchSceneValues values = QuickMatch();
+    values.maxPlayers = 2;  // no bots, whose captures would add lines of their own
+    MatchWorld world(values);
+    world.Room(2);
+    ASSERT_TRUE(world.UntilRunning(10));
+    Peer& sender = *world.peers.front();
+    Peer& guest = *world.peers.back();
+    const MyGameManager* m = &MatchWorld::M(guest);
+    std::vector<std::string> seen;
+    MatchWorld::On(guest, [&](MyGameManager&) {
+        MyGameManager::Trapped().Add([&seen, m] { seen.push_back("trapped " + std::to_string(m->PrisonerNo())); });
+        MyGameManager::ReleasePrisoners().Add([&seen, m] { seen.push_back("released " + std::to_string(m->PrisonerNo())); });
+        MyGameManager::OnGameOver().Add([&seen, m] {
+            seen.push_back(std::string("over ") + (m->GameOver ? "ended" : "running") + (m->Victory ? " won" : " lost"));
+        });
+    });
+    const int guestsSide = m->CurrentTeam();
+    MatchWorld::On(sender, [&](MyGameManager& host) {
+        host.AddPrisoner("Ann");
+        host.AddPrisoner("Bob");
+        host.Release();
+        host.EndGame(guestsSide);
+    });
+    world.Advance(0.5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"trapped 1", "trapped 2", "released 2", "over ended won"}));
+}
+
 TEST(MatchGameOver, TheFirstToArriveDecidesTheWinnerAndLaterOnesRepeatTheScreenAndTheNotification) {
     MatchWorld world(QuickMatch());
     world.Room(2);
@@ -219,6 +251,27 @@ TEST(MatchGameOver, EveryPeerKnowsTheWinnerAndThePeerThatDecidedItKnowsWhy) {
     }
 }
 
+// One peer can raise two ends before the first comes back, say an escape and then its own clock
+// running out behind it; each returning game-over is matched to its reason in the order sent, so
+// the first, which decides the match, names the escape.
+TEST(MatchGameOver, TwoEndsOnTheWayFromOnePeerKeepTheirReasonsInTheOrderSent) {
+    net::LoopbackConfig net;
+    net.link.latency = 0.2;  // the escape is still on its way when the clock runs out
+    MatchWorld world(QuickMatch(), 1, net);
+    world.Room(2);
+    ASSERT_TRUE(world.UntilRunning(10));
+    Peer& ender = *world.peers.front();
+    MatchWorld::On(ender, [](MyGameManager& m) {
+        m.EndGame(0);
+        m.GameTime = 0;  // the next frame's clock raises the enemy side's win
+    });
+    world.Advance(1.5);
+    MyGameManager& m = MatchWorld::M(ender);
+    ASSERT_EQ(MatchWorld::Winners(ender), (std::vector<int>{0, 1}));
+    EXPECT_EQ(m.Winner(), 0);
+    EXPECT_EQ(m.EndedBy(), match::EndReason::Escape);
+}
+
 TEST(MatchStartGame, ALateStartGameDoesNotRestartARunningMatch) {
     MatchWorld world(QuickMatch());
     world.Room(2);
@@ -272,6 +325,26 @@ TEST(MatchEvents, AMalformedOrForeignEventIsLoggedAndDroppedOnEveryPeer) {
             EXPECT_EQ(m.topText->Text(), "");
         }
     }
+}
+
+// The manager hears the match's events only while it is enabled: a capture raised while it is
+// switched off is not counted there, and once it is on again it counts the next.
+TEST(MatchEvents, ADisabledManagerHearsNoEventsUntilEnabledAgain) {
+    MatchWorld world;
+    world.Room(2);
+    Peer& sender = *world.peers.front();
+    Peer& guest = *world.peers.back();
+    MyGameManager& m = MatchWorld::M(guest);
+    MatchWorld::On(guest, [](MyGameManager& m) { m.SetEnabled(false); });
+    MatchWorld::On(sender, [](MyGameManager& host) { host.AddPrisoner("Ann"); });
+    world.Advance(0.3);
+    EXPECT_EQ(m.PrisonerNo(), 0);
+    EXPECT_EQ(MatchWorld::M(sender).PrisonerNo(), 1);
+    MatchWorld::On(guest, [](MyGameManager& m) { m.SetEnabled(true); });
+    MatchWorld::On(sender, [](MyGameManager& host) { host.AddPrisoner("Bob"); });
+    world.Advance(0.3);
+    EXPECT_EQ(m.PrisonerNo(), 1);
+    EXPECT_EQ(MatchWorld::M(sender).PrisonerNo(), 2);
 }
 
 /// The record of keys and items as letters: keys "BRG", items "brg", each letter when held.
@@ -368,10 +441,12 @@ TEST(MatchStartGame, NamesEachEnemyOnceOnEveryPeer) {
     world.Room(3);
     Peer& host = *world.peers.front();
     const std::int32_t a = world.peers[1]->Actor(), b = world.peers[2]->Actor();
+    // An empty slot travels as 898: the mark every peer's build reads, not only this one's.
+    constexpr std::int32_t kEmpty = 898;
     struct Step {
         std::int32_t first, second;
         std::vector<std::int32_t> enemies;  ///< the list on every peer afterwards
-    } steps[] = {{match::kNoEnemy, match::kNoEnemy, {}}, {a, a, {a}}, {b, a, {a, b}}, {b, match::kNoEnemy, {a, b}}};
+    } steps[] = {{kEmpty, kEmpty, {}}, {a, a, {a}}, {b, a, {a, b}}, {b, kEmpty, {a, b}}};
     for (const auto& step : steps) {
         SCOPED_TRACE(std::to_string(step.first) + ", " + std::to_string(step.second));
         host.Net().RaiseEvent(MyGameManager::StartGameEventCode, match::payload::StartGame(step.first, step.second));

@@ -13,7 +13,9 @@ TEST(FormatClock, ShowsOneSecondMoreThanIsLeft) {
         float seconds;
         const char* shown;
     } cases[] = {{499.3f, "08:20"}, {0.4f, "00:01"}, {500.0f, "08:21"}, {59.0f, "01:00"}, {0.0f, "00:01"},
-                 {3.0f, "00:04"}, {-0.01f, "00:00"}};
+                 {3.0f, "00:04"}, {-0.01f, "00:00"},
+                 // Late in a minute: whole minutes are counted down, not rounded.
+                 {44.2f, "00:45"}, {89.9f, "01:30"}};
     for (const auto& c : cases) EXPECT_EQ(match::FormatClock(c.seconds), c.shown) << c.seconds;
 }
 

@@ -88,4 +88,21 @@ TEST(Door, OpeningAnOpenDoorSendsNothing) {
     EXPECT_EQ(calls, 0);
 }
 
+// The opening goes to the peers in the room once, as it happens; unlike a key's destruction the
+// room keeps nothing of it for peers that come later.
+TEST(Door, TheOpeningCallGoesOnceToThePeersInTheRoomAndIsNotKeptForLaterOnes) {
+    SurvivorWorld w(2);
+    std::ostringstream out;
+    net::TraceWriter trace(out);
+    w.network.SetTrace(&trace);
+    w.On(1, [&] { Door(w, 1, kRed).OpenDoor(); });
+    w.Advance(1);
+    w.network.SetTrace(nullptr);
+    ASSERT_TRUE(Door(w, 0, kRed).isopen);
+    std::vector<std::string> targets;
+    for (const auto& line : testsupport::TraceLines(out.str()))
+        if (line.value("kind", "") == "rpc" && line.value("name", "") == "RPC_OpenDoor") targets.push_back(line.value("target", ""));
+    EXPECT_EQ(targets, std::vector<std::string>{"all"});
+}
+
 }  // namespace

@@ -19,7 +19,8 @@ TEST(BillBoard, FacesTheWayTheMainCameraLooksOrStaysAsItIsWithoutOne) {
         {"no main camera", false, false},
         {"the camera destroyed later", true, true},
     };
-    const Quat cameraLook = Quat::Euler(20, 135, 0);
+    // Rolled too: the plate looks the camera's way but stays level, whatever the camera's tilt.
+    const Quat cameraLook = Quat::Euler(20, 135, 30);
     const Quat plateStart = Quat::Euler(0, -40, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,6 +47,7 @@ TEST(BillBoard, FacesTheWayTheMainCameraLooksOrStaysAsItIsWithoutOne) {
             const Vec3 look = cameraLook * Vec3::Forward();
             EXPECT_GT(Dot(plate.Forward(), look), 0.9999f) << "the plate faces the way the camera looks";
             EXPECT_GT(plate.Up().y, 0) << "upright";
+            EXPECT_NEAR(plate.Right().y, 0, 1e-4f) << "level: the camera's roll is not the plate's";
         } else {
             EXPECT_EQ(plate.Rotation(), before) << "nothing to follow";
         }

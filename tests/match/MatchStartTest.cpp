@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "match/MatchEvents.h"
+#include "net/TraceWriter.h"
 #include "tests/match/MatchFixture.h"
+#include "tests/support/TraceLines.h"
 
 namespace {
 
@@ -259,6 +262,7 @@ TEST(MatchStart, TheKeysLieOnThreeWayPointsAndTheItemsOnTheirOwnPlaces) {
 TEST(MatchStart, TheDrawsReachEveryPlayerVolumeAndPlace) {
     std::set<std::int32_t> enemies;
     std::set<int> survivorVolumes;
+    bool spreadInOneMatch = false;  // each bot draws its volume, not the match once for all
     std::map<std::string, std::set<int>> itemPlaces;
     for (std::uint64_t seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -269,13 +273,16 @@ TEST(MatchStart, TheDrawsReachEveryPlayerVolumeAndPlace) {
         const MyGameManager& m = MatchWorld::M(host);
         ASSERT_EQ(m._enemyList.size(), 1u);
         enemies.insert(m._enemyList[0]);
+        std::set<int> thisMatch;
         for (const auto& view : host.engine->Scenes().FindComponentsOfType<platform::NetworkView>()) {
             if (!view->IsRoomOwned() || view->Object().Name() != kSurvivorBot) continue;
             for (std::size_t v = 0; v < m.PlayerSpawnPoints.size(); ++v) {
                 const platform::Vec3 at = view->Object().Position();
-                if (platform::ApproximatelyEqual(m.PlayerSpawnPoints[v]->ClosestPoint(at), at)) survivorVolumes.insert(int(v));
+                if (platform::ApproximatelyEqual(m.PlayerSpawnPoints[v]->ClosestPoint(at), at)) thisMatch.insert(int(v));
             }
         }
+        survivorVolumes.insert(thisMatch.begin(), thisMatch.end());
+        spreadInOneMatch = spreadInOneMatch || thisMatch.size() > 1;
         // The guest's place lists are the scene's own; the master client drew from its copies.
         const MyGameManager& scene = MatchWorld::M(*world.peers.back());
         const std::pair<const char*, const std::vector<platform::Handle<platform::SceneObject>>*> items[] = {
@@ -287,8 +294,32 @@ TEST(MatchStart, TheDrawsReachEveryPlayerVolumeAndPlace) {
     }
     EXPECT_EQ(enemies, (std::set<std::int32_t>{1, 2}));
     EXPECT_EQ(survivorVolumes, (std::set<int>{0, 1}));
+    EXPECT_TRUE(spreadInOneMatch) << "the five bots of a match stand in one volume every time";
     for (const auto& [item, places] : itemPlaces) EXPECT_EQ(places, (std::set<int>{0, 1, 2})) << item;
     EXPECT_EQ(itemPlaces.size(), 3u);
+}
+
+// Whatever the match makes, the lobby characters, the keys and items, the sides' characters and
+// the bots, it makes with no rotation of its own: each faces the world's forward as it appears.
+TEST(MatchStart, EverythingTheMatchMakesAppearsWithoutARotation) {
+    MatchWorld world(QuickMatch());
+    std::ostringstream out;
+    net::TraceWriter trace(out);
+    world.network.SetTrace(&trace);
+    world.Room(2);
+    ASSERT_TRUE(world.UntilRunning(10));
+    world.network.SetTrace(nullptr);
+    const std::set<std::string> made = {kSurvivor, kEnemy, kSurvivorBot, kEnemyBot,
+                                        content::templates::kBlueKey, content::templates::kRedKey,
+                                        content::templates::kGreenKey, content::templates::kBlueItem,
+                                        content::templates::kRedItem, content::templates::kGreenItem};
+    std::set<std::string> seen;
+    for (const auto& line : testsupport::TraceLines(out.str())) {
+        if (line.value("kind", "") != "spawn" || !made.count(line.value("template", ""))) continue;
+        seen.insert(line.value("template", ""));
+        EXPECT_EQ(line.at("rot"), nlohmann::json::array({0, 0, 0, 1})) << line.dump();
+    }
+    EXPECT_EQ(seen, made);
 }
 
 TEST(MatchStart, TheMasterClientCountsDownFromItsOwnStartGameNotFromItsDecision) {

@@ -66,6 +66,9 @@ TEST(ReadPickUp, KeysBeforeItemsInColourOrder) {
 TEST(RemoveEvery, TakesTheWordOutEverywhereIncludingTheName) {
     EXPECT_EQ(match::RemoveEvery(match::texts::PickedUp("Redford", "Red", false), "Red"),
               "<color=#FF0000>ford</color> has picked up  item");
+    // Side by side, each goes: what follows a removed word is looked at from where it now stands.
+    EXPECT_EQ(match::RemoveEvery(match::texts::PickedUp("RedRed", "Red", false), "Red"),
+              "<color=#FF0000></color> has picked up  item");
     EXPECT_EQ(match::RemoveEvery("abc", ""), "abc");
 }
 

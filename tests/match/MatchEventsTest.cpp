@@ -526,7 +526,9 @@ TEST(MatchNotices, LocalNoticesAreSeenOnlyWhereTheyAreShown) {
         SCOPED_TRACE(c.key);
         EXPECT_FALSE(MatchWorld::On(asking, [&](MyGameManager& m) { return m.IsKeyAvailable(c.key, c.ai); }));
         EXPECT_EQ(MatchWorld::M(asking).topText->Text(), c.shown);
-        world.Advance(2.1);
+        world.Advance(1.9);  // a notice stays up for two seconds
+        EXPECT_EQ(MatchWorld::M(asking).topText->Text(), c.shown);
+        world.Advance(0.2);
         EXPECT_EQ(MatchWorld::M(asking).topText->Text(), "");
     }
     EXPECT_FALSE(MatchWorld::On(asking, [](MyGameManager& m) { return m.CanEscapeNow(); }));

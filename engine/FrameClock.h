@@ -5,6 +5,12 @@
 
 namespace engine {
 
+/// Frame times are floats, and a float's seconds are a hair off the seconds they stand for
+/// (0.02f is below 0.02: five frames of a clock at 50 a second come to 0.0999999978 s). A wait or
+/// a turn whose end is this close ahead counts as reached, so that it ends in the frame that
+/// should end it, not in the next.
+constexpr double kFrameTimeSlack = 1e-5;
+
 class FrameClock : public platform::GameClock {
 public:
     float DeltaTime() const override { return inPhysicsStep_ ? fixedDelta_ : delta_ * scale_; }

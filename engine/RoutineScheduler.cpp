@@ -79,8 +79,8 @@ void RoutineScheduler::Arm(Entry& entry) {
 bool RoutineScheduler::IsDue(const Entry& entry) const {
     if (clock_.FrameCount() <= entry.suspendedInFrame) return false;
     switch (entry.kind) {
-        case WakeCondition::Kind::GameSeconds: return clock_.Time() >= entry.wakeAt - 1e-9;
-        case WakeCondition::Kind::RealSeconds: return clock_.RealTime() >= entry.wakeAt - 1e-9;
+        case WakeCondition::Kind::GameSeconds: return clock_.Time() >= entry.wakeAt - kFrameTimeSlack;
+        case WakeCondition::Kind::RealSeconds: return clock_.RealTime() >= entry.wakeAt - kFrameTimeSlack;
         case WakeCondition::Kind::Frames:
         case WakeCondition::Kind::NextFrame: return static_cast<double>(clock_.FrameCount()) >= entry.wakeAt;
     }

@@ -4,17 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "engine/FrameClock.h"
 #include "platform/GameClock.h"
 #include "platform/Logger.h"
 #include "platform/SceneObject.h"
 
 namespace engine {
-
-namespace {
-/// A turn whose time is up to this short of its end is complete: frame times summed in floats
-/// fall a hair short of the total they stand for.
-constexpr double kTimeSlack = 1e-5;
-}  // namespace
 
 void TweenImpl::RotateAroundLocalUp(float degrees, float seconds, std::function<void()> onComplete) {
     if (!std::isfinite(degrees) || !std::isfinite(seconds)) {
@@ -36,7 +31,7 @@ void TweenImpl::OnFrame() {
     std::vector<std::function<void()>> completed;
     for (auto it = turns_.begin(); it != turns_.end();) {
         it->elapsed += seconds;
-        const bool done = it->elapsed >= static_cast<double>(it->seconds) - kTimeSlack;
+        const bool done = it->elapsed >= static_cast<double>(it->seconds) - kFrameTimeSlack;
         const float target = done ? it->degrees : it->degrees * static_cast<float>(it->elapsed / it->seconds);
         // Each turn adds its own step, so turns running together add up.
         Object().SetLocalRotation(Object().LocalRotation() * platform::Quat::AngleAxis(target - it->turned, platform::Vec3::Up()));

@@ -87,13 +87,26 @@ TEST_F(RoutineFixture, WaitSecondsResumesAtFirstFrameAtOrAfterTheTime) {
     EXPECT_FALSE(h.IsRunning());
 }
 
-// Frames of a quarter second add up to the wait exactly: the frame that reaches it resumes.
-TEST_F(RoutineFixture, WaitSecondsResumesInTheFrameThatReachesTheTimeExactly) {
-    eng.Frame(0.25f);  // frame 1, at 0.25 s
-    stepper.StartRoutine(stepper.WaitTwice(0.5));
-    Frames(2, 0.25f);
-    EXPECT_EQ(stepper.wokeInFrame, (std::vector<std::int64_t>{3}));
-    EXPECT_DOUBLE_EQ(stepper.wokeAt.at(0), 0.75);
+// The frame that reaches the wait resumes it: frames of a quarter second add up to it exactly,
+// and frames of 0.02f (a hair below 0.02 s, at 50 a second) to a hair less than it, which
+// must not hold the routine back a frame.
+TEST(RoutineWait, ResumesInTheFrameThatReachesTheTime) {
+    struct Case {
+        float frameSeconds;
+        double wait;
+        std::int64_t firstWake, secondWake;  // frame numbers, counting the one before the start
+    };
+    for (const Case c : {Case{0.25f, 0.5, 3, 5}, Case{0.02f, 0.1, 6, 11}, Case{0.02f, 1.0, 51, 101}}) {
+        SCOPED_TRACE(testing::Message() << c.wait << " s in frames of " << c.frameSeconds << " s");
+        engine::Engine eng;
+        auto obj = eng.Scenes().CreateObject("stepper");
+        Stepper& stepper = obj->AddComponent<Stepper>();
+        eng.Frame(c.frameSeconds);  // frame 1
+        stepper.StartRoutine(stepper.WaitTwice(c.wait));
+        for (std::int64_t frame = 2; frame <= c.secondWake; ++frame) eng.Frame(c.frameSeconds);
+        EXPECT_EQ(stepper.wokeInFrame, (std::vector<std::int64_t>{c.firstWake, c.secondWake}));
+        EXPECT_NEAR(stepper.wokeAt.at(0), c.frameSeconds * (c.firstWake), 1e-6);
+    }
 }
 
 TEST_F(RoutineFixture, WaitZeroStillWaitsForTheNextFrame) {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "bots/AiBatManager.h"
+#include "bots/ThirdPersonCharacter.h"
 #include "content/EnemyBotTemplate.h"
 #include "match/MatchEvents.h"
 #include "platform/Animator.h"
@@ -79,6 +81,8 @@ TEST(EnemyBot, SpotsANearSurvivorBehindItOrAFarOneInItsViewCone) {
         {"9 units behind: the near check", {6, 0, -4}, 0, {6, 0, -13}, false, false, true},
         {"9 units behind, just hit: skipped", {6, 0, -4}, 0, {6, 0, -13}, false, true, false},
         {"12 units behind: neither", {6, 0, -4}, 0, {6, 0, -16}, false, false, false},
+        // Its body's near side 10.3 units off: past the near check's 10 units.
+        {"10.8 units behind: neither", {6, 0, -4}, 0, {6, 0, -14.8f}, false, false, false},
         {"80 units ahead in the cone", {0, 0, 200}, 90, {80, 0, 200}, true, false, true},
         {"95 units ahead in the cone: past the ray", {0, 0, 200}, 90, {95, 0, 200}, true, false, false},
         // A cone of 200 degrees reaches 100 degrees to each side of forward (+x here).
@@ -124,6 +128,22 @@ TEST(EnemyBot, OfCandidatesInViewItChasesTheNearestAndOnATieTheOneEarlierInItsLi
     const auto first = std::find(list.begin(), list.end(), left) < std::find(list.begin(), list.end(), right) ? left : right;
     w.Advance(0.55);
     EXPECT_TRUE(w.Control(0).CurTarget == first);
+}
+
+TEST(EnemyBot, WhenTheNearestCandidateIsOutOfViewEachOneInViewIsTestedInListOrderAndTheLastSeenIsChased) {
+    // The nearest stands straight behind, too far for the near check; the two others are in the
+    // cone with a clear ray, each tested in turn, so the one later in the list is the one chased.
+    EnemyBotWorld w(2, {0, 0, 200}, 90, "Player", false);
+    w.errors.Expect("off the navigation mesh");
+    w.errors.Expect("cannot send");
+    w.StandIn(0, {-15, 0, 200});
+    platform::Handle<SceneObject> a(&w.StandIn(0, {30, 0, 195}));
+    platform::Handle<SceneObject> b(&w.StandIn(0, {40, 0, 207}));
+    w.On(0, [&] { w.Control(0).GetPlayerTargets(); });
+    const auto& list = w.Control(0).triggerList;
+    const auto later = std::find(list.begin(), list.end(), a) > std::find(list.begin(), list.end(), b) ? a : b;
+    w.Advance(0.55);
+    EXPECT_TRUE(w.Control(0).CurTarget == later);
 }
 
 /// A room of three whose bot stands at {6, 0, -8} facing +z and cannot walk (speed 0), so that
@@ -267,12 +287,27 @@ TEST(EnemyBot, ASwingTurnsItToFaceItsTargetAndEndsTheChase) {
 TEST(EnemyBot, ASwingThatTouchesNothingIsDisarmedAtItsEndAndTheBotWalksOn) {
     EnemyBotWorld w(2, {-9, 0, -6}, 0, "Nobody");
     w.Advance(1);
+    const Vec3 walkingTo = w.Agent(0).Destination();
     w.On(0, [&] { w.Bot(0).GetComponent<platform::NetworkView>()->CallRemote("RPC_Bat", platform::RemoteTarget::All); });
     w.Advance(0.1);
     ASSERT_TRUE(w.Agent(0).IsStopped());
+    for (int on = 0; on < 2; ++on) {
+        SCOPED_TRACE(w.P(on).name);
+        // Every copy's bat is armed, so that each peer judges its own contacts, and each plays the swing.
+        EXPECT_TRUE(w.Control(on)._isAttacking);
+        EXPECT_EQ(w.Control(on).SwingAudioSrc->PlayCount(), 1);
+    }
     w.Advance(content::kBotSwingLength + 0.2);
     for (int on = 0; on < 2; ++on) EXPECT_FALSE(w.Control(on)._isAttacking) << w.P(on).name;
     EXPECT_FALSE(w.Agent(0).IsStopped()) << "the swing's end lets the agent walk again";
+    // The swing's end halts it where it stands, so the patrol takes the way point after the one
+    // it was walking to instead of going on to that one.
+    const auto& route = w.Control(0).points();
+    std::size_t was = route.size();
+    for (std::size_t i = 0; i < route.size(); ++i)
+        if (Flat(route[i]->Position(), walkingTo) < 0.01f) was = i;
+    ASSERT_LT(was, route.size()) << "it was walking to a way point";
+    EXPECT_LT(Flat(w.Agent(0).Destination(), route[(was + 1) % route.size()]->Position()), 0.01f);
     // A survivor stepping in front of it afterwards is not hit by the swing that ended.
     const Vec3 ahead = w.Bot(0).Position() + w.Bot(0).Forward() * 1.0f;
     w.Put(1, ahead);
@@ -368,6 +403,10 @@ TEST(EnemyBot, APlayerLeavingRebuildsItsCandidatesHalfASecondLaterAndNothingElse
     EXPECT_EQ(bot.triggerList.size(), tagged.size());
     for (const auto& entry : bot.triggerList) EXPECT_TRUE(entry.Get()) << "no entry for the object that left";
     EXPECT_NE(std::find(bot.triggerList.begin(), bot.triggerList.end(), late), bot.triggerList.end());
+    // The other copy rebuilds its list too, so a later master client starts from live entries.
+    const auto& copy = w.Control(1).triggerList;
+    EXPECT_EQ(copy.size(), w.P(1).engine->Scenes().FindWithTag("Player").size());
+    for (const auto& entry : copy) EXPECT_TRUE(entry.Get()) << "no entry on the other peer for the object that left";
 }
 
 TEST(EnemyBot, AHandOverSwitchesTheOldMastersAgentOffAtItsNextTick) {
@@ -383,6 +422,32 @@ TEST(EnemyBot, AHandOverSwitchesTheOldMastersAgentOffAtItsNextTick) {
     w.Advance(3);
     EXPECT_GT(Flat(w.Bot(1).Position(), from), 2.0f) << "the new master walks it on";
     EXPECT_LT(Flat(w.Bot(0).Position(), w.Bot(1).Position()), 1.5f) << "and the old one shows it there";
+}
+
+TEST(EnemyBot, AHandOverAfterASwingLeavesTheNewMasterFreeToSwingAndWithARouteOfItsOwnOrder) {
+    // The old master swings at a survivor beside it; its cool-down and its stopped agent are its
+    // own. The new master reshuffles the shared route as it takes the bot over, and swings at
+    // the next survivor it reaches.
+    EnemyBotWorld w(3, {6, 0, -8}, 0);
+    w.Put(1, {6.8f, 0, -8});
+    ASSERT_TRUE(w.Until([&] { return Swings(w, 0) == 1; }, 2));
+    const auto& map = content::DefaultMap()->wayPoints;
+    auto order = [&](int on) {
+        std::vector<Vec3> route;
+        for (const auto& p : MatchWorld::M(w.P(on)).WayPoints) route.push_back(p->Position());
+        return route;
+    };
+    ASSERT_TRUE(std::equal(map.begin(), map.end(), order(2).begin())) << "a peer that never simulated keeps the map's order";
+    w.Put(1, {-2, 0, 2});  // back into the jail, out of its sight
+    ASSERT_TRUE(w.P(0).Net().SetMasterClient(w.P(2).Net().LocalPlayer()));
+    ASSERT_TRUE(w.Until([&] { return w.P(2).Net().IsMasterClient(); }));
+    const std::vector<Vec3> route = order(2);
+    EXPECT_TRUE(std::is_permutation(route.begin(), route.end(), map.begin(), map.end()));
+    EXPECT_FALSE(std::equal(route.begin(), route.end(), map.begin())) << "the new master shuffled its route";
+    w.Advance(1);
+    w.Put(2, w.Bot(2).Position() + w.Bot(2).Forward() * 0.8f);
+    w.On(2, [&] { w.Control(2).GetPlayerTargets(); });
+    EXPECT_TRUE(w.Until([&] { return Swings(w, 2) == 2; }, 4)) << "the new master swings at the survivor it reaches";
 }
 
 TEST(EnemyBot, AMasterClientLeavingHandsTheBotToTheNextWhichKeepsItWalking) {
@@ -460,6 +525,100 @@ TEST(EnemyBot, WalksAtTheRoomsEnemyBotSpeed) {
     const auto bots = base.P(0).engine->Scenes().FindComponentsOfType<AICharacterControl>();
     ASSERT_EQ(bots.size(), 1u);
     EXPECT_FLOAT_EQ(bots.front()->agent->speed, 2.6f);
+}
+
+TEST(EnemyBot, ItsShuffleReachesEveryOrderOfTheRoute) {
+    // Three way points have six orders; each shuffle must be able to give any of them, so each
+    // one's result, taken against the order it started from, comes out as each of the six.
+    EnemyBotWorld w(1, {-9, 0, -6}, 0, "Nobody", false);
+    auto& route = MatchWorld::M(w.P(0)).WayPoints;
+    std::vector<platform::Handle<SceneObject>> marks;
+    for (int i = 0; i < 3; ++i) {
+        auto marker = w.P(0).engine->Scenes().CreateObject("TestWayPoint");
+        marker->SetPosition({-9, 0, 2.0f * static_cast<float>(i)});
+        marks.push_back(marker);
+    }
+    route = marks;
+    std::set<std::vector<int>> seen;
+    w.On(0, [&] {
+        for (int round = 0; round < 120; ++round) {
+            const auto before = route;
+            w.Control(0).Shuffle();
+            std::vector<int> moved;  // where each entry went
+            for (const auto& entry : before) moved.push_back(static_cast<int>(std::find(route.begin(), route.end(), entry) - route.begin()));
+            seen.insert(moved);
+        }
+    });
+    EXPECT_EQ(seen.size(), 6u);
+}
+
+TEST(EnemyBot, WalksAShortRouteInOrderAndStartsOverAfterItsLastPoint) {
+    SurvivorWorld base(1);
+    base.errors.Expect("cannot send");
+    std::vector<Vec3> route;
+    SceneObject* bot = nullptr;
+    base.On(0, [&] {
+        auto& m = MatchWorld::M(base.P(0));
+        m.WayPoints.clear();
+        for (Vec3 p : {Vec3{-9, 0, 4}, Vec3{-13, 0, -6}, Vec3{-5, 0, -6}}) {
+            auto marker = base.P(0).engine->Scenes().CreateObject("TestWayPoint");
+            marker->SetPosition(p);
+            m.WayPoints.push_back(marker);
+        }
+        bot = base.P(0).Net().InstantiateRoomObject(content::templates::kEnemyBot, {-9, 0, -6}, Facing(0)).Get();
+        bot->GetComponent<AICharacterControl>()->targetTag = "Nobody";
+    });
+    base.Advance(0.1);
+    for (const auto& p : MatchWorld::M(base.P(0)).WayPoints) route.push_back(p->Position());  // as shuffled
+    std::vector<Vec3> reached;
+    base.Until([&] {
+        for (const Vec3& p : route)
+            if (Flat(bot->Position(), p) < 0.8f && (reached.empty() || !(reached.back() == p))) reached.push_back(p);
+        return reached.size() >= 5;
+    }, 40);
+    ASSERT_EQ(reached.size(), 5u);
+    for (std::size_t i = 0; i < reached.size(); ++i) EXPECT_EQ(reached[i], route[i % 3]) << i;
+}
+
+TEST(EnemyBot, OnlyItsAnimationDriverTurnsItAndItsAgentRunsThroughWayPointsWithoutBraking) {
+    // With the driver's turn speeds at zero nothing should turn the bot while it walks: the
+    // agent moves it but leaves its facing alone. And it keeps its pace into each way point, as
+    // the patrol takes the next one half a unit short of it; at a brisk pace, as a room may set,
+    // an agent that braked would be slowing by then.
+    // A straight route across open floor, so that every frame's step is its pace.
+    EnemyBotWorld w(2, {-9, 0, -6}, 0, "Nobody", false);
+    const int m = w.Master();
+    w.On(m, [&] {
+        auto& route = MatchWorld::M(w.P(m)).WayPoints;
+        for (Vec3 p : {Vec3{-9, 0, 4}, Vec3{-9, 0, -6}}) {
+            auto marker = w.P(m).engine->Scenes().CreateObject("TestWayPoint");
+            marker->SetPosition(p);
+            route.push_back(marker);
+        }
+        auto* driver = w.Control(m).character();
+        driver->m_MovingTurnSpeed = 0;
+        driver->m_StationaryTurnSpeed = 0;
+        w.Agent(m).speed = 6;
+    });
+    w.Advance(1);  // up to speed
+    const Vec3 facing = w.Bot(m).Forward();
+    const float speed = w.Agent(m).speed;
+    float walked = 0, slowest = 1e9f;
+    Vec3 at = w.Bot(m).Position();
+    double then = w.P(m).engine->Clock().Time();
+    w.Until([&] {
+        const double now = w.P(m).engine->Clock().Time();
+        if (now == then) return false;  // another peer's frame
+        const float step = Flat(w.Bot(m).Position(), at);
+        walked += step;
+        slowest = std::min(slowest, static_cast<float>(step / (now - then)));
+        at = w.Bot(m).Position();
+        then = now;
+        return false;
+    }, 8);
+    ASSERT_GT(walked, 10.0f);
+    EXPECT_GT(platform::Dot(w.Bot(m).Forward(), facing), 0.999f);
+    EXPECT_GT(slowest, 0.9f * speed) << "units per second, its slowest frame";
 }
 
 struct RouteCase {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bots/ThirdPersonCharacter.h"
 #include "content/DefaultMap.h"
 #include "content/StoneTemplate.h"
 #include "platform/Animator.h"
@@ -35,6 +37,7 @@ TEST(SurvivorBotSenses, ThrowsAndFleesByDistanceAndAngle) {
         {4, 45, false, true},   // too far off forward to throw
         {4, 180, false, true},  // behind: no view cone for fleeing
         {12, 0, false, false},  // beyond the sense range
+        {10.8f, 0, false, false},  // its body's near side 10.3 units off: still beyond it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("distance " + std::to_string(c.distance) + ", angle " + std::to_string(c.angle));
@@ -167,6 +170,7 @@ TEST(SurvivorBotSenses, AFlightRunsToAWayPointForFifteenSecondsFromItsSighting) 
         const auto& agent = BotWorld::Agent(master);
         if (fled >= 0 && ended < 0 && !(agent.Destination() == heading)) {
             EXPECT_LE(left, 1.05f) << "a new way point only once it is there, whatever it sees on the way";
+            EXPECT_GT(left, 0.6f) << "and a unit short of it, not half a unit";
         }
         heading = agent.Destination();
         left = agent.RemainingDistance();
@@ -181,6 +185,41 @@ TEST(SurvivorBotSenses, AFlightRunsToAWayPointForFifteenSecondsFromItsSighting) 
     ASSERT_GE(fled, 0);
     EXPECT_NEAR(ended - fled, 15.0, 0.05) << "later sightings do not lengthen it";
     EXPECT_GT(again, ended) << "a sighting after it ends starts a new one";
+}
+
+TEST(SurvivorBotSenses, AFlightTakesItsNextWayPointAUnitShortOfTheLast) {
+    // A route of three way points a few units apart, so that the flight reaches them in turn.
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    auto& route = MatchWorld::M(master).WayPoints;
+    std::vector<platform::Handle<SceneObject>> marks;
+    for (Vec3 offset : {Vec3{4, 0, 0}, Vec3{-4, 0, 0}, Vec3{0, 0, 5}}) {
+        auto marker = master.engine->Scenes().CreateObject("TestWayPoint");
+        marker->SetPosition(kOpenFloor + offset);
+        marks.push_back(marker);
+    }
+    route = marks;
+    world.EnemyStandIn(4, 180);
+    world.Advance(0.05);
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).Escaping);
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    // Once within a unit of its way point it draws the next (which may be the same one again).
+    Vec3 heading = BotWorld::Agent(master).Destination();
+    float left = BotWorld::Agent(master).RemainingDistance();  // after the frame before
+    std::vector<float> leftAtChange;
+    world.Until([&] {
+        const auto& agent = BotWorld::Agent(master);
+        if (!(agent.Destination() == heading)) leftAtChange.push_back(left);
+        heading = agent.Destination();
+        left = agent.RemainingDistance();
+        return !BotWorld::Control(master).Escaping;
+    }, 15.5);
+    ASSERT_GE(leftAtChange.size(), 2u);
+    for (float l : leftAtChange) EXPECT_LE(l, 1.05f) << "a new way point only once it is there";
+    EXPECT_GT(*std::max_element(leftAtChange.begin(), leftAtChange.end()), 0.6f) << "a unit short of it, not half a unit";
 }
 
 TEST(SurvivorBotSenses, InJailItWandersNearbyUnlessItSeesTheEnemyThenItFlees) {
@@ -225,6 +264,84 @@ TEST(SurvivorBotSenses, ItsStartReordersTheSharedWayPointsOnTheMasterClientOnly)
         ASSERT_TRUE(std::is_permutation(route.begin(), route.end(), map.begin(), map.end()));
         EXPECT_EQ(std::equal(route.begin(), route.end(), map.begin()), !p->Net().IsMasterClient());
     }
+}
+
+TEST(SurvivorBotSenses, EachWayPointItHeadsForIsDrawnFromTheWholeRoute) {
+    BotWorld world;
+    Peer& master = world.Master();
+    const auto& route = MatchWorld::M(master).WayPoints;
+    std::vector<int> drawn(route.size(), 0);
+    BotWorld::With(master, [&] {
+        for (int k = 0; k < 1000; ++k) {
+            BotWorld::Control(master).GotoNextPoint();
+            const Vec3 to = BotWorld::Agent(master).Destination();
+            for (std::size_t i = 0; i < route.size(); ++i)
+                if (platform::Distance(route[i]->Position(), to) < 0.5f) ++drawn[i];
+        }
+    });
+    for (std::size_t i = 0; i < route.size(); ++i) EXPECT_GT(drawn[i], 0) << "way point " << i << " at " << route[i]->Position();
+}
+
+TEST(SurvivorBotSenses, ItsStartShuffleReachesEveryOrderOfTheRoute) {
+    // Every survivor bot that starts shuffles the shared route in place. With three way points,
+    // what one start does to the order must be able to be any of the six reorderings.
+    BotWorld world;
+    Peer& master = world.Master();
+    auto& route = MatchWorld::M(master).WayPoints;
+    std::vector<platform::Handle<SceneObject>> marks;
+    for (int i = 0; i < 3; ++i) {
+        auto marker = master.engine->Scenes().CreateObject("TestWayPoint");
+        marker->SetPosition(kOpenFloor + Vec3{2.0f * static_cast<float>(i), 0, 0});
+        marks.push_back(marker);
+    }
+    route = marks;
+    std::set<std::vector<int>> seen;
+    for (int round = 0; round < 40; ++round) {
+        const auto before = route;
+        auto made = BotWorld::With(master, [&] {
+            return master.Net().InstantiateRoomObject(content::templates::kSurvivorBot, kOpenFloor, Quat::Identity());
+        });
+        world.Advance(0.05);  // its first frame
+        std::vector<int> moved;  // where each entry went
+        for (const auto& entry : before) moved.push_back(static_cast<int>(std::find(route.begin(), route.end(), entry) - route.begin()));
+        seen.insert(moved);
+        BotWorld::With(master, [&] { master.Net().Destroy(*made); });
+        world.Advance(0.05);
+    }
+    EXPECT_EQ(seen.size(), 6u);
+}
+
+TEST(SurvivorBotSenses, OnlyItsAnimationDriverTurnsItAndItsAgentRunsThroughWayPointsWithoutBraking) {
+    // With the driver's turn speeds at zero nothing should turn the bot while it patrols: the
+    // agent moves it but leaves its facing alone. And it keeps its pace into each way point.
+    BotWorld world;
+    world.ClearPickUps();
+    Peer& master = world.Master();
+    BotWorld::With(master, [&] {
+        auto* driver = BotWorld::Control(master).character();
+        driver->m_MovingTurnSpeed = 0;
+        driver->m_StationaryTurnSpeed = 0;
+    });
+    world.Advance(1);  // up to speed
+    SceneObject& bot = BotWorld::Bot(master);
+    const Vec3 facing = bot.Forward();
+    const float speed = BotWorld::Agent(master).speed;
+    float walked = 0, slowest = 1e9f;
+    Vec3 at = bot.Position();
+    double then = Now(master);
+    world.Until([&] {
+        if (Now(master) == then) return false;  // another peer's frame
+        const Vec3 p = bot.Position();
+        const float step = std::hypot(p.x - at.x, p.z - at.z);
+        walked += step;
+        slowest = std::min(slowest, static_cast<float>(step / (Now(master) - then)));
+        at = p;
+        then = Now(master);
+        return false;
+    }, 8);
+    ASSERT_GT(walked, 10.0f);
+    EXPECT_GT(platform::Dot(bot.Forward(), facing), 0.999f);
+    EXPECT_GT(slowest, 0.9f * speed) << "units per second, its slowest frame";
 }
 
 TEST(SurvivorBotSenses, AThrowCutShortMovesAgainWhenItsCoolDownEnds) {
@@ -286,6 +403,63 @@ TEST(SurvivorBotTasks, TakesAKeyAlwaysAndAnItemOnlyWithItsKeyAfterThreeSecondsOf
     }
     EXPECT_FALSE(BotWorld::Control(master).pickupableTarget);
     EXPECT_FALSE(BotWorld::Control(master).interacting);
+}
+
+TEST(SurvivorBotTasks, AKeyOnItsWayWhileItFleesIsTakenOnceForEveryone) {
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    world.EnemyStandIn(4, 180);
+    world.Advance(0.05);
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).Escaping);
+    world.PlacePickUp(content::templates::kGreenKey, kOpenFloor + Vec3{0, 0, 2.5f});
+    BotWorld::With(master, [&] {
+        BotWorld::Agent(master).SetStopped(false);
+        BotWorld::Agent(master).SetDestination(kOpenFloor + Vec3{0, 0, 6});
+    });
+    bool going = false;
+    ASSERT_TRUE(world.Until([&] {
+        // It is running from the enemy, not going for the key.
+        going = going || BotWorld::Control(master).pickupableTarget;
+        BotWorld::Control(master).pickupableTarget = false;
+        for (auto& p : world.peers)
+            if (BotWorld::CountPickUps(*p, content::templates::kGreenKey) != 0) return false;
+        return true;
+    }, 3));
+    world.Advance(0.5);
+    const std::string line = "<color=#FF0000>" + BotWorld::Identity(master).AIName() + "</color> has picked up Green key";
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        EXPECT_TRUE(MatchWorld::M(*p).hasGreenKey);
+        int lines = 0;
+        for (const auto& e : MatchWorld::Events(*p, match::MyGameManager::TopMessageEventCode))
+            if (!e.payload.empty() && e.payload.at(0).AsString() == line) ++lines;
+        EXPECT_EQ(lines, 1) << "one word of it, from the master client";
+    }
+}
+
+TEST(SurvivorBotTasks, AKeyItsCopyTouchesOnAPeerThatDoesNotSimulateItIsLeftAlone) {
+    // Only the master client's copy takes keys on contact; the others only show the bot.
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    Peer* other = nullptr;
+    for (auto& p : world.peers)
+        if (p.get() != &master) other = p.get();
+    const Vec3 spot = kOpenFloor + Vec3{-8, 0, 8};
+    world.PlacePickUp(content::templates::kBlueKey, spot);
+    world.Until([&] {
+        BotWorld::With(*other, [&] { BotWorld::Bot(*other).SetPosition(spot); });
+        return false;
+    }, 0.5);
+    for (auto& p : world.peers) {
+        SCOPED_TRACE(p->name);
+        EXPECT_EQ(BotWorld::CountPickUps(*p, content::templates::kBlueKey), 1);
+        EXPECT_FALSE(MatchWorld::M(*p).hasBlueKey);
+    }
 }
 
 /// On the master, takes `item` away `frames` frames after the bot has begun to look at it, in
@@ -589,9 +763,9 @@ TEST(SurvivorBotTasks, DecidesAfreshAtEachCaptureAboutHalfTheTimeAndAlwaysAtTheF
     world.PlaceBot(kOpenFloor);  // it stands: the decision is all that is watched
     Peer& master = world.Master();
     int decided = 0, rescuing = 0;
-    int rescuingAt[4] = {};  // by capture, the first to the third
+    int rescuingAt[6] = {};  // by capture, the first to the third and the fifth
     for (int round = 0; round < 8; ++round) {
-        for (int i = 1; i <= 4; ++i) {
+        for (int i = 1; i <= 5; ++i) {
             BotWorld::With(master, [&] { MatchWorld::M(master).AddPrisoner("prisoner"); });
             world.Advance(0.3);
             for (auto& p : world.peers) {
@@ -611,9 +785,9 @@ TEST(SurvivorBotTasks, DecidesAfreshAtEachCaptureAboutHalfTheTimeAndAlwaysAtTheF
     }
     EXPECT_GT(rescuing, decided / 4) << rescuing << " of " << decided;
     EXPECT_LT(rescuing, decided * 3 / 4) << rescuing << " of " << decided;
-    // Only the fourth commits every bot: each earlier capture is a draw, the third included.
-    const int perCapture = decided / 3;
-    for (int i = 1; i <= 3; ++i) {
+    // Only the fourth commits every bot: each other capture is a draw, the third and the fifth included.
+    const int perCapture = decided / 4;
+    for (int i : {1, 2, 3, 5}) {
         EXPECT_GT(rescuingAt[i], 0) << "capture " << i;
         EXPECT_LT(rescuingAt[i], perCapture) << "capture " << i;
     }
@@ -636,6 +810,31 @@ TEST(SurvivorBotTasks, ARescuerGoingForAnItemTakesItBeforeTheCageKey) {
     BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
     ASSERT_TRUE(world.Until([&] { return MatchWorld::M(master).hasReditem; }, 8));
     EXPECT_TRUE(world.Events(master, match::MyGameManager::ReleaseMessageEventCode).empty()) << "the item first";
+}
+
+TEST(SurvivorBotTasks, ARescuerStillGoesForTheItemItChoseLastAfterGivingItUp) {
+    // The rescue looks at the item it last chose, not at whether the pursuit is still on: an
+    // item whose give-up timer has run out still comes before the cage key.
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
+    const Vec3 item = kOpenFloor + Vec3{0, 0, 6};
+    world.PlacePickUp(content::templates::kRedItem, item);
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
+    world.PlaceBot({27, 0, 0});  // out of the 30-unit search, so no sense chooses the item again
+    ASSERT_GT(platform::Distance(item, BotWorld::Bot(master).Position()), 30.0f);
+    ASSERT_TRUE(world.Until([&] { return !BotWorld::Control(master).pickupableTarget; }, 11)) << "given up";
+    for (int i = 1; i <= 4; ++i) {
+        BotWorld::With(master, [&] { MatchWorld::M(master).AddPrisoner("prisoner" + std::to_string(i)); });
+        world.Advance(0.3);
+    }
+    ASSERT_TRUE(BotWorld::Control(master).rescue);
+    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
+    world.Advance(0.5);
+    EXPECT_LT(platform::Distance(BotWorld::Agent(master).Destination(), item), 1.0f) << "on its way to the item";
 }
 
 TEST(SurvivorBotTasks, ARescueOutranksAKeyItWasGoingFor) {

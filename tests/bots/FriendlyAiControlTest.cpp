@@ -530,6 +530,30 @@ TEST(SurvivorBotTasks, AnItemSomeoneElseTakesDuringTheLookIsNotTakenAgainNorAnno
     }
 }
 
+TEST(SurvivorBotTasks, ASurvivorStandingBetweenItAndTheItemDoesNotStopItsLook) {
+    // The look sees only what can be taken: another survivor's body across the ray is passed.
+    BotWorld world;
+    world.ClearPickUps();
+    world.PlaceBot(kOpenFloor);
+    Peer& master = world.Master();
+    BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
+    const Vec3 item = kOpenFloor + Vec3{0, 0, 1.8f};
+    world.PlacePickUp(content::templates::kRedItem, item);
+    BotWorld::With(master, [&] {
+        auto between = master.engine->Scenes().CreateObject("AnotherSurvivor");
+        between->SetLayer(master.engine->Physics().LayerIndex("Player"));
+        between->SetPosition(kOpenFloor + Vec3{0, 0, 1.0f});
+        between->AddComponent<platform::RigidBody>().SetKinematic(true);
+        auto& box = between->AddComponent<platform::BoxCollider>();
+        box.SetTrigger(true);  // across the ray, not in the bot's way
+        box.SetSize({1, 0.6f, 0.1f});
+    });
+    world.Sense();
+    ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
+    ASSERT_TRUE(world.Until([&] { return BotWorld::Control(master).interacting; }, 2));
+    EXPECT_TRUE(world.Until([&] { return MatchWorld::M(master).hasReditem; }, 4));
+}
+
 TEST(SurvivorBotTasks, OpensADoorWithItsKey) {
     BotWorld world;
     world.ClearPickUps();
@@ -571,7 +595,12 @@ TEST(SurvivorBotTasks, CommitsToARescueAtTheFourthPrisonerAndFreesEveryone) {
         EXPECT_EQ(world.Events(*p, match::MyGameManager::ReleaseMessageEventCode).size(), 1u);
         EXPECT_EQ(MatchWorld::M(*p).PrisonerNo(), 0);
         EXPECT_FALSE(BotWorld::Control(*p).rescue);
-        EXPECT_TRUE(AnyTopMessage(*p, "<color=#FF0000>Someone is trying to rescue Prisoners</color>"));
+        // One attempt, one word of it: the bot that freed them does not start a second look
+        // while its own release is on its way back to it.
+        int told = 0;
+        for (const auto& e : MatchWorld::Events(*p, match::MyGameManager::TopMessageEventCode))
+            if (!e.payload.empty() && e.payload.at(0).AsString() == "<color=#FF0000>Someone is trying to rescue Prisoners</color>") ++told;
+        EXPECT_EQ(told, 1);
     }
 }
 

@@ -145,6 +145,18 @@ TEST_F(BotBody, TurnsTowardsTheDesiredVelocityAndSetsTheAmounts) {
     EXPECT_FALSE(animator->applyRootMotion) << "the agent places the body, not the clips";
 }
 
+TEST_F(BotBody, ItsTurnInAFrameIsInProportionToTheFramesLength) {
+    // The same desired velocity, to the right, in frames of a sixtieth and of a twentieth of a
+    // second: the longer frame turns the body three times as far.
+    Floor();
+    for (float frame : {1.0f / 60, 1.0f / 20}) {
+        Place({}, 0);
+        driver->velocity = {3, 0, 0};
+        Frames(1, frame);
+        EXPECT_NEAR(Yaw(*body), kPi / 2 * 180 * frame, 1e-3) << "frames of " << frame << " s";
+    }
+}
+
 TEST_F(BotBody, ASlopeReadsTheSameWhicheverWayItFacesAndNoGroundMeansLevel) {
     const float slope = 30;
     const float cosine = std::cos(slope * kPi / 180);
@@ -211,6 +223,9 @@ TEST_F(BotBody, SpeedFollowsTheGroundCoveredAndAJumpAcrossTheMapLeavesItAlone) {
     const float walked = Param(*animator, "Speed");
     EXPECT_NEAR(walked, 3 * (1 - std::pow(keep, frames - 1)), 1e-3) << "the first frame has no motion to read";
     body->SetPosition(body->Position() + Vec3{10, 0, 0});  // 600 units per second
+    Frames(1);
+    EXPECT_EQ(Param(*animator, "Speed"), walked);
+    body->SetPosition(body->Position() + Vec3{0, 0, 0.75f});  // 45 units per second: no stride either
     Frames(1);
     EXPECT_EQ(Param(*animator, "Speed"), walked);
 }

@@ -284,6 +284,19 @@ TEST(EnemyBot, ASwingTurnsItToFaceItsTargetAndEndsTheChase) {
     EXPECT_FALSE(followedAtSwing);
 }
 
+TEST(EnemyBot, ASwingTurnsItFullyTowardsItsTargetPitchIncluded) {
+    // A target standing higher than the bot, as on a step: the turn leans the bot towards it.
+    EnemyBotWorld w(2, {-9, 0, -6}, 0, "Nobody", false);
+    platform::Handle<SceneObject> above(&w.StandIn(0, {-8.4f, 0.8f, -5.4f}));
+    w.On(0, [&] {
+        w.Control(0).CurTarget = above;
+        w.Bot(0).GetComponent<platform::NetworkView>()->CallRemote("RPC_Bat", platform::RemoteTarget::All);
+    });
+    w.Advance(0.05);
+    const Vec3 towards = (above->Position() - w.Bot(0).Position()).Normalized();
+    EXPECT_GT(platform::Dot(w.Bot(0).Forward(), towards), 0.999f) << w.Bot(0).Forward() << " for " << towards;
+}
+
 TEST(EnemyBot, ASwingThatTouchesNothingIsDisarmedAtItsEndAndTheBotWalksOn) {
     EnemyBotWorld w(2, {-9, 0, -6}, 0, "Nobody");
     w.Advance(1);

@@ -901,9 +901,14 @@ TEST(SurvivorBotTasks, AReleaseWhileItWalksToTheCageKeyTurnsItAway) {
     const FriendlyAiControl& bot = BotWorld::Control(master);
     ASSERT_LT(platform::Distance(BotWorld::Agent(master).Destination(), bot.rescueTarget), 2.0f) << "on its way to the cage key";
     ASSERT_GT(platform::Distance(BotWorld::Bot(master).Position(), bot.rescueTarget), 4.0f);
+    ASSERT_FALSE(bot.interacting);
+    auto& animator = *BotWorld::Bot(master).GetComponent<platform::Animator>();
+    const int timeout = platform::Animator::StringToHash("Timeout");
+    const int timeouts = animator.TriggerCount(timeout);
     BotWorld::With(master, [&] { MatchWorld::M(master).Release(); });
     world.Advance(0.5);
     EXPECT_FALSE(bot.rescue);
+    EXPECT_EQ(animator.TriggerCount(timeout), timeouts) << "no look to break off, so no \"Timeout\"";
     EXPECT_LT(FromNearestWayPoint(master, BotWorld::Agent(master).Destination()), 0.5f)
         << "the release halts it, and it patrols on from where it is";
 }

@@ -1,3 +1,4 @@
+#include <set>
 #include <stdexcept>
 
 #include "net/Codec.h"
@@ -162,6 +163,28 @@ TEST_F(Rooms, TheLobbyListsOpenVisibleRoomsAndMarksTheOnesThatGo) {
     d.Net().JoinRoom("hidden");
     ASSERT_TRUE(Until([&] { return d.Net().InRoom(); }));
     EXPECT_FALSE(d.Net().InLobby()) << "joining a room leaves the lobby";
+
+    // Rooms of another lobby or region are no news here; a room that comes into the list is.
+    ASSERT_EQ(updates.size(), 4u) << "fay's room is in another lobby";
+    Peer& far = AddPeer("gus");
+    far.Net().Settings().fixedRegion = "us";
+    far.Net().Connect();
+    ASSERT_TRUE(Until([&] { return far.Net().IsConnected(); }));
+    far.Net().CreateRoom(Options("far", 4));
+    ASSERT_TRUE(Until([&] { return far.Net().InRoom(); }));
+    Advance(0.2);
+    EXPECT_EQ(updates.size(), 4u) << "gus's room is in another region";
+    c.Net().Room().SetVisible(true);
+    Advance(0.2);
+    ASSERT_EQ(updates.size(), 5u) << "a hidden room shown";
+    EXPECT_EQ(updates[4].name, "hidden");
+    EXPECT_EQ(updates[4].playerCount, 3);
+    EXPECT_FALSE(updates[4].removedFromList);
+    a.Net().Room().SetOpen(true);
+    Advance(0.2);
+    ASSERT_EQ(updates.size(), 6u) << "a closed room opened again";
+    EXPECT_EQ(updates[5].name, "open");
+    EXPECT_FALSE(updates[5].removedFromList);
 }
 
 TEST_F(Rooms, QuickPlaySkipsHiddenAndClosedRoomsAndAClosedRoomTakesNobody) {
@@ -263,10 +286,32 @@ TEST_F(Rooms, ARoomHasAtMost255Seats) {
     Peer& a = Connected("ann");
     a.Net().CreateRoom(Options("big", 256));
     Advance(0.2);
-    EXPECT_TRUE(a.listener->Has("create failed " + std::to_string(platform::RoomError::InvalidOptions)));
+    a.Net().CreateRoom(Options("negative", -1));
+    Advance(0.2);
+    EXPECT_EQ(a.listener->CountOf("create failed " + std::to_string(platform::RoomError::InvalidOptions)), 2u)
+        << "256 seats, and fewer than none";
+    EXPECT_TRUE(network.Host().Rooms().empty());
     a.Net().CreateRoom(Options("big", 255));
     ASSERT_TRUE(Until([&] { return a.Net().InRoom(); }));
     EXPECT_EQ(a.Net().Room().MaxPlayers(), 255);
+}
+
+// A room asked for without a name, or with an empty one, gets a name no room of its region has,
+// also where a player gave his room the name the service would have chosen.
+TEST_F(Rooms, ARoomWithoutANameIsGivenOneNoOtherRoomHas) {
+    Hosting("ann", Options("room-1"));
+    Peer& b = Hosting("bob", Options(std::nullopt));
+    Peer& c = Hosting("cat", Options(""));
+    std::set<std::string> names;
+    for (const auto& room : network.Host().Rooms()) {
+        EXPECT_FALSE(room.name.empty());
+        names.insert(room.name);
+    }
+    EXPECT_EQ(names.size(), 3u) << "every room has a name of its own";
+    EXPECT_EQ(names.count(b.Net().Room().Name()), 1u);
+    EXPECT_EQ(names.count(c.Net().Room().Name()), 1u);
+    Peer& d = Joining("dan", b.Net().Room().Name());
+    EXPECT_EQ(d.Net().Room().PlayerCount(), 2) << "its name leads to bob's room";
 }
 
 TEST_F(Rooms, ARoomGoesWithItsLastPlayerAndItsNameIsFreeAgain) {
@@ -426,9 +471,19 @@ TEST_F(Rooms, TeamChangesReachEveryPeer) {
     auto team = a.Net().Teams().TeamOf(*a.Net().Room().FindPlayer(2));
     ASSERT_TRUE(team);
     EXPECT_EQ(team->code, 2);
+    // Moving straight to another team leaves the old one on every peer.
+    EXPECT_TRUE(b.Net().Teams().JoinTeam(1));
+    Advance(0.2);
+    for (Peer* p : {&a, &b}) {
+        const auto& notes = p->listener->notes;
+        ASSERT_GE(notes.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(notes.end() - 2, notes.end()),
+                  (std::vector<std::string>{"team- 2 Red [2]", "team+ 2 Blue [1]"}))
+            << p->name;
+    }
     EXPECT_TRUE(b.Net().Teams().LeaveCurrentTeam());
     Advance(0.2);
-    EXPECT_TRUE(a.listener->Has("team- 2 Red [2]"));
+    EXPECT_TRUE(a.listener->Has("team- 2 Blue [1]"));
     EXPECT_FALSE(a.Net().Teams().TeamOf(*a.Net().Room().FindPlayer(2)));
     EXPECT_FALSE(b.Net().Teams().LeaveCurrentTeam()) << "in no team";
     // The room takes any code a byte holds, whatever teams a peer was set up with.
@@ -528,6 +583,14 @@ TEST(RoomsWithoutGhosts, APlayerWhoseConnectionGoesLeavesNothingBehind) {
              w.network.Cut(*p.service);
          },
          {"left", "disconnected ConnectionLost"}},
+        // What was on its way to the room when the connection went is lost with it.
+        {"connection lost, with an event on its way",
+         [](LoopbackWorld& w, Peer& p) {
+             p.Net().RaiseEvent(9, {});
+             w.Advance(1.0 / 60);
+             w.network.Cut(*p.service);
+         },
+         {"left", "disconnected ConnectionLost"}},
         {"engine gone",
          [](LoopbackWorld& w, Peer& p) {
              w.runner.Remove(*p.engine);
@@ -565,6 +628,9 @@ TEST(RoomsWithoutGhosts, APlayerWhoseConnectionGoesLeavesNothingBehind) {
             EXPECT_TRUE(p->listener->Has("gone 1")) << test.path << " at " << p->name;
             EXPECT_EQ(p->Net().MasterClient()->ActorNumber(), 2) << test.path << " at " << p->name;
             EXPECT_EQ(p->Object(box), nullptr) << test.path << ": its objects went with it";
+            EXPECT_TRUE(std::none_of(p->listener->events.begin(), p->listener->events.end(),
+                                     [](const auto& e) { return e.code == 9; }))
+                << test.path << " at " << p->name;
         }
         if (!test.told.empty()) {
             a.Net().Connect();
@@ -586,6 +652,64 @@ TEST_F(Rooms, AConnectionLostWhileLeavingStillEndsTheRoomForTheGame) {
     ASSERT_GE(notes.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(notes.end() - 2, notes.end()),
               (std::vector<std::string>{"left", "disconnected ConnectionLost"}));
+}
+
+// Whichever state a connection ends in, the game hears once that it left a room, when it was in
+// or leaving one, and then why it was disconnected; the host forgets the client, and the peer
+// knows no region until it connects again, which it can.
+TEST(Disconnecting, EachWayOutTellsTheGameWhatItLeftAndWhy) {
+    struct Case {
+        const char* path;
+        bool inRoom;
+        std::function<void(LoopbackWorld&, Peer&)> drop;
+        std::vector<std::string> told;
+    };
+    const std::vector<Case> cases = {
+        {"disconnect on the master server", false, [](LoopbackWorld&, Peer& p) { p.Net().Disconnect(); },
+         {"disconnected ClientRequested"}},
+        {"disconnect right after asking to leave", true,
+         [](LoopbackWorld&, Peer& p) {
+             p.Net().LeaveRoom();
+             p.Net().Disconnect();
+         },
+         {"left", "disconnected ClientRequested"}},
+        {"connection lost on the master server", false, [](LoopbackWorld& w, Peer& p) { w.network.Cut(*p.service); },
+         {"disconnected ConnectionLost"}},
+        {"connection lost while connecting", false,
+         [](LoopbackWorld& w, Peer& p) {
+             p.Net().Disconnect();
+             w.Advance(0.2);
+             p.Net().Connect();
+             w.Advance(1.0 / 60);  // the hello is on its way
+             ASSERT_FALSE(p.Net().IsConnected());
+             w.network.Cut(*p.service);
+         },
+         {"disconnected ClientRequested", "disconnected ConnectionLost"}},
+    };
+    for (const auto& test : cases) {
+        LoopbackWorld world;
+        world.Hosting("ann", Options("r"));
+        Peer& b = test.inRoom ? world.Joining("bob", "r") : world.Connected("bob");
+        if (!test.inRoom) {
+            b.Net().JoinLobby();
+            ASSERT_TRUE(world.Until([&] { return b.Net().InLobby(); })) << test.path;
+        }
+        ASSERT_EQ(world.network.Host().ClientCount(), 2u) << test.path;
+        const std::size_t before = b.listener->notes.size();
+        test.drop(world, b);
+        world.Advance(0.3);
+        const auto& notes = b.listener->notes;
+        EXPECT_EQ(std::vector<std::string>(notes.begin() + static_cast<long>(before), notes.end()), test.told)
+            << test.path;
+        EXPECT_FALSE(b.Net().IsConnected()) << test.path;
+        EXPECT_EQ(b.Net().Region(), "") << test.path;
+        EXPECT_FALSE(b.Net().InLobby()) << test.path;
+        EXPECT_EQ(world.network.Host().ClientCount(), 1u) << test.path << ": the host let the client go";
+        EXPECT_EQ(world.network.Host().Rooms().at(0).players.size(), 1u) << test.path;
+        b.Net().Connect();
+        EXPECT_TRUE(world.Until([&] { return b.Net().IsConnected(); })) << test.path << ": it connects again";
+        EXPECT_EQ(b.Net().Region(), "eu") << test.path;
+    }
 }
 
 class Thrower : public platform::NetworkedComponent {

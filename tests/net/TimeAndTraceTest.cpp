@@ -177,6 +177,88 @@ TEST_F(Trace, EachMessageThatPassesIsOneJsonLineWithTheTypesOfItsValues) {
     }
 }
 
+// The kinds and fields the first session does not show: who asked for a master client change
+// and who the host moved it to itself, teams, scene loads, destroys by a player and by a
+// departure, a player's own spawn, the kept and the master client's calls, an event to the
+// master client, and a room made with seats, a lobby and an expected user.
+TEST_F(Trace, EveryKindOfLineNamesItsSenderWhereThereIsOneAndItsOwnFields) {
+    std::ostringstream out;
+    net::TraceWriter trace(out);
+    network.SetTrace(&trace);
+    platform::RoomOptions options = Named("r");
+    options.maxPlayers = 4;
+    options.lobby = "L";
+    options.expectedUsers = {"pal"};
+    Peer& a = Hosting("ann", options);
+    Peer& b = Joining("bob", "r");
+    a.Net().Room().SetProperties({{"st", NetworkValue::Float64(1234.56789012345)}});  // more than a float holds
+    Advance(0.2);
+    b.Net().Teams().JoinTeam(1);
+    auto box = b.Net().Instantiate("Box", {0.5f, 0, 0}, {});
+    auto& view = *box->GetComponent<platform::NetworkView>();
+    view.CallRemote("RPC_Note", RemoteTarget::AllBuffered, "k");
+    view.CallRemote("RPC_Note", RemoteTarget::MasterClient, "m");
+    b.Net().RaiseEvent(3, {}, platform::EventReceivers::MasterClient);
+    Advance(0.2);
+    a.Net().SetMasterClient(*a.Net().Room().FindPlayer(b.Actor()));
+    Advance(0.2);
+    b.Net().Destroy(*box);
+    b.Net().Instantiate("Box", {}, {0, 1, 0, 0});
+    Advance(0.2);
+    b.Net().LeaveRoom();
+    Advance(0.3);
+    a.Net().SetAutomaticallySyncScene(true);
+    a.Net().LoadScene(1);
+    Advance(0.2);
+    network.SetTrace(nullptr);
+
+    std::vector<std::string> untimed;
+    for (const auto& line : Lines(out.str())) untimed.push_back(Untimed(line));
+    const std::vector<std::string> expected = {
+        R"({"t":T,"from":1,"kind":"create","room":"r","visible":true,"open":true,"max_players":4,"lobby":"L","expected_users":["pal"],"props":{},"types":{}})",
+        R"({"t":T,"from":1,"kind":"join","actor":1,"nick":"ann####1"})",
+        R"({"t":T,"from":2,"kind":"join","actor":2,"nick":"bob####1"})",
+        R"({"t":T,"from":1,"kind":"props","set":{"st":1234.56789012345},"types":{"st":"f64"}})",
+        R"({"t":T,"from":2,"kind":"team","actor":2,"code":1})",
+        R"({"t":T,"from":2,"kind":"spawn","template":"Box","view":2001,"room_owned":false,"pos":[0.5,0,0],"rot":[0,0,0,1]})",
+        R"({"t":T,"from":2,"kind":"rpc","view":2001,"name":"RPC_Note","target":"all_buffered","args":["k"],"types":["str"]})",
+        R"({"t":T,"from":2,"kind":"rpc","view":2001,"name":"RPC_Note","target":"master","args":["m"],"types":["str"]})",
+        R"({"t":T,"from":2,"kind":"event","code":3,"payload":[],"types":[],"receivers":"master"})",
+        R"({"t":T,"from":1,"kind":"master","actor":2})",
+        R"({"t":T,"from":2,"kind":"despawn","view":2001})",
+        R"({"t":T,"from":2,"kind":"spawn","template":"Box","view":2002,"room_owned":false,"pos":[0,0,0],"rot":[0,1,0,0]})",
+        R"({"t":T,"kind":"despawn","view":2002})",
+        R"({"t":T,"from":2,"kind":"leave","actor":2})",
+        R"({"t":T,"kind":"master","actor":1})",
+        R"({"t":T,"from":1,"kind":"scene","index":1})",
+    };
+    EXPECT_EQ(untimed, expected);
+}
+
+// A line's time is the host's when the message reached it, to the microsecond: with ann's
+// frames at whole sixtieths of a second and a link of 25 ms, each line is 25 ms past one of them.
+TEST(TraceTimes, ALineIsTimedAtItsMessagesArrivalToTheMicrosecond) {
+    net::LoopbackConfig config;
+    config.link = {0.025, 0};
+    LoopbackWorld world(config);
+    Peer& a = world.Hosting("ann", Named("r"));  // the first peer: its frames start at time 0
+    std::ostringstream out;
+    net::TraceWriter trace(out);
+    world.network.SetTrace(&trace);
+    for (int i = 0; i < 6; ++i) {
+        a.Net().RaiseEvent(1, {});
+        world.Advance(1.0 / 60);
+    }
+    world.Advance(0.2);
+    world.network.SetTrace(nullptr);
+    std::vector<double> frames;  // each line's time less the link's latency, in ann's frames
+    for (const auto& line : Lines(out.str()))
+        frames.push_back((nlohmann::json::parse(line).at("t").get<double>() - 0.025) * 60);
+    ASSERT_EQ(frames.size(), 6u);
+    for (double f : frames) EXPECT_NEAR(f, std::round(f), 1e-4) << "sent at a frame, 25 ms on its way";
+    EXPECT_GE(frames.back() - frames.front(), 2.5) << "sent over several frames";
+}
+
 TEST_F(Trace, AFileTraceCanIncludeTransformUpdates) {
     const auto path = std::filesystem::temp_directory_path() / "chase_trace_test.jsonl";
     {
@@ -188,20 +270,28 @@ TEST_F(Trace, AFileTraceCanIncludeTransformUpdates) {
         auto box = a.Net().Instantiate("Box", {}, {});
         box->SetPosition({1, 0, 0});
         Advance(0.3);
+        box->SetPosition({5, 0, 0});
+        box->GetComponent<platform::TransformSync>()->Teleport();
+        Advance(0.3);
         network.SetTrace(nullptr);
     }
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    bool sawSync = false;
+    int moves = 0, teleports = 0;
     for (const auto& line : Lines(text.str())) {
         auto json = nlohmann::json::parse(line);  // every line is JSON
         if (json.at("kind") == "sync") {
-            sawSync = true;
             EXPECT_EQ(json.at("view"), 1001);
+            const bool teleport = json.at("teleport");
+            (teleport ? teleports : moves) += 1;
+            if (teleport) {
+                EXPECT_EQ(json.at("pos"), nlohmann::json::array({5, 0, 0}));
+            }
         }
     }
-    EXPECT_TRUE(sawSync);
+    EXPECT_GE(moves, 1);
+    EXPECT_EQ(teleports, 1) << "the teleport, and only it, says so";
     std::filesystem::remove(path);
     EXPECT_THROW(net::TraceWriter(std::filesystem::path("/no/such/folder/trace.jsonl")), std::runtime_error);
 }

@@ -87,6 +87,32 @@ TEST_F(Messaging, AnEventHandlerThatDestroysAnotherSubscribersObjectKeepsTheEven
     EXPECT_FALSE(doomed);
 }
 
+// A destroyed subscriber hears no more events, also while something still holds on to it, and
+// neither does a subscription taken back.
+TEST_F(Messaging, ADestroyedSubscriberStillHeldSomewhereHearsNoEvent) {
+    struct Bare : platform::Component {};
+    a = &Hosting("ann", Named("r"));
+    auto& subscriber = a->engine->Scenes().CreateObject("holder")->AddComponent<Bare>();
+    int reached = 0;
+    a->Net().SubscribeEvents(subscriber, [&](const platform::NetworkEvent&) { ++reached; });
+    const std::shared_ptr<platform::Component> held = subscriber.shared_from_this();
+    a->engine->Scenes().Destroy(subscriber);
+    Advance(0.05);  // gone at the end of the frame
+    ASSERT_TRUE(platform::ComponentHooks::Destroyed(*held));
+    a->Net().RaiseEvent(5, {});
+    Advance(0.2);
+    EXPECT_EQ(a->listener->events.size(), 1u);
+    EXPECT_EQ(reached, 0);
+
+    // Nor does a subscription taken back.
+    int unsubscribed = 0;
+    a->Net().UnsubscribeEvents(a->Net().SubscribeEvents(*a->listener, [&](const platform::NetworkEvent&) { ++unsubscribed; }));
+    a->Net().RaiseEvent(6, {});
+    Advance(0.2);
+    EXPECT_EQ(a->listener->events.size(), 2u);
+    EXPECT_EQ(unsubscribed, 0);
+}
+
 TEST_F(Messaging, EventReceiversChooseWhoGetsAnEvent) {
     ThreeInARoom();
     struct Case {

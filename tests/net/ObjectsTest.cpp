@@ -439,13 +439,43 @@ TEST_F(Objects, WithSceneSyncEveryPeerFollowsTheMasterClientsSceneLateJoinersToo
 
 // Loading another scene for the room ends the old scene's objects on every peer, so the room
 // keeps neither them nor their kept calls for whoever joins later.
-TEST_F(Objects, APlayerHas999ViewNumbers) {
+TEST_F(Objects, APlayerHas999ViewNumbersInEachStay) {
     Peer& a = Hosting("ann", Named("r"));
-    for (int i = 1; i <= 999; ++i) ASSERT_TRUE(a.Net().Instantiate("Plain", {}, {})) << i;
+    Peer& b = Joining("bob", "r");
+    for (int i = 1; i <= 999; ++i) ASSERT_TRUE(b.Net().Instantiate("Plain", {}, {})) << i;
     errors.Expect("this player's view numbers are used up");
-    EXPECT_FALSE(a.Net().Instantiate("Plain", {}, {})) << "the next would be the next player's first";
+    EXPECT_FALSE(b.Net().Instantiate("Plain", {}, {})) << "the next would be the next player's first";
     Advance(0.2);
     EXPECT_EQ(network.Host().Rooms().at(0).objects.size(), 999u);
+    // Back in the room, he is a new player with all his numbers again.
+    b.Net().LeaveRoom();
+    ASSERT_TRUE(Until([&] { return b.listener->Has("left"); }));
+    b.Net().JoinRoom("r");
+    ASSERT_TRUE(Until([&] { return b.Net().InRoom(); }));
+    auto again = b.Net().Instantiate("Plain", {}, {});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(ViewIdOf(again), b.Actor() * 1000 + 1);
+    Advance(0.2);
+    EXPECT_NE(a.Object(ViewIdOf(again)), nullptr);
+}
+
+// The room destroys an object while a call to it, sent before its sender heard, is behind the
+// destroy in the same delivery: the call runs nowhere, and that is a race of the game, not an error.
+TEST_F(Objects, ACallThatArrivesRightBehindItsObjectsDestroyRunsNowhere) {
+    Peer& a = Hosting("ann", Named("r"));
+    Peer& b = Joining("bob", "r");
+    const int box = ViewIdOf(a.Net().InstantiateRoomObject("Box", {}, {}));
+    Advance(0.2);
+    ASSERT_NE(b.EchoOf(box), nullptr);
+    // Held, so that what reached it can be read after its object went.
+    const auto copy = std::static_pointer_cast<Echo>(b.EchoOf(box)->shared_from_this());
+    network.InjectToPeer(*b.service, net::Encode(net::DownMessage(net::down::Despawn{box})));
+    network.InjectToPeer(*b.service, net::Encode(net::DownMessage(
+                                         net::down::RemoteCall{3, box, "RPC_Note", {NetworkValue::String("late")}})));
+    Advance(1.0 / 30);
+    EXPECT_EQ(b.Object(box), nullptr);
+    EXPECT_TRUE(copy->calls.empty()) << "the call ran on the destroyed copy";
+    EXPECT_EQ(b.engine->Log().Count(engine::RecordingLog::Level::Info, "destroyed here; dropped"), 1u);
 }
 
 TEST_F(Objects, ASceneLoadForTheRoomDropsTheOldScenesObjectsAndKeptCalls) {

@@ -53,6 +53,10 @@ TEST(Codec, EveryValueTypeComesBackWithItsType) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : table) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"z", "a", "m"}));
+    NetworkTable removed = nested;
+    EXPECT_TRUE(removed.Remove("a"));
+    EXPECT_FALSE(removed.Remove("a")) << "gone already";
+    EXPECT_EQ(removed, (NetworkTable{{"z", NetworkValue::Int32(1)}, {"m", NetworkValue::Bool(false)}}));
     // The comparison the round trips rely on tells another value or another key order apart.
     NetworkTable changed = nested;
     changed.Set("a", NetworkValue::Float32(0.25f));

@@ -289,6 +289,7 @@ TEST_F(Messaging, BadInputIsLoggedOnceAndDroppedAndNothingElseIsLost) {
     auto& view = ViewOf(*a, id);
     auto toB = [&](net::down::RemoteCall call) { network.InjectToPeer(*b->service, net::Encode(net::DownMessage(call))); };
     auto toHost = [&](net::UpMessage m) { network.InjectToHost(*b->service, net::Encode(m)); };
+    Peer& stranger = AddPeer("eve");  // attached, never connected
 
     struct Case {
         const char* name;
@@ -326,6 +327,22 @@ TEST_F(Messaging, BadInputIsLoggedOnceAndDroppedAndNothingElseIsLost) {
          "joining a lobby while in a room"},
         {"a scene load from a peer that is not the master client", [&] { toHost(net::up::LoadScene{2}); }, nullptr,
          "not the master client"},
+        {"a wrong-typed call to one player, on its sender",
+         [&] { view.CallRemoteTo("RPC_Note", b->Net().LocalPlayer(), 6); }, a, "RPC_Note(i32)"},
+        {"an event code below 0, on its sender", [&] { a->Net().RaiseEvent(-1, {}); }, a, "code -1 is not 0 to 255"},
+        {"a call without a view, at the host",
+         [&] { toHost(net::up::RemoteCall{0, "RPC_Note", net::CallTarget::All, 0, {NetworkValue::String("x")}}); },
+         nullptr, "a remote call without a view or a name"},
+        {"an event code below 0, at the host", [&] { toHost(net::up::RaiseEvent{-1, {}, EventReceivers::All}); },
+         nullptr, "event code -1 is not 0 to 255"},
+        {"a team code past a byte, at the host", [&] { toHost(net::up::SetTeam{256}); }, nullptr,
+         "team code 256 is not 0 to 255"},
+        {"making a player who is not in the room master, at the host", [&] { toHost(net::up::SetMaster{9, 1}); },
+         nullptr, "making actor 9 master: not in the room"},
+        {"a message before the connection's hello", [&] {
+             network.InjectToHost(*stranger.service, net::Encode(net::UpMessage(net::up::RaiseEvent{1, {}, EventReceivers::All})));
+         },
+         nullptr, "a message before the connection's hello"},
     };
     for (const auto& test : cases) errors.Expect(test.line);
     // The host undoes a refused destroy or spawn on its sender, which bob never really did here.

@@ -185,6 +185,11 @@ TEST_F(Rooms, TheLobbyListsOpenVisibleRoomsAndMarksTheOnesThatGo) {
     ASSERT_EQ(updates.size(), 6u) << "a closed room opened again";
     EXPECT_EQ(updates[5].name, "open");
     EXPECT_FALSE(updates[5].removedFromList);
+    a.Net().LeaveRoom();
+    Advance(0.3);
+    ASSERT_EQ(updates.size(), 7u) << "a room whose last player left";
+    EXPECT_EQ(updates[6].name, "open");
+    EXPECT_TRUE(updates[6].removedFromList);
 }
 
 TEST_F(Rooms, QuickPlaySkipsHiddenAndClosedRoomsAndAClosedRoomTakesNobody) {
@@ -633,6 +638,7 @@ TEST(RoomsWithoutGhosts, APlayerWhoseConnectionGoesLeavesNothingBehind) {
                 << test.path << " at " << p->name;
         }
         if (!test.told.empty()) {
+            EXPECT_EQ(a.Object(box), nullptr) << test.path << ": out of the room, ann holds no copy of its objects";
             a.Net().Connect();
             ASSERT_TRUE(world.Until([&] { return a.Net().IsConnected(); })) << test.path;
             a.Net().JoinRoom("r");

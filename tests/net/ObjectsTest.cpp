@@ -531,10 +531,19 @@ TEST_F(Objects, SceneViewsAreNumberedTheSameOnEveryPeer) {
     auto box = a.Net().Instantiate("Box", {}, {});
     box->GetComponent<NetworkView>()->SetSceneViewId(9);
     EXPECT_EQ(ViewIdOf(box), 1001) << "an instantiated object keeps its number";
+    auto key = a.Net().InstantiateRoomObject("Box", {}, {});
+    key->GetComponent<NetworkView>()->SetSceneViewId(8);
+    EXPECT_EQ(ViewIdOf(key), 1002) << "a room-owned one too";
     EXPECT_EQ(a.Object(9), nullptr);
     errors.Expect("scene view number 7 is taken");
-    a.engine->Scenes().CreateObject("second fixed")->AddComponent<NetworkView>().SetSceneViewId(7);
+    auto unnumbered = a.engine->Scenes().CreateObject("second fixed");
+    unnumbered->AddComponent<NetworkView>().SetSceneViewId(7);
     EXPECT_EQ(a.Errors("scene view number 7 is taken"), 1u);
+    // A view left without a number has no copies to call.
+    unnumbered->AddComponent<Echo>();
+    errors.Expect("remote call RPC_Note not sent: second fixed has no view id");
+    unnumbered->GetComponent<NetworkView>()->CallRemote("RPC_Note", platform::RemoteTarget::All, "nowhere");
+    EXPECT_EQ(a.Errors("has no view id"), 1u);
     EXPECT_EQ(a.Object(7)->Name(), "fixed") << "the first keeps its number";
     errors.Expect("scene view number 1000 is not 1 to 999");
     a.engine->Scenes().CreateObject("past the scene's")->AddComponent<NetworkView>().SetSceneViewId(1000);

@@ -47,6 +47,7 @@ TEST(EnemyWarning, StartsOnlyForAnEnemyInSightWithinTenUnits) {
         {"in the open, 9 units off", {-14, 0, -17}, {-6, 0, -13}, true},
         {"9 units off behind a wall", {-14, 0, -17}, {-14, 0, -8}, false},
         {"behind the jail's wall, which sight passes", {0, 0, -5}, {0, 0, 2}, true},
+        {"in the open, its near side 9.3 units off", {-14, 0, -17}, {-4.2f, 0, -17}, true},
         {"in the open, 11 units off", {-14, 0, -17}, {-3, 0, -17}, false},
         // Sight passes survivors and the volumes on the layer "Ignore Raycast".
         {"another survivor in between", {-14, 0, -17}, {-6, 0, -13}, true, Between::AnotherSurvivor},
@@ -87,6 +88,19 @@ TEST(EnemyWarning, KeepsPlayingWhileAnEnemyStaysNearOutOfSightAndStopsWhenNoneIs
     EXPECT_TRUE(w.Playing(0));
     w.MoveEnemy({-14, 0, 0});  // 17 units off
     EXPECT_FALSE(w.Playing(0));
+}
+
+// The check runs once a second: the warning that one check started is stopped, for an enemy gone
+// at once, by the next check a second later, not sooner.
+TEST(EnemyWarning, IsCheckedOnceASecond) {
+    Warning w;
+    w.world.Put(0, {-14, 0, -17});
+    for (auto& e : w.standIns) e->SetPosition({-6, 0, -13});
+    ASSERT_TRUE(w.world.Until([&] { return w.Playing(0); }, 1.5));
+    const double started = w.world.runner.Now();
+    for (auto& e : w.standIns) e->SetPosition({-14, 0, 0});  // 17 units off
+    ASSERT_TRUE(w.world.Until([&] { return !w.Playing(0); }, 1.5));
+    EXPECT_NEAR(w.world.runner.Now() - started, 1.0, 1.5 / 60);
 }
 
 // Each enemy collider near the survivor gets its own sight line: one whose line meets nothing (a

@@ -116,4 +116,39 @@ TEST(FootSteps, WithoutGroundLayersTheFirstLayerIsTheGround) {
     world.errors.Check();
 }
 
+// The distance walked before leaving the ground counts on after the landing: a character 0.3
+// units short of its next step when it went over the edge plays the landing's step, and its
+// next one after 0.3 units more of walking (0.075 s at 4 units per second), not after 1.8.
+TEST(FootSteps, TheDistanceWalkedBeforeAFallCountsTowardsTheNextStepAfterTheLanding) {
+    StepWorld world({0, 1.5f, 0});
+    world.steps.stepCycleProgress = 1.5f;
+    world.Input().SetAxis("Vertical", 1);
+    world.Run(1.5f);
+    ASSERT_GE(world.heard.size(), 2u);
+    EXPECT_LT(world.heard[1].at - world.heard[0].at, 0.15) << "the walk before the fall was kept";
+    world.errors.Check();
+}
+
+// Leaving the ground plays nothing: a character standing on a box that goes falls to the floor
+// below with one step, at the landing.
+TEST(FootSteps, LeavingTheGroundPlaysNoStep) {
+    StepWorld world({0, 1.5f, 0});
+    auto& box = world.Box("Box", {0, 0.75f, 0}, {4, 1.5f, 4});
+    world.Run(0.3f);
+    ASSERT_TRUE(world.heard.empty()) << "standing on the box";
+    world.eng->Scenes().Destroy(box.Object());
+    std::vector<float> heights;  // the character's height at each step
+    world.Play(1.5f, 60, [&] {
+        world.now += 1.0 / 60;
+        if (world.audio.OneShotCount() > static_cast<int>(world.heard.size())) {
+            world.heard.push_back({world.now, world.audio.LastOneShot()});
+            heights.push_back(world.walker.Object().Position().y);
+        }
+    });
+    ASSERT_LT(world.walker.Object().Position().y, 0.05f) << "it fell to the floor";
+    ASSERT_EQ(heights.size(), 1u);
+    EXPECT_LT(heights[0], 0.35f) << "the step is the landing's";
+    world.errors.Check();
+}
+
 }  // namespace

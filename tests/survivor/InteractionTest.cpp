@@ -219,27 +219,41 @@ TEST(Interaction, OnlyTheOwnersDeviceActsForASurvivor) {
     }
 }
 
-TEST(Interaction, AnotherKindOfObjectComingInFrontEndsIt) {
-    SurvivorWorld w(2);
-    w.Put(1, {7, 0, 2}, -90);
-    auto& hands = w.Part<PickUpManager>(1, 1);
-    Interact(w, 1);
-    w.Advance(1);
-    // A door panel on the interactable layer swings in between the survivor and the cage key.
-    w.On(1, [&] {
-        SceneObject& s = w.Survivor(1, 1);
-        auto panel = w.P(1).engine->Scenes().CreateObject("Panel");
-        panel->SetTag("Door");
-        panel->SetLayer(w.P(1).engine->Physics().LayerIndex("Interactable"));
-        panel->AddComponent<platform::BoxCollider>().SetSize({2, 2, 0.1f});
-        panel->SetPosition(s.Position() + s.Forward() * 0.3f);
-        panel->SetRotation(s.Rotation());
-    });
-    w.Advance(0.1);
-    EXPECT_FALSE(hands._picking);
-    EXPECT_FALSE(hands.progressbar->Object().ActiveSelf());
-    w.Advance(3);
-    EXPECT_TRUE(MatchWorld::Events(w.P(0), kRelease).empty());
+// While it runs, the look sees only interactable objects: another of them coming in front (a
+// door panel swinging in between) ends the interaction, a plain prop does not stand in its way.
+TEST(Interaction, AnotherInteractableComingInFrontEndsItAPlainPropDoesNot) {
+    struct Case {
+        const char* name;
+        const char* tag;
+        const char* layer;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a door panel on the interactable layer", "Door", "Interactable", true},
+        {"a prop on the default layer", "Untagged", "Default", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurvivorWorld w(2);
+        w.Put(1, {7, 0, 2}, -90);
+        auto& hands = w.Part<PickUpManager>(1, 1);
+        Interact(w, 1);
+        w.Advance(1);
+        w.On(1, [&] {
+            SceneObject& s = w.Survivor(1, 1);
+            auto panel = w.P(1).engine->Scenes().CreateObject("Panel");
+            panel->SetTag(c.tag);
+            panel->SetLayer(w.P(1).engine->Physics().LayerIndex(c.layer));
+            panel->AddComponent<platform::BoxCollider>().SetSize({2, 2, 0.1f});
+            panel->SetPosition(s.Position() + s.Forward() * 0.3f);
+            panel->SetRotation(s.Rotation());
+        });
+        w.Advance(0.1);
+        EXPECT_EQ(hands._picking, !c.ends);
+        EXPECT_EQ(hands.progressbar->Object().ActiveSelf(), !c.ends);
+        w.Advance(3);
+        EXPECT_EQ(MatchWorld::Events(w.P(0), kRelease).size(), c.ends ? 0u : 1u);
+    }
 }
 
 world::DoorManager& BlueDoor(SurvivorWorld& w, int on) {

@@ -54,6 +54,7 @@ TEST(Capture, FallsVanishesIsCagedThenShowsAndIsReportedOnItsTimeline) {
     auto& controller = w.Part<platform::LocomotionController>(1, 1);
     for (int on : {0, 1}) EXPECT_TRUE(w.Part<platform::Animator>(on, 1).IsTriggerSet(PlayerHealth::kDeath));
     EXPECT_EQ(controller.WalkSpeed(), 0) << "stopped on the owner's device";
+    EXPECT_EQ(controller.RunSpeed(), 0) << "it cannot run off either";
     EXPECT_EQ(w.Part<platform::LocomotionController>(0, 1).WalkSpeed(), speed) << "and there only";
     EXPECT_TRUE(w.Visible(0, 1));
     w.Advance(1);  // 1.3 s

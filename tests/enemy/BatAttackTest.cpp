@@ -95,6 +95,20 @@ TEST(BatAttack, TheFirstSolidThingTheArmedBatTouchesUsesTheSwingUpAndTheMapsFloo
     }
 }
 
+// The bat passes the map's volumes, but not one that takes damage: a survivor whose collider is
+// a trigger volume is hit like a solid one.
+TEST(BatAttack, ASurvivorWhoseColliderIsATriggerVolumeIsHitToo) {
+    EnemyWorld w;
+    auto logs = w.Survivors(1.3f, 0, true);
+    w.PressB();
+    w.Advance(1.5);
+    for (std::size_t i = 0; i < w.peers.size(); ++i) {
+        SCOPED_TRACE(w.peers[i]->name);
+        EXPECT_EQ(logs[i]->hits.size(), 1u);
+        EXPECT_EQ(HitSounds(w, *w.peers[i]), 1);
+    }
+}
+
 TEST(BatAttack, BDuringTheCoolDownSwingsAgainWhileTheButtonStaysBlocked) {
     EnemyWorld w;
     auto& bar = *w.Part(*w.owner, "AttackBar").GetComponent<platform::Image>();

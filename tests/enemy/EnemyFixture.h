@@ -111,8 +111,9 @@ public:
     }
 
     /// A test survivor on every peer, `ahead` units in front of that peer's copy of the enemy
-    /// and `aside` to its right; one HitLog per peer, in the order of `peers`.
-    std::vector<HitLog*> Survivors(float ahead, float aside = 0) {
+    /// and `aside` to its right, its capsule a trigger volume when `trigger`; one HitLog per
+    /// peer, in the order of `peers`.
+    std::vector<HitLog*> Survivors(float ahead, float aside = 0, bool trigger = false) {
         std::vector<HitLog*> logs;
         for (auto& p : peers) {
             platform::CurrentEngineScope current(*p->engine);
@@ -127,6 +128,7 @@ public:
             capsule.SetHeight(2);
             capsule.SetRadius(0.5f);
             capsule.SetCenter({0, 1, 0});
+            capsule.SetTrigger(trigger);
             logs.push_back(&s->AddComponent<HitLog>());
         }
         return logs;

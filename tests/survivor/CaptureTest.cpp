@@ -144,6 +144,21 @@ TEST(Capture, AJailedSurvivorOrALateHitReportIsNotCapturedAgain) {
     for (int on = 0; on < 3; ++on) EXPECT_FALSE(w.Part<PlayerHealth>(on, 1).GotHit()) << w.P(on).name;
 }
 
+// The hit is told to the peers in the room at the time, not kept for those who come later: a
+// peer that joins after the capture sees the prisoner standing in the cage, not falling there.
+TEST(Capture, APeerJoiningAfterItSeesThePrisonerStandingNotFalling) {
+    SurvivorWorld w(2);
+    w.Put(1, {-10, 0, -20});
+    w.On(0, [&] { w.Part<PlayerHealth>(0, 1).TakeDamage(); });
+    w.Advance(3);
+    w.Join("late");
+    w.Advance(1.5);
+    EXPECT_EQ(w.Part<platform::Animator>(2, 1).TriggerCount(PlayerHealth::kDeath), 0);
+    EXPECT_TRUE(w.Visible(2, 1));
+    EXPECT_FALSE(w.Part<PlayerHealth>(2, 1).GotHit());
+    EXPECT_TRUE(Inside(CageArea(w, 2), w.Survivor(2, 1).Position()));
+}
+
 TEST(Capture, OneThatEndsAfterTheMatchIsOverReportsNothing) {
     SurvivorWorld w(2);
     w.Put(1, {-10, 0, -20});

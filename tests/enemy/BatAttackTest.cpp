@@ -52,6 +52,25 @@ TEST(BatAttack, ASurvivorAlreadyInsideTheBatIsHitAtTheNextPhysicsStep) {
     }
 }
 
+// A survivor stepping into the armed bat is hit at the first physics step it is there, the step
+// whose contact is its entry, not at the next one.
+TEST(BatAttack, ASurvivorSteppingIntoTheArmedBatIsHitAtTheFirstPhysicsStep) {
+    EnemyWorld w;
+    w.PressB();
+    ASSERT_TRUE(w.Until([&] {
+        for (auto& p : w.peers)
+            if (w.On<ClipEvents>(*p).armed.empty()) return false;
+        return true;
+    }));
+    auto logs = w.Survivors(1.3f);
+    w.Advance(1);
+    for (std::size_t i = 0; i < w.peers.size(); ++i) {
+        SCOPED_TRACE(w.peers[i]->name);
+        ASSERT_EQ(logs[i]->hitSteps.size(), 1u);
+        EXPECT_EQ(logs[i]->hitSteps[0], 1);
+    }
+}
+
 TEST(BatAttack, TheFirstSolidThingTheArmedBatTouchesUsesTheSwingUpAndTheMapsFloorVolumesDoNot) {
     struct Case {
         const char* where;

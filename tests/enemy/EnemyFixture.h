@@ -38,11 +38,22 @@ using platform::Quat;
 using platform::SceneObject;
 using platform::Vec3;
 
-/// Takes the bat's hits on a test survivor: the game time of each.
+/// Takes the bat's hits on a test survivor: the game time of each, and the physics step of its
+/// peer it came in, counted from the survivor's first.
 class HitLog : public platform::Component, public survivor::ITakeDamage {
 public:
     std::vector<double> hits;
-    void TakeDamage() override { hits.push_back(Clock().Time()); }
+    std::vector<int> hitSteps;
+    void TakeDamage() override {
+        hits.push_back(Clock().Time());
+        hitSteps.push_back(steps_);
+    }
+
+protected:
+    void OnPhysicsStep() override { ++steps_; }
+
+private:
+    int steps_ = 0;
 };
 
 /// Records the game time at which the swing clip's events reach the enemy's copy.

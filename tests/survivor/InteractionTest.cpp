@@ -303,6 +303,27 @@ TEST(Door, WithItsKeyOpensOnEveryPeer) {
     EXPECT_NEAR(Turned(BlueDoor(w, 2), shut), 90, 0.5f);
 }
 
+// A door opens at once, whatever the hands are doing: asked with the on-screen control while a
+// timed interaction still runs, it opens for everybody.
+TEST(Door, OpensWhenAskedWhileATimedInteractionRuns) {
+    SurvivorWorld w(2);
+    MatchWorld::On(w.P(0), [](MyGameManager& m) { m.SendMsg(match::texts::PickedUp("Ann", "Blue", true), 1); });
+    w.Advance(0.3);
+    w.Put(1, {7, 0, 2}, -90);
+    auto& hands = w.Part<PickUpManager>(1, 1);
+    Interact(w, 1);
+    w.Advance(0.5);
+    ASSERT_TRUE(hands._picking);
+    w.On(1, [&] {
+        SceneObject& s = w.Survivor(1, 1);
+        s.SetPosition({-25, 0, 18.5f});
+        s.SetRotation(Facing(0));
+        hands.PickUpItem();
+    });
+    w.Advance(1);
+    for (int on : {0, 1}) EXPECT_TRUE(BlueDoor(w, on).isopen) << w.P(on).name;
+}
+
 TEST(Door, TwoPeersOpeningItAtOnceTurnItTwice) {
     SurvivorWorld w(2);
     const Vec3 shut = BlueDoor(w, 0).Object().Right();

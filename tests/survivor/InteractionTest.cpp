@@ -175,14 +175,15 @@ TEST(Interaction, AskingAgainWhileOneRunsStartsNoSecondOne) {
 }
 
 TEST(Interaction, ReachesOneUnitAhead) {
-    // The cage key's near face stands 0.7 units before a survivor at x = 7, 1.2 before one at 7.5.
-    for (float x : {7.0f, 7.5f}) {
+    // The cage key's near face stands 0.7 units before a survivor at x = 7, 0.95 before one at
+    // 7.25, 1.1 before one at 7.4 and 1.2 before one at 7.5.
+    for (float x : {7.0f, 7.25f, 7.4f, 7.5f}) {
         SCOPED_TRACE(x);
         SurvivorWorld w(2);
         w.Put(1, {x, 0, 2}, -90);
         Interact(w, 1);
         w.Advance(0.2);
-        EXPECT_EQ(w.Part<PickUpManager>(1, 1)._picking, x < 7.2f);
+        EXPECT_EQ(w.Part<PickUpManager>(1, 1)._picking, x < 7.3f);
     }
 }
 

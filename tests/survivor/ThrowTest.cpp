@@ -102,6 +102,7 @@ TEST_F(ThrowTest, OnlyTheOwnersDeviceAddsTheStandingThrowForAStandingThrower) {
         {"standing", 0, 0, 1, 1, "StandingThrow"},
         {"walking", throwtest::kWalkSpeed, 40, 2, 0, "Throw"},
         {"creeping, well under a walk yet over 0.1 units per second", 0.4f, 0, 2, 0, "Throw"},
+        {"creeping at 0.2 units per second, twice the standing limit", 0.2f, 0, 2, 0, "Throw"},
     };
     Peer& owner = AddPeer("ann");
     Peer& bob = AddPeer("bob");

@@ -121,6 +121,15 @@ public:
         Advance(0.3);
         return made;
     }
+    /// The bot alone on the open floor, its side holding the red key, and the red item `ahead`
+    /// units in front of it, the only pick-up of the map: what the bot's look may choose.
+    platform::Handle<SceneObject> RedItemAheadOfTheBot(float ahead) {
+        ClearPickUps();
+        PlaceBot(kOpenFloor);
+        Peer& master = Master();
+        With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
+        return PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{0, 0, ahead});
+    }
     static int CountPickUps(Peer& peer, const char* templateName) { return CountObjects(peer, templateName, true); }
 
     /// The master's bot senses now, as its 2-second tick does.

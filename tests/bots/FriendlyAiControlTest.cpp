@@ -500,11 +500,8 @@ TEST(SurvivorBotTasks, AnItemSomeoneElseTakesDuringTheLookIsNotTakenAgainNorAnno
     for (const Case& c : cases) {
         SCOPED_TRACE("taken " + std::to_string(c.frames) + " frames into the look" + (c.destroyed ? ", destroyed" : ""));
         BotWorld world;
-        world.ClearPickUps();
-        world.PlaceBot(kOpenFloor);
+        auto item = world.RedItemAheadOfTheBot(1.5f);
         Peer& master = world.Master();
-        BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
-        auto item = world.PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{0, 0, 1.5f});
         BotWorld::With(master, [&] {
             auto taker = master.engine->Scenes().CreateObject("Taker");
             auto& take = taker->AddComponent<TakesItFirst>();
@@ -533,12 +530,8 @@ TEST(SurvivorBotTasks, AnItemSomeoneElseTakesDuringTheLookIsNotTakenAgainNorAnno
 TEST(SurvivorBotTasks, ASurvivorStandingBetweenItAndTheItemDoesNotStopItsLook) {
     // The look sees only what can be taken: another survivor's body across the ray is passed.
     BotWorld world;
-    world.ClearPickUps();
-    world.PlaceBot(kOpenFloor);
+    world.RedItemAheadOfTheBot(1.8f);
     Peer& master = world.Master();
-    BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
-    const Vec3 item = kOpenFloor + Vec3{0, 0, 1.8f};
-    world.PlacePickUp(content::templates::kRedItem, item);
     BotWorld::With(master, [&] {
         auto between = master.engine->Scenes().CreateObject("AnotherSurvivor");
         between->SetLayer(master.engine->Physics().LayerIndex("Player"));
@@ -686,11 +679,8 @@ TEST(SurvivorBotTasks, AHandOverDuringALookEndsTheSharedInteractStateOnEveryPeer
     // The old master's look stops without a word; the new one, whose copy has no target of its
     // own, must switch the shared "Interact" off, or every peer shows the bot looking for good.
     BotWorld world;
-    world.ClearPickUps();
-    world.PlaceBot(kOpenFloor);
+    world.RedItemAheadOfTheBot(1.5f);
     Peer& host = world.Master();
-    BotWorld::With(host, [&] { MatchWorld::M(host).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
-    world.PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{0, 0, 1.5f});
     world.Sense();
     ASSERT_TRUE(BotWorld::Control(host).pickupableTarget);
     BotWorld::With(host, [&] { BotWorld::Agent(host).SetStopped(false); });
@@ -824,11 +814,8 @@ TEST(SurvivorBotTasks, DecidesAfreshAtEachCaptureAboutHalfTheTimeAndAlwaysAtTheF
 
 TEST(SurvivorBotTasks, ARescuerGoingForAnItemTakesItBeforeTheCageKey) {
     BotWorld world;
-    world.ClearPickUps();
-    world.PlaceBot(kOpenFloor);
+    world.RedItemAheadOfTheBot(6);
     Peer& master = world.Master();
-    BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
-    world.PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{0, 0, 6});
     world.Sense();
     ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
     for (int i = 1; i <= 4; ++i) {
@@ -845,12 +832,8 @@ TEST(SurvivorBotTasks, ARescuerStillGoesForTheItemItChoseLastAfterGivingItUp) {
     // The rescue looks at the item it last chose, not at whether the pursuit is still on: an
     // item whose give-up timer has run out still comes before the cage key.
     BotWorld world;
-    world.ClearPickUps();
-    world.PlaceBot(kOpenFloor);
+    const Vec3 item = world.RedItemAheadOfTheBot(6)->Position();
     Peer& master = world.Master();
-    BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
-    const Vec3 item = kOpenFloor + Vec3{0, 0, 6};
-    world.PlacePickUp(content::templates::kRedItem, item);
     world.Sense();
     ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
     world.PlaceBot({27, 0, 0});  // out of the 30-unit search, so no sense chooses the item again
@@ -915,11 +898,8 @@ TEST(SurvivorBotTasks, AReleaseWhileItWalksToTheCageKeyTurnsItAway) {
 
 TEST(SurvivorBotTasks, AReleaseDuringTheLookAtAnItemPlaysTimeoutAndTheItemIsStillTaken) {
     BotWorld world;
-    world.ClearPickUps();
-    world.PlaceBot(kOpenFloor);
+    world.RedItemAheadOfTheBot(1.5f);
     Peer& master = world.Master();
-    BotWorld::With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
-    world.PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{0, 0, 1.5f});
     world.Sense();
     ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
     BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });

@@ -21,6 +21,16 @@ std::string Published(const std::string& appVersion, const std::string& enemySpe
            appVersion + R"(, "SettingVersion": 4, "App": 7})";
 }
 
+// An earlier run of the app on the device, which fetched `source` (none: no earlier run).
+void RunEarlier(StartWorld& world, const std::optional<std::string>& source) {
+    if (!source) return;
+    Device earlier;
+    earlier.remoteSource = source;
+    Peer& run = world.Boot("ann", earlier);
+    world.Advance(0.1);
+    world.Shut(run);
+}
+
 struct RemoteCase {
     const char* name;
     std::optional<std::string> earlierSource;
@@ -40,13 +50,7 @@ class StartRemoteSettings : public ::testing::TestWithParam<RemoteCase> {};
 TEST_P(StartRemoteSettings, GateTheMatchSettingsAndTheUpdateNotice) {
     const RemoteCase& c = GetParam();
     StartWorld world;
-    if (c.earlierSource) {
-        Device earlier;
-        earlier.remoteSource = c.earlierSource;
-        Peer& run = world.Boot("ann", earlier);
-        world.Advance(0.1);
-        world.Shut(run);
-    }
+    RunEarlier(world, c.earlierSource);
     Device device;
     device.remoteSource = c.source;
     device.appVersion = c.appVersion;
@@ -134,13 +138,7 @@ TEST(StartRemoteSettingsLog, NamesEachNumberOnItsOwnLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartWorld world;
-        if (c.earlierSource) {
-            Device earlier;
-            earlier.remoteSource = c.earlierSource;
-            Peer& run = world.Boot("ann", earlier);
-            world.Advance(0.1);
-            world.Shut(run);
-        }
+        RunEarlier(world, c.earlierSource);
         Device device;
         device.remoteSource = c.source;
         Peer& peer = world.Boot("ann", device);

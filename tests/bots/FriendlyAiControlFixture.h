@@ -130,6 +130,16 @@ public:
         With(master, [&] { MatchWorld::M(master).SendMsg("<color=#FF0000>x</color> has picked up Red key", 1); });
         return PlacePickUp(content::templates::kRedItem, kOpenFloor + Vec3{0, 0, ahead});
     }
+    /// The master's bot senses, walks to what it chose and begins its timed look at it.
+    ::testing::AssertionResult SensesAndBeginsTheLook() {
+        Peer& master = Master();
+        Sense();
+        if (!Control(master).pickupableTarget) return ::testing::AssertionFailure() << "it chose nothing to take";
+        With(master, [&] { Agent(master).SetStopped(false); });
+        if (!Until([&] { return Control(master).interacting; }, 5))
+            return ::testing::AssertionFailure() << "its look did not begin within 5 s";
+        return ::testing::AssertionSuccess();
+    }
     static int CountPickUps(Peer& peer, const char* templateName) { return CountObjects(peer, templateName, true); }
 
     /// The master's bot senses now, as its 2-second tick does.

@@ -510,10 +510,7 @@ TEST(SurvivorBotTasks, AnItemSomeoneElseTakesDuringTheLookIsNotTakenAgainNorAnno
             take.frames = c.frames;
             take.destroyed = c.destroyed;
         });
-        world.Sense();
-        ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
-        BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
-        ASSERT_TRUE(world.Until([&] { return BotWorld::Control(master).interacting; }, 5));
+        ASSERT_TRUE(world.SensesAndBeginsTheLook());
         world.Advance(4);
         for (auto& p : world.peers) {
             SCOPED_TRACE(p->name);
@@ -681,10 +678,7 @@ TEST(SurvivorBotTasks, AHandOverDuringALookEndsTheSharedInteractStateOnEveryPeer
     BotWorld world;
     world.RedItemAheadOfTheBot(1.5f);
     Peer& host = world.Master();
-    world.Sense();
-    ASSERT_TRUE(BotWorld::Control(host).pickupableTarget);
-    BotWorld::With(host, [&] { BotWorld::Agent(host).SetStopped(false); });
-    ASSERT_TRUE(world.Until([&] { return BotWorld::Control(host).interacting; }, 5));
+    ASSERT_TRUE(world.SensesAndBeginsTheLook());
     world.Advance(0.5);
     const int interact = platform::Animator::StringToHash("Interact");
     auto looking = [&](Peer& p) { return BotWorld::Bot(p).GetComponent<platform::Animator>()->GetBool(interact); };
@@ -900,10 +894,7 @@ TEST(SurvivorBotTasks, AReleaseDuringTheLookAtAnItemPlaysTimeoutAndTheItemIsStil
     BotWorld world;
     world.RedItemAheadOfTheBot(1.5f);
     Peer& master = world.Master();
-    world.Sense();
-    ASSERT_TRUE(BotWorld::Control(master).pickupableTarget);
-    BotWorld::With(master, [&] { BotWorld::Agent(master).SetStopped(false); });
-    ASSERT_TRUE(world.Until([&] { return BotWorld::Control(master).interacting; }, 5));
+    ASSERT_TRUE(world.SensesAndBeginsTheLook());
     world.Advance(1);
     const int timeout = platform::Animator::StringToHash("Timeout");
     auto& animator = *BotWorld::Bot(master).GetComponent<platform::Animator>();

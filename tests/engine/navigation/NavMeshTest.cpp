@@ -161,8 +161,7 @@ TEST_F(NavMeshTest, OnlySolidImmovableCollidersAreObstacles) {
         if (c.switchedOff) plug->SetEnabled(false);
         ASSERT_TRUE(Build());
         EXPECT_EQ(Nav().FindPath({-8, 0, -5}, {-8, 0, 5}).status, c.across);
-        eng->Scenes().Destroy(plug->Object());
-        eng->Frame(1.0f / 60);
+        Remove(plug);
     }
 }
 
@@ -182,8 +181,7 @@ TEST_F(NavMeshTest, ABeamAcrossTheGapClosesTheWayOnlyBelowTheAgentsHeadroom) {
         auto beam = Box("Beam", {8, c.bottom + 0.5f, 0}, {4, 1, 1});
         ASSERT_TRUE(Build());
         EXPECT_EQ(Nav().FindPath({-8, 0, -5}, {-8, 0, 5}).status, c.across);
-        eng->Scenes().Destroy(beam->Object());
-        eng->Frame(1.0f / 60);
+        Remove(beam);
     }
 }
 
@@ -204,8 +202,7 @@ TEST_F(NavMeshTest, ABlockHigherThanTheClimbIsNotSteppedOnto) {
         const Vec3 onTop{-5, c.height, -5};
         ASSERT_TRUE(Nav().NearestPoint(onTop, 0.3f).has_value()) << "its top is walkable either way";
         EXPECT_EQ(Nav().FindPath({5, 0, -5}, onTop).status == platform::NavPathStatus::Complete, c.reached);
-        eng->Scenes().Destroy(block->Object());
-        eng->Frame(1.0f / 60);
+        Remove(block);
     }
 }
 

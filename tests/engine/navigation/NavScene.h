@@ -43,6 +43,11 @@ protected:
     platform::Handle<platform::BoxCollider> Box(const std::string& name, Vec3 centre, Vec3 size) {
         return AddBox(*eng, root, name, centre, size);
     }
+    /// Takes a box of the map away, gone by the next build (a case of a table that adds one).
+    void Remove(const platform::Handle<platform::BoxCollider>& box) {
+        eng->Scenes().Destroy(box->Object());
+        eng->Frame(1.0f / 60);
+    }
     engine::NavigationSystem& Nav() { return eng->NavigationImpl(); }
     bool Build() {
         engine::NavMeshSources sources;
